@@ -1,0 +1,14 @@
+# One place for the warning level every target of ours builds with.
+function(vantory_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(VANTORY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Strict Qt settings for the targets that use Qt: no silent conversions from char*, no
+# connections without a context object, and QStringBuilder for concatenation.
+function(vantory_qt_strict target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT
+                                               QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
+endfunction()

@@ -1,0 +1,17 @@
+#include <cstdlib>
+#include <cstdio>
+
+#include "app/app.h"
+
+int main(int argc, char* argv[]) {
+#if defined(__linux__)
+  // Without any display server (a console session, a CI machine) fall back to the off-screen
+  // platform instead of aborting, so the program still starts and runs its timers.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    std::fputs("vantory: no display found, running off-screen\n", stderr);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+#endif
+  return vantory::appMain(argc, argv);
+}

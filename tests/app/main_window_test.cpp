@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include "app/app.h"
+#include "app/main_window.h"
+
+namespace vantory {
+namespace {
+
+TEST(MainWindowTest, OpensTitledAtItsOriginAndSize) {
+  MainWindow window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Vantory"));
+  EXPECT_EQ(window.pos(), QPoint(10, 10));
+  EXPECT_EQ(window.size(), QSize(1440, 900));
+  EXPECT_EQ(window.minimumSize(), QSize(800, 600));
+  // It cannot be made smaller than its minimum.
+  window.resize(400, 300);
+  EXPECT_EQ(window.size(), QSize(800, 600));
+}
+
+TEST(StartOptionsTest, HiddenOnlyWithTheFlag) {
+  EXPECT_FALSE(parseStartOptions({QStringLiteral("vantory")}).hidden);
+  EXPECT_TRUE(parseStartOptions({QStringLiteral("vantory"), QStringLiteral("--hidden")}).hidden);
+  EXPECT_FALSE(parseStartOptions({QStringLiteral("vantory"), QStringLiteral("--hide")}).hidden);
+}
+
+// The real program starts and keeps running its event loop until it is told to stop.
+TEST(ProgramTest, StartsAndRunsUntilTerminated) {
+  for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--hidden")}}) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VANTORY_EXE_PATH), args);
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    EXPECT_FALSE(program.waitForFinished(1500)) << "exited early with code " << program.exitCode() << ": "
+                                                << program.readAllStandardError().toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+  }
+}
+
+}  // namespace
+}  // namespace vantory

@@ -1,0 +1,110 @@
+// Runs the real vantory-cli program, as a person checking record files would.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "domain/records.h"
+
+namespace vantory {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+class ValidateCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vantory-cli-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& name, const std::string& text) const {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+
+  static std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  // `args` are shell words, already quoted where needed; `stdinText` is fed on standard input.
+  CliRun run(const std::string& args, const std::string& stdinText = "") const {
+    const fs::path in = write("stdin.txt", stdinText);
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string cmd = std::string("'") + VANTORY_CLI_PATH + "' " + args + " < '" + in.string() + "' > '" +
+                            out.string() + "' 2> '" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+  }
+
+  fs::path dir_;
+};
+
+Json portfolioCreate(const std::string& name, const std::string& clientTime = "2025-06-01T10:00:00.000Z") {
+  return Rec{"0190a1b2-0000-7000-8000-0000000000ff", "portfolio.create", "0190a1b2-0000-7000-8000-0000000000aa",
+             "device-0001", clientTime, Json{{"name", name}}}
+      .toJson();
+}
+
+TEST_F(ValidateCommandTest, PrintsOneLinePerRecordAndExitsByOutcome) {
+  const Json valid = portfolioCreate("Pension");
+  const Json invalid = portfolioCreate("   ");
+  const Json future = portfolioCreate("Later", "2025-06-03T10:00:00Z");
+
+  const CliRun allGood = run("validate --now 2025-06-01T12:00:00Z '" +
+                          write("good.json", Json::array({valid, valid}).dump()).string() + "'");
+  EXPECT_EQ(allGood.exitCode, 0);
+  EXPECT_EQ(allGood.out, "ok\nok\n");
+
+  const CliRun mixed = run("validate --now 2025-06-01T12:00:00Z",
+                        Json::array({valid, invalid, future, Json(5)}).dump());
+  EXPECT_EQ(mixed.exitCode, 1);
+  EXPECT_EQ(mixed.out,
+            "ok\n"
+            "payload.name: must be 1-64 printable characters\n"
+            "client_time is out of range\n"
+            "record must have exactly: client_time, device_id, entity_id, kind, payload, record_id, v\n");
+
+  // A single envelope (not in an array) from standard input; --now moves the range check.
+  const CliRun single = run("validate --now 2025-06-02T12:00:00+02:00", future.dump());
+  EXPECT_EQ(single.exitCode, 0);
+  EXPECT_EQ(single.out, "ok\n");
+}
+
+TEST_F(ValidateCommandTest, InputThatIsNotJsonExitsTwoWithOneLine) {
+  const CliRun r = run("validate", "{\"record_id\": ");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("not JSON"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(ValidateCommandTest, UsageErrorsExitTwo) {
+  EXPECT_EQ(run("validate --now yesterday", "[]").exitCode, 2);
+  EXPECT_EQ(run("validate '" + (dir_ / "missing.json").string() + "'").exitCode, 2);
+  EXPECT_EQ(run("frobnicate").exitCode, 2);
+  // An empty array has nothing invalid in it.
+  const CliRun empty = run("validate", "[]");
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+}  // namespace
+}  // namespace vantory
