@@ -10,12 +10,20 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// A table instead of comparisons: hash digits are random, so branches on them mispredict half the
+// time and cost more than the digest of a short record.
+constexpr std::array<signed char, 256> kHexValue = [] {
+  std::array<signed char, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(i);
+  for (int i = 0; i < 6; ++i) {
+    t[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(10 + i);
+    t[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(10 + i);
+  }
+  return t;
+}();
+
+int hexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 // One digest context per thread, reused: creating a context per hash costs as much as hashing a
 // short record.
@@ -74,12 +82,14 @@ std::string nextHash(std::string_view previousHash, std::uint64_t seq, std::stri
   }
   std::array<unsigned char, 64 + 8> head{};
   const std::size_t hashBytes = previousHash.size() / 2;
+  int bad = 0;
   for (std::size_t i = 0; i < hashBytes; ++i) {
     const int hi = hexValue(previousHash[2 * i]);
     const int lo = hexValue(previousHash[2 * i + 1]);
-    if (hi < 0 || lo < 0) throw std::invalid_argument("chain hash must be hexadecimal digits in pairs");
+    bad |= hi | lo;  // negative when any digit was not hexadecimal
     head[i] = static_cast<unsigned char>(hi << 4 | lo);
   }
+  if (bad < 0) throw std::invalid_argument("chain hash must be hexadecimal digits in pairs");
   for (std::size_t i = 0; i < 8; ++i) head[hashBytes + i] = static_cast<unsigned char>(seq >> (56 - 8 * i));
   auto& sha = Sha256::local();
   sha.begin();
