@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
+#include "cli/ledger_commands.h"
 #include "cli/validate_command.h"
 
 namespace {
@@ -10,7 +13,16 @@ constexpr const char* kUsage =
     "usage: vantory-cli COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
-    "  validate [--now ISO-INSTANT] [FILE]   check record envelopes (one, or a JSON array of them)\n";
+    "  validate [--now ISO-INSTANT] [FILE]   check record envelopes (one, or a JSON array of them)\n"
+    "  import FILE                           add the records of an export file\n"
+    "  export [FILE]                         write the export file (standard output without FILE)\n"
+    "  add KIND ENTITY_ID PAYLOAD_JSON       append one record and print its envelope\n"
+    "  state [--json]                        the account state\n"
+    "  positions [--json]                    positions per portfolio and ticker\n"
+    "  figures PORTFOLIO_ID [--json] [--quotes FILE]\n"
+    "                                        a portfolio's figures at the given quotes\n"
+    "\n"
+    "The ledger commands use the desktop program's database; --db FILE or VANTORY_DB picks another.\n";
 
 }  // namespace
 
@@ -23,6 +35,11 @@ int main(int argc, char* argv[]) {
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "validate") return vantory::cli::runValidate(args, std::cin, std::cout, std::cerr);
+  // The same folder names as the desktop program, so both find the same database file.
+  QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
+  QCoreApplication::setApplicationName(QStringLiteral("Vantory"));
+  const int code = vantory::cli::runLedgerCommand(command, args, std::cout, std::cerr);
+  if (code >= 0) return code;
   std::cerr << "vantory-cli: unknown command " << command << "\n" << kUsage;
   return 2;
 }

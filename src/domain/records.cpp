@@ -420,6 +420,26 @@ std::string expectedEntity(const std::string& kind, const Json& payload) {
 
 }  // namespace
 
+std::string trimWhitespace(std::string_view text) {
+  const auto decoded = decodeUtf8(text);
+  if (!decoded) return std::string(text);
+  std::size_t begin = 0;
+  std::size_t end = decoded->size();
+  while (begin < end && isTrimmable((*decoded)[begin])) ++begin;
+  while (end > begin && isTrimmable((*decoded)[end - 1])) --end;
+  // Map code point positions back to byte offsets.
+  auto byteOffset = [&](std::size_t cpIndex) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < cpIndex; ++i) {
+      const char32_t c = (*decoded)[i];
+      bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    return bytes;
+  };
+  const std::size_t from = byteOffset(begin);
+  return std::string(text.substr(from, byteOffset(end) - from));
+}
+
 Json Rec::toJson() const {
   Json j = Json::object();
   j["record_id"] = recordId;

@@ -35,6 +35,10 @@ struct Rec {
 // record is valid. Never throws.
 std::optional<std::string> validateRecord(const Json& record, Instant now);
 
+// `text` without leading and trailing white space (Unicode White_Space and the byte-order mark),
+// the same trimming validation judges printable text by. Malformed UTF-8 is returned unchanged.
+std::string trimWhitespace(std::string_view text);
+
 // The record kinds, in the order they are listed to users of the console program.
 const std::vector<std::string>& recordKinds();
 

@@ -1,0 +1,134 @@
+// The ledger math on a heavy user's log: 100,000 records, about 80,000 trades over 200 tickers.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "domain/fold.h"
+#include "domain/ledger_math.h"
+#include "domain/portfolio.h"
+#include "ledger_generator.h"
+
+namespace vantory {
+namespace {
+
+// The records as a program holds them after reading them from their stored text: parsed one after
+// another, so that each envelope's parts sit together in memory as they would after loading.
+const GeneratedLedger& ledger() {
+  static const GeneratedLedger l = [] {
+    GeneratedLedger g = generateLedger({.records = 100'000, .seed = 1, .tickers = 200});
+    std::vector<std::string> texts;
+    texts.reserve(g.records.size());
+    for (const Json& r : g.records) texts.push_back(r.dump());
+    g.records.clear();
+    g.records.shrink_to_fit();
+    g.records.reserve(texts.size());
+    for (const std::string& t : texts) g.records.push_back(Json::parse(t));
+    return g;
+  }();
+  return l;
+}
+
+const std::vector<Rec>& recs() {
+  static const std::vector<Rec> r = [] {
+    std::vector<Rec> out;
+    for (const Json& j : ledger().records) out.push_back(Rec::fromJson(j));
+    return out;
+  }();
+  return r;
+}
+
+const AccountState& folded() {
+  static const AccountState s = fold(std::span<const Json>(ledger().records));
+  return s;
+}
+
+void BM_FoldEnvelopes(benchmark::State& st) {
+  const auto& records = ledger().records;
+  for (auto _ : st) benchmark::DoNotOptimize(fold(std::span<const Json>(records)));
+  st.counters["records"] = static_cast<double>(records.size());
+  st.counters["trades"] = static_cast<double>(folded().trades().size());
+}
+BENCHMARK(BM_FoldEnvelopes)->Unit(benchmark::kMillisecond);
+
+void BM_FoldRecs(benchmark::State& st) {
+  const auto& records = recs();
+  for (auto _ : st) benchmark::DoNotOptimize(fold(std::span<const Rec>(records)));
+}
+BENCHMARK(BM_FoldRecs)->Unit(benchmark::kMillisecond);
+
+void BM_Positions(benchmark::State& st) {
+  const AccountState& s = folded();
+  for (auto _ : st) benchmark::DoNotOptimize(positions(s));
+}
+BENCHMARK(BM_Positions)->Unit(benchmark::kMillisecond);
+
+void BM_ComputePortfolio(benchmark::State& st) {
+  const AccountState& s = folded();
+  // The portfolio with the most live trades.
+  std::map<std::string, std::size_t> counts;
+  std::map<std::string, std::set<std::string>> tickers;
+  for (const auto& e : s.trades()) {
+    if (e.value.voided || e.value.hidden) continue;
+    ++counts[e.value.portfolioId];
+    tickers[e.value.portfolioId].insert(e.value.ticker);
+  }
+  const auto heaviest = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+  Quotes quotes;
+  double price = 10;
+  for (const auto& t : tickers[heaviest->first]) {
+    quotes[t] = {price, price * 0.99};
+    price += 1.5;
+  }
+  const std::map<std::string, double, std::less<>> toSek = {
+      {"SEK", 1}, {"USD", 10.5}, {"EUR", 11.4}, {"NOK", 1}, {"DKK", 1.5}, {"GBP", 13.2}};
+  const FxRate fx = [&](std::string_view from, std::string_view to) {
+    const auto f = toSek.find(from);
+    const auto t = toSek.find(to);
+    return f == toSek.end() || t == toSek.end() ? 1.0 : f->second / t->second;
+  };
+  for (auto _ : st) benchmark::DoNotOptimize(computePortfolio(s, heaviest->first, fx, quotes, "SEK"));
+  st.counters["trades"] = static_cast<double>(heaviest->second);
+  st.counters["tickers"] = static_cast<double>(tickers[heaviest->first].size());
+}
+BENCHMARK(BM_ComputePortfolio)->Unit(benchmark::kMillisecond);
+
+std::vector<std::string> tradeTimes() {
+  std::vector<std::string> times;
+  for (const auto& e : folded().trades()) {
+    times.push_back(e.value.tradeTime);
+    if (times.size() == 4096) break;
+  }
+  return times;
+}
+
+void BM_InstantMicros(benchmark::State& st) {
+  const auto times = tradeTimes();
+  for (auto _ : st) {
+    for (const std::string& t : times) benchmark::DoNotOptimize(instantMicros(t));
+  }
+  st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * times.size()));
+}
+BENCHMARK(BM_InstantMicros);
+
+// The general reader on the same texts, for comparison.
+void BM_ParseIsoInstant(benchmark::State& st) {
+  const auto times = tradeTimes();
+  for (auto _ : st) {
+    for (const std::string& t : times) benchmark::DoNotOptimize(parseIsoInstant(t));
+  }
+  st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * times.size()));
+}
+BENCHMARK(BM_ParseIsoInstant);
+
+void BM_StateToJson(benchmark::State& st) {
+  const AccountState& s = folded();
+  for (auto _ : st) benchmark::DoNotOptimize(s.toJson());
+}
+BENCHMARK(BM_StateToJson)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantory

@@ -1,0 +1,107 @@
+// The local database with a heavy user's ledger: load, import, export and one durable append.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "data/repositories/record_repository.h"
+#include "ledger_generator.h"
+
+namespace vantory {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecords = 100'000;
+
+std::string exportText() {
+  static const std::string text = [] {
+    const GeneratedLedger ledger = generateLedger({.records = kRecords, .seed = 7, .tickers = 200});
+    Json file = {{"format", "vantory-records"}, {"version", 1}, {"exported_at", isoUtc(ledger.now)}};
+    file["records"] = ledger.records;
+    return file.dump();
+  }();
+  return text;
+}
+
+struct ScratchDir {
+  fs::path path = fs::temp_directory_path() / ("vantory-bench-" + std::to_string(::getpid()));
+  ScratchDir() { fs::create_directories(path); }
+  ~ScratchDir() { fs::remove_all(path); }
+};
+
+// A database file holding the generated ledger, made once per run.
+const std::string& filledDatabase() {
+  static ScratchDir dir;
+  static const std::string path = [] {
+    const std::string p = (dir.path / "filled.sqlite").string();
+    auto db = AppDatabase::open(p);
+    SystemClock clock;
+    RecordRepository repo(*db, clock);
+    repo.load();
+    repo.importJson(exportText());
+    return p;
+  }();
+  return path;
+}
+
+void BM_Load(benchmark::State& state) {
+  auto db = AppDatabase::open(filledDatabase());
+  SystemClock clock;
+  RecordRepository repo(*db, clock);
+  for (auto _ : state) {
+    repo.load();
+    benchmark::DoNotOptimize(repo.state().trades().size());
+  }
+  state.counters["records"] = static_cast<double>(kRecords);
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+void BM_Export(benchmark::State& state) {
+  auto db = AppDatabase::open(filledDatabase());
+  SystemClock clock;
+  RecordRepository repo(*db, clock);
+  for (auto _ : state) {
+    const std::string text = repo.exportJson();
+    benchmark::DoNotOptimize(text.data());
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+  }
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
+
+void BM_ImportIntoEmpty(benchmark::State& state) {
+  const std::string text = exportText();
+  ScratchDir dir;
+  SystemClock clock;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = AppDatabase::open((dir.path / ("import" + std::to_string(round++) + ".sqlite")).string());
+    RecordRepository repo(*db, clock);
+    repo.load();
+    state.ResumeTiming();
+    const ImportResult r = repo.importJson(text);
+    benchmark::DoNotOptimize(r.added);
+  }
+}
+BENCHMARK(BM_ImportIntoEmpty)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AppendDurable(benchmark::State& state) {
+  auto db = AppDatabase::open(filledDatabase());
+  SystemClock clock;
+  RecordRepository repo(*db, clock);
+  repo.load();
+  const std::string portfolio = repo.state().portfolios().begin()->key();
+  const Json payload = {{"portfolio_id", portfolio}, {"ticker", "VOLV-B.ST"},       {"shares", 10},
+                        {"price_native", 251.5},     {"native_currency", "SEK"},     {"entered_price", 251.5},
+                        {"entered_currency", "SEK"}, {"trade_time", isoUtc(clock.instant())}, {"price_source", "typed"}};
+  for (auto _ : state) {
+    const Rec r = repo.append("trade.add", newId(clock.instant()), payload);
+    benchmark::DoNotOptimize(r.recordId.data());
+  }
+}
+BENCHMARK(BM_AppendDurable)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vantory

@@ -1,0 +1,341 @@
+#include "data/repositories/record_repository.h"
+
+#include <simdjson.h>
+
+#include <QDebug>
+#include <unordered_set>
+
+#include "data/services/fast_json.h"
+
+namespace vantory {
+namespace {
+
+constexpr const char* kEnvelopeKeys[] = {"record_id", "kind", "entity_id", "device_id", "client_time", "v", "payload"};
+
+// Free text the user typed is stored without surrounding white space.
+bool isTrimmedKey(const std::string& key) {
+  return key == "name" || key == "broker" || key == "exchange" || key == "text";
+}
+
+std::string textOf(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return "null";
+  return value.dump();
+}
+
+std::string field(const Json& envelope, const char* key) {
+  const auto it = envelope.find(key);
+  return it == envelope.end() ? std::string() : textOf(*it);
+}
+
+// One prepared insert for a run of rows.
+class RowInserter {
+ public:
+  explicit RowInserter(SQLite::Database& db)
+      : insert_(db,
+                "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body, seq)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?)") {}
+  void insert(const Json& envelope, const std::string& body, std::optional<std::int64_t> seq);
+
+ private:
+  SQLite::Statement insert_;
+};
+
+void RowInserter::insert(const Json& envelope, const std::string& body, std::optional<std::int64_t> seq) {
+  SQLite::Statement& insert = insert_;
+  insert.reset();
+  insert.bind(1, field(envelope, "record_id"));
+  insert.bind(2, field(envelope, "kind"));
+  insert.bind(3, field(envelope, "entity_id"));
+  insert.bind(4, field(envelope, "device_id"));
+  insert.bind(5, field(envelope, "client_time"));
+  insert.bind(6, body);
+  if (seq) {
+    insert.bind(7, *seq);
+  } else {
+    insert.bind(7);
+  }
+  insert.exec();
+}
+
+}  // namespace
+
+RecordRepository::RecordRepository(AppDatabase& database, const Clock& clock, QObject* parent)
+    : QObject(parent), db_(database), clock_(clock), state_(std::make_shared<AccountState>()) {}
+
+void RecordRepository::ensureDeviceId() {
+  db_.transaction([&] {
+    SQLite::Statement select(db_.db(), "SELECT value FROM device WHERE key = 'device_id'");
+    if (select.executeStep()) {
+      deviceId_ = select.getColumn(0).getString();
+      return;
+    }
+    const std::string id = newId(clock_.instant());
+    SQLite::Statement insert(db_.db(), "INSERT INTO device (key, value) VALUES ('device_id', ?)");
+    insert.bind(1, id);
+    insert.exec();
+    deviceId_ = id;
+  });
+}
+
+void RecordRepository::load() {
+  ensureDeviceId();
+  auto state = std::make_shared<AccountState>();
+  FastJsonReader reader;
+  forEachBodyInLoadOrder([&](std::string_view body) {
+    try {
+      auto parts = reader.parseEnvelope(body);
+      state->apply(parts.kind, parts.entityId, parts.payload);
+    } catch (const FastJsonError& e) {
+      // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
+      qWarning().noquote() << "Record load skipped a damaged record: " << e.what();
+    }
+  });
+  state_ = std::move(state);
+  stateMatchesTable_ = true;
+  Q_EMIT changed();
+}
+
+void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit) {
+  auto each = [&](SQLite::Statement& select) {
+    while (select.executeStep()) {
+      const SQLite::Column body = select.getColumn(0);
+      visit(std::string_view(body.getText(), static_cast<std::size_t>(body.getBytes())));
+    }
+  };
+  // Sorting the numbered rows by sequence number with their bodies would make SQLite copy the whole
+  // log through a temporary sorter. Downloaded rows are stored in sequence order, so insertion order
+  // usually is sequence order already: check that on the small columns and stream the bodies in
+  // insertion order when it holds.
+  bool inInsertionOrder = true;
+  {
+    SQLite::Statement order(db_.db(), "SELECT pos FROM records WHERE seq IS NOT NULL ORDER BY seq, pos");
+    std::int64_t last = 0;
+    while (inInsertionOrder && order.executeStep()) {
+      const std::int64_t pos = order.getColumn(0).getInt64();
+      inInsertionOrder = pos > last;
+      last = pos;
+    }
+  }
+  SQLite::Statement numbered(db_.db(), inInsertionOrder
+                                           ? "SELECT body FROM records WHERE seq IS NOT NULL ORDER BY pos"
+                                           : "SELECT body FROM records WHERE seq IS NOT NULL ORDER BY seq, pos");
+  each(numbered);
+  SQLite::Statement unsent(db_.db(), "SELECT body FROM records WHERE seq IS NULL ORDER BY pos");
+  each(unsent);
+}
+
+Rec RecordRepository::append(const std::string& kind, const std::string& entityId, const Json& payload) {
+  if (deviceId_.empty()) throw std::logic_error("RecordRepository::append before the first load");
+  const Instant now = clock_.instant();
+  Rec rec;
+  rec.recordId = newId(now);
+  rec.kind = kind;
+  rec.entityId = entityId;
+  rec.deviceId = deviceId_;
+  rec.clientTime = isoUtc(now);
+  rec.payload = Json::object();
+  if (payload.is_object()) {
+    for (const auto& [key, value] : payload.items()) {
+      rec.payload[key] = isTrimmedKey(key) && value.is_string() ? Json(trimWhitespace(value.get<std::string>())) : value;
+    }
+  } else {
+    rec.payload = payload;
+  }
+  Json envelope = rec.toJson();
+  if (!payload.is_object()) envelope["payload"] = payload;  // let validation name the fault
+  if (auto message = validateRecord(envelope, now)) throw RecordRejected(*message);
+  RowInserter(db_.db()).insert(envelope, envelope.dump(), std::nullopt);
+  state_->apply(envelope);
+  Q_EMIT changed();
+  return rec;
+}
+
+std::vector<Rec> RecordRepository::outbox() {
+  std::vector<Rec> out;
+  FastJsonReader reader;
+  SQLite::Statement select(db_.db(),
+                           "SELECT body FROM records WHERE seq IS NULL AND rejected_reason IS NULL ORDER BY pos LIMIT ?");
+  select.bind(1, outboxLimit);
+  while (select.executeStep()) out.push_back(Rec::fromJson(reader.parse(select.getColumn(0).getString())));
+  return out;
+}
+
+std::int64_t RecordRepository::pendingCount() {
+  return db_.db().execAndGet("SELECT COUNT(*) FROM records WHERE seq IS NULL AND rejected_reason IS NULL").getInt64();
+}
+
+std::int64_t RecordRepository::syncedCount() {
+  return db_.db().execAndGet("SELECT COUNT(*) FROM records WHERE seq IS NOT NULL").getInt64();
+}
+
+std::vector<std::pair<std::string, std::string>> RecordRepository::rejected() {
+  std::vector<std::pair<std::string, std::string>> out;
+  SQLite::Statement select(db_.db(),
+                           "SELECT record_id, rejected_reason FROM records WHERE rejected_reason IS NOT NULL ORDER BY pos");
+  while (select.executeStep()) out.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
+  return out;
+}
+
+std::vector<std::string> RecordRepository::storeServer(const std::vector<ServerRecord>& batch) {
+  stateMatchesTable_ = false;
+  std::vector<std::string> added;
+  FastJsonReader reader;
+  SQLite::Statement update(db_.db(), "UPDATE records SET body = ?, seq = ?, rejected_reason = NULL WHERE record_id = ?");
+  RowInserter inserter(db_.db());
+  for (const auto& record : batch) {
+    const Json envelope = reader.parse(record.body);
+    update.reset();
+    update.bind(1, record.body);
+    update.bind(2, record.seq);
+    update.bind(3, field(envelope, "record_id"));
+    if (update.exec() == 0) {
+      inserter.insert(envelope, record.body, record.seq);
+      added.push_back(record.body);
+    }
+  }
+  return added;
+}
+
+void RecordRepository::applyAccepted(const std::vector<std::pair<std::string, std::int64_t>>& accepted) {
+  stateMatchesTable_ = false;
+  SQLite::Statement update(db_.db(), "UPDATE records SET seq = ?, rejected_reason = NULL WHERE record_id = ?");
+  for (const auto& [recordId, seq] : accepted) {
+    update.reset();
+    update.bind(1, seq);
+    update.bind(2, recordId);
+    update.exec();
+  }
+}
+
+void RecordRepository::applyRejected(const std::vector<std::pair<std::string, std::string>>& rejected) {
+  stateMatchesTable_ = false;
+  // A record the server has already numbered is never marked refused.
+  SQLite::Statement update(db_.db(), "UPDATE records SET rejected_reason = ? WHERE record_id = ? AND seq IS NULL");
+  for (const auto& [recordId, reason] : rejected) {
+    update.reset();
+    update.bind(1, reason);
+    update.bind(2, recordId);
+    update.exec();
+  }
+}
+
+void RecordRepository::resetForRepair() {
+  stateMatchesTable_ = false;
+  SQLite::Statement drop(db_.db(), "DELETE FROM records WHERE device_id <> ? AND seq IS NOT NULL");
+  drop.bind(1, deviceId_);
+  drop.exec();
+  SQLite::Statement unsend(db_.db(),
+                           "UPDATE records SET seq = NULL WHERE device_id = ? AND rejected_reason IS NULL");
+  unsend.bind(1, deviceId_);
+  unsend.exec();
+}
+
+void RecordRepository::unsyncAll() {
+  stateMatchesTable_ = false;
+  db_.db().exec("UPDATE records SET seq = NULL WHERE rejected_reason IS NULL");
+}
+
+void RecordRepository::dropSynced() {
+  db_.db().exec("DELETE FROM records WHERE seq IS NOT NULL");
+  load();
+}
+
+void RecordRepository::eraseAll() {
+  db_.transaction([&] {
+    db_.db().exec("DELETE FROM records");
+    db_.db().exec("DELETE FROM alert_sides");
+    db_.db().exec("DELETE FROM notification_log");
+  });
+  load();
+}
+
+std::string RecordRepository::exportJson() {
+  std::string out = R"({"format":"vantory-records","version":1,"exported_at":")" + isoUtc(clock_.instant()) +
+                    R"(","records":[)";
+  simdjson::dom::parser parser;
+  bool first = true;
+  forEachBodyInLoadOrder([&](std::string_view body) {
+    simdjson::dom::element element;
+    if (parser.parse(body.data(), body.size(), true).get(element)) {
+      qWarning().noquote() << "Export skipped a damaged record";
+      return;
+    }
+    if (!first) out += ',';
+    first = false;
+    out += simdjson::minify(element);
+  });
+  out += "]}";
+  return out;
+}
+
+ImportResult RecordRepository::importJson(std::string_view text) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element file;
+  simdjson::dom::array records;
+  std::string_view format;
+  simdjson::dom::element version;
+  // The elements are converted one at a time while the file is walked, so a large import never
+  // holds a second full copy of itself.
+  if (parser.parse(text.data(), text.size(), true).get(file) || !file.is_object() ||
+      file["format"].get(format) || format != "vantory-records" || file["version"].get(version) ||
+      !version.is_number() || version.get_double().value_unsafe() != 1.0 || file["records"].get(records)) {
+    throw NotAnExport();
+  }
+
+  std::unordered_set<std::string> known;
+  {
+    SQLite::Statement select(db_.db(), "SELECT record_id FROM records");
+    while (select.executeStep()) known.insert(select.getColumn(0).getString());
+  }
+  const Instant now = clock_.instant();
+  // Imported rows come last in load order, so when the state matches the table they can be applied
+  // to a copy of it instead of folding the whole log again.
+  std::shared_ptr<AccountState> next = stateMatchesTable_ ? std::make_shared<AccountState>(*state_) : nullptr;
+  ImportResult result;
+  db_.transaction([&] {
+    RowInserter inserter(db_.db());
+    for (const simdjson::dom::element item : records) {
+      if (!item.is_object()) {
+        result.errors.emplace_back("not a record");
+        continue;
+      }
+      Json element = toOrderedJson(item);
+      const auto id = element.find("record_id");
+      if (id != element.end() && id->is_string() && known.contains(id->get_ref<const std::string&>())) {
+        ++result.skipped;
+        continue;
+      }
+      if (auto message = validateRecord(element, now)) {
+        result.errors.push_back((id == element.end() ? std::string("null") : textOf(*id)) + ": " + *message);
+        continue;
+      }
+      // The stored text is the envelope re-written in envelope key order; simdjson writes each value
+      // straight from the parsed file.
+      std::string body = "{";
+      Json envelope = Json::object();
+      for (const char* key : kEnvelopeKeys) {
+        if (body.size() > 1) body += ',';
+        body += '"';
+        body += key;
+        body += "\":";
+        body += simdjson::minify(item[key].value_unsafe());
+        envelope[key] = std::move(element.at(key));
+      }
+      body += '}';
+      inserter.insert(envelope, body, std::nullopt);
+      if (next) next->apply(envelope);
+      known.insert(envelope["record_id"].get<std::string>());
+      ++result.added;
+    }
+  });
+  if (next) {
+    state_ = std::move(next);
+    Q_EMIT changed();
+  } else {
+    load();
+  }
+  return result;
+}
+
+}  // namespace vantory

@@ -1,0 +1,102 @@
+#pragma once
+
+// The local record log: the only writer of the records table, the keeper of this device's id and
+// the holder of the current account state.
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/services/clock.h"
+#include "data/services/database.h"
+#include "domain/fold.h"
+#include "domain/records.h"
+
+namespace vantory {
+
+// The file given to import is not an export of this program.
+class NotAnExport : public std::runtime_error {
+ public:
+  NotAnExport() : std::runtime_error("not a Vantory export") {}
+};
+
+struct ImportResult {
+  int added = 0;
+  int skipped = 0;                  // already in the log
+  std::vector<std::string> errors;  // one line per refused element
+};
+
+// One record as the server numbered it: its sequence number and its text as received.
+struct ServerRecord {
+  std::int64_t seq = 0;
+  std::string body;
+};
+
+class RecordRepository : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int outboxLimit = 500;
+
+  RecordRepository(AppDatabase& database, const Clock& clock, QObject* parent = nullptr);
+
+  // Ensures the device id, reads every record in load order and folds them into a new state.
+  void load();
+
+  // Makes, validates, stores and applies one record. Throws RecordRejected.
+  Rec append(const std::string& kind, const std::string& entityId, const Json& payload);
+
+  // The oldest unsent records, at most `outboxLimit`, in insertion order.
+  [[nodiscard]] std::vector<Rec> outbox();
+  [[nodiscard]] std::int64_t pendingCount();
+  [[nodiscard]] std::int64_t syncedCount();
+  // (record id, reason) of the records the server refused, in insertion order.
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> rejected();
+
+  // The server-side operations of a sync pass; the caller runs them inside its transaction. None of
+  // them touches the state: the caller reloads when the pass changed anything.
+  // Stores downloaded records and returns the bodies of those that were new to this device.
+  std::vector<std::string> storeServer(const std::vector<ServerRecord>& batch);
+  void applyAccepted(const std::vector<std::pair<std::string, std::int64_t>>& accepted);
+  void applyRejected(const std::vector<std::pair<std::string, std::string>>& rejected);
+  void resetForRepair();
+  void unsyncAll();
+
+  // Bulk changes that reload by themselves.
+  void dropSynced();
+  void eraseAll();
+
+  [[nodiscard]] std::string exportJson();
+  // Throws NotAnExport when `text` is not an export file; nothing is changed then.
+  ImportResult importJson(std::string_view text);
+
+  // The current state; `load` replaces it, `append` changes it in place.
+  [[nodiscard]] const AccountState& state() const { return *state_; }
+  [[nodiscard]] std::shared_ptr<const AccountState> stateHandle() const { return state_; }
+  [[nodiscard]] const std::string& deviceId() const { return deviceId_; }
+  [[nodiscard]] AppDatabase& database() { return db_; }
+
+ Q_SIGNALS:
+  // After each change of the state.
+  void changed();
+
+ private:
+  void ensureDeviceId();
+  // Every stored body in load order: the numbered rows by sequence number, then the others in
+  // insertion order.
+  void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit);
+
+  AppDatabase& db_;
+  const Clock& clock_;
+  std::shared_ptr<AccountState> state_;
+  std::string deviceId_;
+  // False after a table change that moved rows in load order without folding again; the next load
+  // makes it true.
+  bool stateMatchesTable_ = false;
+};
+
+}  // namespace vantory

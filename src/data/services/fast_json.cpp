@@ -1,0 +1,71 @@
+#include "data/services/fast_json.h"
+
+#include <simdjson.h>
+
+namespace vantory {
+namespace {
+
+Json convert(simdjson::dom::element e) {
+  switch (e.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+      Json obj = Json::object();
+      for (auto field : simdjson::dom::object(e)) {
+        obj[std::string(field.key)] = convert(field.value);
+      }
+      return obj;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+      Json arr = Json::array();
+      for (auto item : simdjson::dom::array(e)) arr.push_back(convert(item));
+      return arr;
+    }
+    case simdjson::dom::element_type::STRING:
+      return Json(std::string(std::string_view(e)));
+    case simdjson::dom::element_type::INT64:
+      return Json(std::int64_t(e));
+    case simdjson::dom::element_type::UINT64:
+      return Json(std::uint64_t(e));
+    case simdjson::dom::element_type::DOUBLE:
+      return Json(double(e));
+    case simdjson::dom::element_type::BOOL:
+      return Json(bool(e));
+    case simdjson::dom::element_type::NULL_VALUE:
+      return Json(nullptr);
+  }
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Json toOrderedJson(simdjson::dom::element element) { return convert(element); }
+
+struct FastJsonReader::Impl {
+  simdjson::dom::parser parser;
+};
+
+FastJsonReader::FastJsonReader() : impl_(new Impl) {}
+FastJsonReader::~FastJsonReader() { delete impl_; }
+
+Json FastJsonReader::parse(std::string_view text) {
+  simdjson::dom::element root;
+  const auto error = impl_->parser.parse(text.data(), text.size(), true).get(root);
+  if (error) throw FastJsonError(simdjson::error_message(error));
+  return convert(root);
+}
+
+FastJsonReader::EnvelopeParts FastJsonReader::parseEnvelope(std::string_view text) {
+  simdjson::dom::element root;
+  if (const auto error = impl_->parser.parse(text.data(), text.size(), true).get(root)) {
+    throw FastJsonError(simdjson::error_message(error));
+  }
+  std::string_view kind;
+  std::string_view entity;
+  simdjson::dom::element payload;
+  if (root["kind"].get(kind) || root["entity_id"].get(entity) || root["payload"].get(payload) ||
+      !payload.is_object()) {
+    throw FastJsonError("not a record envelope");
+  }
+  return {std::string(kind), std::string(entity), convert(payload)};
+}
+
+}  // namespace vantory

@@ -1,0 +1,48 @@
+#pragma once
+
+// A fast reader for the JSON texts the program reads in bulk (record bodies at start, export files):
+// simdjson parses, and the result is built as ordered JSON with the text's key order and number kinds.
+
+#include <simdjson.h>
+
+#include <stdexcept>
+#include <string_view>
+
+#include "domain/records.h"
+
+namespace vantory {
+
+class FastJsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One parsed value as ordered JSON, with its key order and number kinds.
+Json toOrderedJson(simdjson::dom::element element);
+
+class FastJsonReader {
+ public:
+  FastJsonReader();
+  ~FastJsonReader();
+  FastJsonReader(const FastJsonReader&) = delete;
+  FastJsonReader& operator=(const FastJsonReader&) = delete;
+
+  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON.
+  Json parse(std::string_view text);
+
+  // What folding needs of a record envelope, without building the rest of it.
+  struct EnvelopeParts {
+    std::string kind;
+    std::string entityId;
+    Json payload;
+  };
+  // Throws FastJsonError when `text` is not JSON or not an envelope with text `kind` and
+  // `entity_id` and an object `payload`.
+  EnvelopeParts parseEnvelope(std::string_view text);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace vantory

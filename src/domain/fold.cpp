@@ -1,0 +1,591 @@
+#include "domain/fold.h"
+
+#include <cmath>
+
+#include "domain/ledger_math.h"
+
+namespace vantory {
+namespace {
+
+const std::string kPerStock = "per_stock";
+
+const std::string* stringOf(const Json& value) {
+  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+}
+
+// A JSON number as a double, remembering whether it was written as a whole number.
+bool readNumber(const Json& value, double& out, bool& whole) {
+  if (value.is_number_integer()) {  // signed or unsigned
+    out = value.get<double>();
+    whole = true;
+    return true;
+  }
+  if (value.is_number_float()) {
+    out = value.get<double>();
+    whole = false;
+    return true;
+  }
+  return false;
+}
+
+Json numberJson(double value, bool whole) {
+  if (whole && std::abs(value) < 9e15) return Json(static_cast<std::int64_t>(value));
+  return Json(value);
+}
+
+template <class T>
+Json optionalJson(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+const Json* member(const Json& object, std::string_view key) {
+  // A plain scan: objects here have a handful of members, and `find` would first make a key object.
+  if (!object.is_object()) return nullptr;
+  const auto& members = object.get_ref<const Json::object_t&>();
+  for (const auto& [k, v] : members) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+std::string textOr(const Json& payload, std::string_view key, std::string_view fallback) {
+  const Json* v = member(payload, key);
+  const std::string* s = v ? stringOf(*v) : nullptr;
+  return s ? *s : std::string(fallback);
+}
+
+int tradeField(std::string_view key) {
+  switch (key.size()) {
+    case 6:
+      if (key == "ticker") return Trade::kTicker;
+      if (key == "shares") return Trade::kShares;
+      if (key == "broker") return Trade::kBroker;
+      break;
+    case 10:
+      if (key == "trade_time") return Trade::kTradeTime;
+      break;
+    case 12:
+      if (key == "portfolio_id") return Trade::kPortfolioId;
+      if (key == "price_native") return Trade::kPriceNative;
+      if (key == "price_source") return Trade::kPriceSource;
+      break;
+    case 13:
+      if (key == "entered_price") return Trade::kEnteredPrice;
+      break;
+    case 15:
+      if (key == "native_currency") return Trade::kNativeCurrency;
+      break;
+    case 16:
+      if (key == "entered_currency") return Trade::kEnteredCurrency;
+      break;
+    default:
+      break;
+  }
+  return -1;
+}
+
+int deductionField(std::string_view key) {
+  if (key == "portfolio_id") return Deduction::kPortfolioId;
+  if (key == "pool") return Deduction::kPool;
+  if (key == "ticker") return Deduction::kTicker;
+  if (key == "pct") return Deduction::kPct;
+  if (key == "fixed") return Deduction::kFixed;
+  return -1;
+}
+
+int alertField(std::string_view key) {
+  if (key == "ticker") return Alert::kTicker;
+  if (key == "condition") return Alert::kCondition;
+  if (key == "price") return Alert::kPrice;
+  if (key == "currency") return Alert::kCurrency;
+  if (key == "armed") return Alert::kArmed;
+  if (key == "repeat") return Alert::kRepeat;
+  if (key == "min_interval_minutes") return Alert::kMinIntervalMinutes;
+  return -1;
+}
+
+int reminderField(std::string_view key) {
+  if (key == "text") return Reminder::kText;
+  if (key == "due_time") return Reminder::kDueTime;
+  if (key == "repeat") return Reminder::kRepeat;
+  return -1;
+}
+
+// Sets a number field of a trade from a payload value; anything but a number leaves it as it was.
+void setTradeNumber(Trade& t, std::uint8_t field, double& target, const Json& value) {
+  double number = 0;
+  bool whole = false;
+  if (!readNumber(value, number, whole)) return;
+  target = number;
+  t.layout.add(field);
+  t.layout.setWhole(field, whole);
+}
+
+void setTradeText(Trade& t, std::uint8_t field, std::string& target, const Json& value) {
+  if (const std::string* s = stringOf(value)) {
+    target = *s;
+    t.layout.add(field);
+  }
+}
+
+Deduction readDeduction(const Json& payload) {
+  Deduction d;
+  for (auto it = payload.begin(); it != payload.end(); ++it) {
+    const int field = deductionField(it.key());
+    if (field < 0) continue;
+    const auto f = static_cast<std::uint8_t>(field);
+    const Json& v = it.value();
+    double number = 0;
+    bool whole = false;
+    switch (field) {
+      case Deduction::kPortfolioId:
+      case Deduction::kPool:
+        if (!v.is_string()) continue;
+        (field == Deduction::kPool ? d.pool : d.portfolioId) = v.get_ref<const std::string&>();
+        break;
+      case Deduction::kTicker:
+        if (v.is_string()) {
+          d.ticker = v.get_ref<const std::string&>();
+        } else if (!v.is_null()) {
+          continue;
+        }
+        break;
+      default:  // pct, fixed
+        if (readNumber(v, number, whole)) {
+          (field == Deduction::kPct ? d.pct : d.fixed) = number;
+          d.layout.setWhole(f, whole);
+        } else if (!v.is_null()) {
+          continue;
+        }
+        break;
+    }
+    d.layout.add(f);
+  }
+  return d;
+}
+
+Alert readAlert(const Json& payload) {
+  Alert a;
+  for (auto it = payload.begin(); it != payload.end(); ++it) {
+    const int field = alertField(it.key());
+    if (field < 0) continue;
+    const auto f = static_cast<std::uint8_t>(field);
+    const Json& v = it.value();
+    double number = 0;
+    bool whole = false;
+    // A field given as null keeps its place and takes its default, like a field not given.
+    switch (field) {
+      case Alert::kTicker:
+        if (v.is_string()) a.ticker = v.get_ref<const std::string&>();
+        break;
+      case Alert::kCondition:
+        if (v.is_string()) a.condition = v.get_ref<const std::string&>();
+        break;
+      case Alert::kCurrency:
+        if (v.is_string()) a.currency = v.get_ref<const std::string&>();
+        break;
+      case Alert::kRepeat:
+        if (v.is_string()) a.repeat = v.get_ref<const std::string&>();
+        break;
+      case Alert::kArmed:
+        if (v.is_boolean()) a.armed = v.get<bool>();
+        break;
+      case Alert::kPrice:
+        if (readNumber(v, number, whole)) a.price = number;
+        a.layout.setWhole(f, whole);
+        break;
+      default:  // min_interval_minutes
+        if (readNumber(v, number, whole)) {
+          a.minIntervalMinutes = number;
+        } else {
+          whole = true;  // the default, 1440
+        }
+        a.layout.setWhole(f, whole);
+        break;
+    }
+    a.layout.add(f);
+  }
+  a.layout.add(Alert::kArmed);
+  a.layout.add(Alert::kFiredAt);
+  a.layout.add(Alert::kRepeat);
+  if (!a.layout.has(Alert::kMinIntervalMinutes)) {
+    a.layout.add(Alert::kMinIntervalMinutes);
+    a.layout.setWhole(Alert::kMinIntervalMinutes, true);
+  }
+  return a;
+}
+
+Reminder readReminder(const Json& payload) {
+  Reminder r;
+  for (auto it = payload.begin(); it != payload.end(); ++it) {
+    const int field = reminderField(it.key());
+    if (field < 0) continue;
+    const Json& v = it.value();
+    if (field == Reminder::kRepeat) {
+      if (v.is_string()) {
+        r.repeat = v.get_ref<const std::string&>();
+      } else if (!v.is_null()) {
+        continue;
+      }
+    } else if (v.is_string()) {
+      (field == Reminder::kText ? r.text : r.dueTime) = v.get_ref<const std::string&>();
+    } else {
+      continue;
+    }
+    r.layout.add(static_cast<std::uint8_t>(field));
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---- JSON forms ----
+
+Json Portfolio::toJson() const {
+  Json j = Json::object();
+  j["name"] = name;
+  j["deleted"] = deleted;
+  j["deduction_mode"] = deductionMode;
+  return j;
+}
+
+Json Trade::toJson() const {
+  Json j = Json::object();
+  for (const std::uint8_t f : layout.order()) {
+    switch (f) {
+      case kPortfolioId: j["portfolio_id"] = portfolioId; break;
+      case kTicker: j["ticker"] = ticker; break;
+      case kShares: j["shares"] = numberJson(shares, layout.whole(f)); break;
+      case kPriceNative: j["price_native"] = numberJson(priceNative, layout.whole(f)); break;
+      case kNativeCurrency: j["native_currency"] = nativeCurrency; break;
+      case kEnteredPrice: j["entered_price"] = numberJson(enteredPrice, layout.whole(f)); break;
+      case kEnteredCurrency: j["entered_currency"] = enteredCurrency; break;
+      case kTradeTime: j["trade_time"] = tradeTime; break;
+      case kPriceSource: j["price_source"] = priceSource; break;
+      case kBroker: j["broker"] = broker; break;
+      default: break;
+    }
+  }
+  j["voided"] = voided;
+  j["hidden"] = hidden;
+  return j;
+}
+
+Json TrackedTicker::toJson() const {
+  Json j = Json::object();
+  j["name"] = name;
+  j["currency"] = currency;
+  j["exchange"] = exchange;
+  j["alert_on_moves"] = alertOnMoves;
+  j["pinned"] = pinned;
+  return j;
+}
+
+Json Deduction::toJson() const {
+  Json j = Json::object();
+  for (const std::uint8_t f : layout.order()) {
+    switch (f) {
+      case kPortfolioId: j["portfolio_id"] = portfolioId; break;
+      case kPool: j["pool"] = pool; break;
+      case kTicker: j["ticker"] = optionalJson(ticker); break;
+      case kPct: j["pct"] = pct ? numberJson(*pct, layout.whole(f)) : Json(nullptr); break;
+      case kFixed: j["fixed"] = fixed ? numberJson(*fixed, layout.whole(f)) : Json(nullptr); break;
+      default: break;
+    }
+  }
+  return j;
+}
+
+Json Alert::toJson() const {
+  Json j = Json::object();
+  for (const std::uint8_t f : layout.order()) {
+    switch (f) {
+      case kTicker: j["ticker"] = ticker; break;
+      case kCondition: j["condition"] = condition; break;
+      case kPrice: j["price"] = numberJson(price, layout.whole(f)); break;
+      case kCurrency: j["currency"] = currency; break;
+      case kArmed: j["armed"] = armed; break;
+      case kRepeat: j["repeat"] = repeat; break;
+      case kMinIntervalMinutes:
+        j["min_interval_minutes"] = numberJson(minIntervalMinutes, layout.whole(f));
+        break;
+      case kFiredAt: j["fired_at"] = optionalJson(firedAt); break;
+      default: break;
+    }
+  }
+  return j;
+}
+
+Json Reminder::toJson() const {
+  Json j = Json::object();
+  for (const std::uint8_t f : layout.order()) {
+    switch (f) {
+      case kText: j["text"] = text; break;
+      case kDueTime: j["due_time"] = dueTime; break;
+      case kRepeat: j["repeat"] = optionalJson(repeat); break;
+      default: break;
+    }
+  }
+  return j;
+}
+
+namespace {
+
+// Appends a member whose key is known to be new. `operator[]` would search the object's members
+// first, which makes a map of many thousands of trades quadratic.
+void appendMember(Json& object, const std::string& key, Json value) {
+  auto& members = object.get_ref<Json::object_t&>();
+  static_cast<Json::object_t::Container&>(members).emplace_back(key, std::move(value));
+}
+
+template <class V>
+Json mapJson(const OrderedMap<V>& map) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(map.size());
+  for (const auto& e : map) appendMember(j, e.key(), e.value.toJson());
+  return j;
+}
+
+}  // namespace
+
+Json AccountState::toJson() const {
+  Json settings = Json::object();
+  for (const auto& e : settings_) {
+    appendMember(settings, e.key(), std::visit([](const auto& v) { return Json(v); }, e.value));
+  }
+  Json j = Json::object();
+  j["portfolios"] = mapJson(portfolios_);
+  j["trades"] = mapJson(trades_);
+  j["tracked"] = mapJson(tracked_);
+  j["deductions"] = mapJson(deductions_);
+  j["settings"] = std::move(settings);
+  j["alerts"] = mapJson(alerts_);
+  j["reminders"] = mapJson(reminders_);
+  return j;
+}
+
+// ---- applying records ----
+
+bool AccountState::isLive(std::string_view portfolioId) const {
+  const Portfolio* p = portfolios_.find(portfolioId);
+  return p != nullptr && !p->deleted;
+}
+
+const std::string& AccountState::recovered() {
+  const std::string& id = recoveredPortfolioId();
+  if (!isLive(id)) portfolios_.insertOrAssign(id, Portfolio{"Recovered trades", false, kPerStock});
+  return id;
+}
+
+void AccountState::apply(const Json& record) {
+  const Json* kind = member(record, "kind");
+  const Json* entity = member(record, "entity_id");
+  const Json* payload = member(record, "payload");
+  if (!kind || !kind->is_string() || !entity || !entity->is_string() || !payload ||
+      !payload->is_object()) {
+    return;
+  }
+  apply(kind->get_ref<const std::string&>(), entity->get_ref<const std::string&>(), *payload);
+}
+
+void AccountState::apply(const Rec& record) {
+  if (record.payload.is_object()) apply(record.kind, record.entityId, record.payload);
+}
+
+std::uint32_t AccountState::intern(OrderedMap<std::uint32_t>& keys, std::vector<std::string>& names,
+                                   std::string_view text) {
+  if (const std::uint32_t* key = keys.find(text)) return *key;
+  const auto key = static_cast<std::uint32_t>(names.size());
+  keys.insertOrAssign(text, key);
+  names.emplace_back(text);
+  return key;
+}
+
+std::optional<std::uint32_t> AccountState::portfolioKey(std::string_view portfolioId) const {
+  const std::uint32_t* key = portfolioKeys_.find(portfolioId);
+  return key ? std::optional(*key) : std::nullopt;
+}
+
+std::optional<std::uint32_t> AccountState::tickerKey(std::string_view ticker) const {
+  const std::uint32_t* key = tickerKeys_.find(ticker);
+  return key ? std::optional(*key) : std::nullopt;
+}
+
+void AccountState::addTrade(std::string_view id, const Json& payload) {
+  // Filled in place: a trade is a few hundred bytes, worth not moving twice per record.
+  const std::size_t before = trades_.size();
+  Trade& t = trades_[id];
+  if (trades_.size() == before) t = Trade{};  // replacing a trade of the same id
+  std::string_view requested;
+  for (auto it = payload.begin(); it != payload.end(); ++it) {
+    const int field = tradeField(it.key());
+    const Json& v = it.value();
+    switch (field) {
+      case Trade::kPortfolioId:
+        if (const std::string* s = stringOf(v)) requested = *s;
+        t.layout.add(Trade::kPortfolioId);
+        break;
+      case Trade::kTicker: setTradeText(t, Trade::kTicker, t.ticker, v); break;
+      case Trade::kShares: setTradeNumber(t, Trade::kShares, t.shares, v); break;
+      case Trade::kPriceNative: setTradeNumber(t, Trade::kPriceNative, t.priceNative, v); break;
+      case Trade::kNativeCurrency: setTradeText(t, Trade::kNativeCurrency, t.nativeCurrency, v); break;
+      case Trade::kEnteredPrice: setTradeNumber(t, Trade::kEnteredPrice, t.enteredPrice, v); break;
+      case Trade::kEnteredCurrency:
+        setTradeText(t, Trade::kEnteredCurrency, t.enteredCurrency, v);
+        break;
+      case Trade::kTradeTime: setTradeText(t, Trade::kTradeTime, t.tradeTime, v); break;
+      case Trade::kPriceSource: setTradeText(t, Trade::kPriceSource, t.priceSource, v); break;
+      case Trade::kBroker:
+        // A broker given as null reads as none: "".
+        if (const std::string* s = stringOf(v)) t.broker = *s;
+        t.layout.add(Trade::kBroker);
+        break;
+      default: break;
+    }
+  }
+  t.layout.add(Trade::kBroker);
+  t.layout.add(Trade::kPortfolioId);
+  // An unreadable time cannot come from a validated record; such a trade sorts at the epoch.
+  t.timeMicros = instantMicros(t.tradeTime).value_or(0);
+
+  t.portfolioId = (isLive(requested) && requested != recoveredPortfolioId()) ? std::string(requested)
+                                                                             : recovered();
+  t.portfolioKey = intern(portfolioKeys_, portfolioIds_, t.portfolioId);
+  t.tickerKey = intern(tickerKeys_, tickers_, t.ticker);
+  if (t.shares > 0 && !untracked_.empty()) untracked_.erase(t.ticker);
+}
+
+void AccountState::amendTrade(std::string_view id, const Json& payload) {
+  Trade* t = trades_.find(id);
+  if (t == nullptr || t->voided) return;
+  for (auto it = payload.begin(); it != payload.end(); ++it) {
+    const Json& v = it.value();
+    switch (tradeField(it.key())) {
+      // A number or currency given as null would leave the trade without a value its figures
+      // need, so such a field is left as it was.
+      case Trade::kShares: setTradeNumber(*t, Trade::kShares, t->shares, v); break;
+      case Trade::kPriceNative: setTradeNumber(*t, Trade::kPriceNative, t->priceNative, v); break;
+      case Trade::kEnteredPrice: setTradeNumber(*t, Trade::kEnteredPrice, t->enteredPrice, v); break;
+      case Trade::kEnteredCurrency:
+        setTradeText(*t, Trade::kEnteredCurrency, t->enteredCurrency, v);
+        break;
+      case Trade::kBroker:
+        if (const std::string* s = stringOf(v)) {
+          t->broker = *s;
+        } else if (v.is_null()) {
+          t->broker.clear();
+        }
+        t->layout.add(Trade::kBroker);
+        break;
+      default: break;
+    }
+  }
+}
+
+void AccountState::deletePortfolio(std::string_view id) {
+  Portfolio* p = portfolios_.find(id);
+  if (p == nullptr || p->deleted) return;
+  p->deleted = true;
+  if (const auto key = portfolioKey(id)) {
+    for (auto& e : trades_) {
+      if (e.value.portfolioKey == *key) e.value.hidden = true;
+    }
+  }
+}
+
+void AccountState::apply(std::string_view kind, std::string_view id, const Json& payload) {
+  // Ordered by how often each kind occurs in a real log.
+  if (kind == "trade.add") {
+    addTrade(id, payload);
+  } else if (kind == "trade.amend") {
+    amendTrade(id, payload);
+  } else if (kind == "trade.void") {
+    if (Trade* t = trades_.find(id)) t->voided = true;
+  } else if (kind == "portfolio.create") {
+    portfolios_.insertOrAssign(id, Portfolio{textOr(payload, "name", ""), false, kPerStock});
+  } else if (kind == "portfolio.rename") {
+    Portfolio* p = portfolios_.find(id);
+    const Json* name = member(payload, "name");
+    if (p && !p->deleted && name && name->is_string()) p->name = name->get_ref<const std::string&>();
+  } else if (kind == "portfolio.set_deduction_mode") {
+    Portfolio* p = portfolios_.find(id);
+    const Json* mode = member(payload, "mode");
+    if (p && !p->deleted && mode && mode->is_string()) {
+      p->deductionMode = mode->get_ref<const std::string&>();
+    }
+  } else if (kind == "portfolio.delete") {
+    deletePortfolio(id);
+  } else if (kind == "ticker.track") {
+    const Json* ticker = member(payload, "ticker");
+    if (!ticker || !ticker->is_string()) return;
+    const auto& symbol = ticker->get_ref<const std::string&>();
+    untracked_.erase(symbol);
+    const Json* moves = member(payload, "alert_on_moves");
+    tracked_.insertOrAssign(symbol, TrackedTicker{textOr(payload, "name", ""),
+                                                  textOr(payload, "currency", ""),
+                                                  textOr(payload, "exchange", ""),
+                                                  moves && moves->is_boolean() && moves->get<bool>(), false});
+  } else if (kind == "ticker.untrack") {
+    const Json* ticker = member(payload, "ticker");
+    if (!ticker || !ticker->is_string()) return;
+    tracked_.erase(ticker->get_ref<const std::string&>());
+    untracked_.insert(ticker->get_ref<const std::string&>());
+  } else if (kind == "ticker.pin") {
+    const Json* ticker = member(payload, "ticker");
+    const Json* pinned = member(payload, "pinned");
+    if (!ticker || !ticker->is_string() || !pinned || !pinned->is_boolean()) return;
+    if (TrackedTicker* t = tracked_.find(ticker->get_ref<const std::string&>())) t->pinned = pinned->get<bool>();
+  } else if (kind == "deduction.set") {
+    deductions_.insertOrAssign(id, readDeduction(payload));
+  } else if (kind == "setting.set") {
+    const Json* key = member(payload, "key");
+    const Json* value = member(payload, "value");
+    if (!key || !key->is_string() || !value) return;
+    if (value->is_string()) {
+      settings_.insertOrAssign(key->get_ref<const std::string&>(), value->get<std::string>());
+    } else if (value->is_boolean()) {
+      settings_.insertOrAssign(key->get_ref<const std::string&>(), value->get<bool>());
+    }
+  } else if (kind == "alert.set") {
+    alerts_.insertOrAssign(id, readAlert(payload));
+  } else if (kind == "alert.clear") {
+    alerts_.erase(id);
+  } else if (kind == "alert.fired") {
+    Alert* a = alerts_.find(id);
+    const Json* firedAt = member(payload, "fired_at");
+    if (a == nullptr) return;
+    a->armed = a->repeat == "every";
+    a->firedAt = firedAt && firedAt->is_string() ? std::optional(firedAt->get<std::string>()) : std::nullopt;
+  } else if (kind == "reminder.set") {
+    reminders_.insertOrAssign(id, readReminder(payload));
+  } else if (kind == "reminder.clear") {
+    reminders_.erase(id);
+  }
+}
+
+void AccountState::reserveTrades(std::size_t trades) { trades_.reserve(trades); }
+
+AccountState fold(std::span<const Json> records) {
+  AccountState state;
+  // Counting the trades first spares the trade map its regrowth, and an exact size keeps a large
+  // map's memory reusable by the allocator from one fold to the next.
+  std::size_t trades = 0;
+  for (const Json& r : records) {
+    const Json* kind = member(r, "kind");
+    trades += kind && kind->is_string() && kind->get_ref<const std::string&>() == "trade.add" ? 1 : 0;
+  }
+  state.reserveTrades(trades);
+  for (const Json& r : records) state.apply(r);
+  return state;
+}
+
+AccountState fold(std::span<const Rec> records) {
+  AccountState state;
+  std::size_t trades = 0;
+  for (const Rec& r : records) trades += r.kind == "trade.add" ? 1 : 0;
+  state.reserveTrades(trades);
+  for (const Rec& r : records) state.apply(r);
+  return state;
+}
+
+}  // namespace vantory

@@ -1,0 +1,221 @@
+#pragma once
+
+// The account state: what the record log means once every record has been applied in order.
+// Applying never fails and never rejects; a record that does not fit the current state is ignored,
+// so every device that folds the same log arrives at the same state.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "domain/ordered_map.h"
+#include "domain/records.h"
+
+namespace vantory {
+
+// Which payload fields a record carried and in which order, and which of its numbers were written
+// as whole numbers. The state is typed, yet its JSON form must repeat the payload exactly (key order,
+// 10 versus 10.0, a field given as null), because two devices compare their folds as text.
+class FieldLayout {
+ public:
+  void add(std::uint8_t field) {
+    if (!has(field)) order_[count_++] = field;
+  }
+  [[nodiscard]] bool has(std::uint8_t field) const {
+    for (std::uint8_t i = 0; i < count_; ++i) {
+      if (order_[i] == field) return true;
+    }
+    return false;
+  }
+  [[nodiscard]] std::span<const std::uint8_t> order() const { return {order_.data(), count_}; }
+  void setWhole(std::uint8_t field, bool whole) {
+    const auto bit = static_cast<std::uint16_t>(1u << field);
+    whole_ = static_cast<std::uint16_t>(whole ? (whole_ | bit) : (whole_ & ~bit));
+  }
+  [[nodiscard]] bool whole(std::uint8_t field) const { return (whole_ >> field) & 1u; }
+
+ private:
+  std::array<std::uint8_t, 14> order_{};
+  std::uint8_t count_ = 0;
+  std::uint16_t whole_ = 0;
+};
+
+struct Portfolio {
+  std::string name;
+  bool deleted = false;
+  std::string deductionMode = "per_stock";
+
+  [[nodiscard]] Json toJson() const;
+};
+
+struct Trade {
+  // Payload fields, in the order of the "trade.add" model.
+  enum Field : std::uint8_t {
+    kPortfolioId,
+    kTicker,
+    kShares,
+    kPriceNative,
+    kNativeCurrency,
+    kEnteredPrice,
+    kEnteredCurrency,
+    kTradeTime,
+    kPriceSource,
+    kBroker,
+  };
+
+  // What filters and walks read comes first, so that scanning all trades touches few cache lines.
+  // The state's numbers for `portfolioId` and `ticker` (see AccountState::portfolioKey), so that
+  // grouping and filtering compare integers instead of text.
+  std::uint32_t portfolioKey = 0;
+  std::uint32_t tickerKey = 0;
+  bool voided = false;
+  bool hidden = false;
+  std::int64_t timeMicros = 0;  // `tradeTime` in microseconds since the epoch, read once when added
+  double shares = 0;            // positive for a buy, negative for a sale
+  double priceNative = 0;
+  FieldLayout layout;
+
+  std::string portfolioId;  // the portfolio that holds the trade, which may be the recovered one
+  std::string ticker;
+  std::string nativeCurrency;
+  double enteredPrice = 0;
+  std::string enteredCurrency;
+  std::string tradeTime;
+  std::string priceSource;
+  std::string broker;
+
+  [[nodiscard]] Json toJson() const;
+};
+
+struct TrackedTicker {
+  std::string name;
+  std::string currency;
+  std::string exchange;
+  bool alertOnMoves = false;
+  bool pinned = false;
+
+  [[nodiscard]] Json toJson() const;
+};
+
+struct Deduction {
+  enum Field : std::uint8_t { kPortfolioId, kPool, kTicker, kPct, kFixed };
+
+  std::string portfolioId;
+  std::string pool;  // "before", "after" or "tax"
+  std::optional<std::string> ticker;
+  std::optional<double> pct;
+  std::optional<double> fixed;
+  FieldLayout layout;
+
+  [[nodiscard]] Json toJson() const;
+};
+
+using SettingValue = std::variant<std::string, bool>;
+
+struct Alert {
+  enum Field : std::uint8_t {
+    kTicker,
+    kCondition,
+    kPrice,
+    kCurrency,
+    kArmed,
+    kRepeat,
+    kMinIntervalMinutes,
+    kFiredAt,
+  };
+
+  std::string ticker;
+  std::string condition;  // "above" or "below"
+  double price = 0;
+  std::string currency;
+  bool armed = true;
+  std::string repeat = "once";
+  double minIntervalMinutes = 1440;
+  std::optional<std::string> firedAt;
+  FieldLayout layout;
+
+  [[nodiscard]] Json toJson() const;
+};
+
+struct Reminder {
+  enum Field : std::uint8_t { kText, kDueTime, kRepeat };
+
+  std::string text;
+  std::string dueTime;
+  std::optional<std::string> repeat;  // absent (or given as null) means "none"
+  FieldLayout layout;
+
+  [[nodiscard]] Json toJson() const;
+};
+
+class AccountState {
+ public:
+  AccountState() = default;
+
+  // Applies one record in place. Only `kind`, `entity_id` and `payload` are read.
+  void apply(const Json& record);
+  void apply(const Rec& record);
+  void apply(std::string_view kind, std::string_view entityId, const Json& payload);
+
+  // The seven maps under their names, in this order: portfolios, trades, tracked, deductions,
+  // settings, alerts, reminders.
+  [[nodiscard]] Json toJson() const;
+
+  [[nodiscard]] const OrderedMap<Portfolio>& portfolios() const { return portfolios_; }
+  [[nodiscard]] const OrderedMap<Trade>& trades() const { return trades_; }
+  [[nodiscard]] const OrderedMap<TrackedTicker>& tracked() const { return tracked_; }
+  [[nodiscard]] const OrderedMap<Deduction>& deductions() const { return deductions_; }
+  [[nodiscard]] const OrderedMap<SettingValue>& settings() const { return settings_; }
+  [[nodiscard]] const OrderedMap<Alert>& alerts() const { return alerts_; }
+  [[nodiscard]] const OrderedMap<Reminder>& reminders() const { return reminders_; }
+  // Tickers the user explicitly stopped tracking; a held ticker is tracked automatically unless here.
+  [[nodiscard]] const OrderedSet& untracked() const { return untracked_; }
+
+  // Room for this many trades, for a caller about to apply a large log.
+  void reserveTrades(std::size_t trades);
+
+  // Every portfolio id and ticker that a trade has named gets a small number, dense from 0 and
+  // stable for the life of the state (`Trade::portfolioKey`, `Trade::tickerKey`).
+  [[nodiscard]] std::optional<std::uint32_t> portfolioKey(std::string_view portfolioId) const;
+  [[nodiscard]] std::optional<std::uint32_t> tickerKey(std::string_view ticker) const;
+  [[nodiscard]] const std::string& portfolioOfKey(std::uint32_t key) const { return portfolioIds_[key]; }
+  [[nodiscard]] const std::string& tickerOfKey(std::uint32_t key) const { return tickers_[key]; }
+  [[nodiscard]] std::size_t portfolioKeyCount() const { return portfolioIds_.size(); }
+  [[nodiscard]] std::size_t tickerKeyCount() const { return tickers_.size(); }
+
+  // True when the portfolio exists and is not deleted.
+  [[nodiscard]] bool isLive(std::string_view portfolioId) const;
+
+ private:
+  const std::string& recovered();
+  void addTrade(std::string_view id, const Json& payload);
+  void amendTrade(std::string_view id, const Json& payload);
+  void deletePortfolio(std::string_view id);
+
+  OrderedMap<Portfolio> portfolios_;
+  OrderedMap<Trade> trades_;
+  OrderedMap<TrackedTicker> tracked_;
+  OrderedMap<Deduction> deductions_;
+  OrderedMap<SettingValue> settings_;
+  OrderedMap<Alert> alerts_;
+  OrderedMap<Reminder> reminders_;
+  OrderedSet untracked_;
+
+  static std::uint32_t intern(OrderedMap<std::uint32_t>& keys, std::vector<std::string>& names,
+                              std::string_view text);
+  OrderedMap<std::uint32_t> portfolioKeys_;
+  std::vector<std::string> portfolioIds_;
+  OrderedMap<std::uint32_t> tickerKeys_;
+  std::vector<std::string> tickers_;
+};
+
+// An empty state with `records` (JSON envelopes) applied in the given order.
+AccountState fold(std::span<const Json> records);
+AccountState fold(std::span<const Rec> records);
+
+}  // namespace vantory

@@ -1,0 +1,271 @@
+#include "domain/ledger_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "domain/ids.h"
+
+namespace vantory {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+inline int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+constexpr bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr unsigned lastDay(std::int64_t y, int m) {
+  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Days since 1970-01-01 (Howard Hinnant's days_from_civil), kept here so the hot path inlines it.
+constexpr std::int64_t civilDays(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// The form the system writes: YYYY-MM-DDTHH:MM:SS, an optional fraction of one to six digits, then
+// "Z" or "+HH:MM"/"-HH:MM". Nothing when the text has any other shape or an impossible value, so
+// that the general reader decides those.
+std::optional<std::int64_t> fastInstant(std::string_view s) {
+  const std::size_t n = s.size();
+  const char* p = s.data();
+  if (n <= 19 || p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':') {
+    return std::nullopt;
+  }
+  constexpr int kDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+  for (const int i : kDigitAt) {
+    if (!isDigit(p[i])) return std::nullopt;
+  }
+  const int year = twoDigits(p) * 100 + twoDigits(p + 2);
+  const int month = twoDigits(p + 5);
+  const int day = twoDigits(p + 8);
+  const int hour = twoDigits(p + 11);
+  const int minute = twoDigits(p + 14);
+  const int second = twoDigits(p + 17);
+
+  std::size_t pos = 19;
+  std::int64_t fraction = 0;
+  if (p[pos] == '.') {
+    ++pos;
+    std::int64_t weight = 100000;
+    const std::size_t start = pos;
+    while (pos < n && pos - start < 6 && isDigit(p[pos])) {
+      fraction += (p[pos] - '0') * weight;
+      weight /= 10;
+      ++pos;
+    }
+    if (pos == start) return std::nullopt;
+  }
+  std::int64_t offsetMinutes = 0;
+  if (pos + 1 == n && p[pos] == 'Z') {
+    offsetMinutes = 0;
+  } else if (pos + 6 == n && (p[pos] == '+' || p[pos] == '-') && isDigit(p[pos + 1]) &&
+             isDigit(p[pos + 2]) && p[pos + 3] == ':' && isDigit(p[pos + 4]) && isDigit(p[pos + 5])) {
+    const int oh = twoDigits(p + pos + 1);
+    const int om = twoDigits(p + pos + 4);
+    if (oh > 23 || om > 59) return std::nullopt;
+    offsetMinutes = (p[pos] == '-' ? -1 : 1) * (oh * 60 + om);
+  } else {
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > lastDay(year, month) ||
+      hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const std::int64_t days = civilDays(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
+  return seconds * kMicrosPerSecond + fraction;
+}
+
+// The sort key of a trade: its instant, then its id. It carries what the walk needs, so that the
+// walk never returns to the trade itself.
+struct SortKey {
+  std::int64_t micros;
+  std::string_view id;
+  const Trade* trade;
+  double shares;
+  double price;
+
+  bool operator<(const SortKey& o) const { return micros != o.micros ? micros < o.micros : id < o.id; }
+};
+
+SortKey keyOf(std::string_view id, const Trade& t) { return {t.timeMicros, id, &t, t.shares, t.priceNative}; }
+
+bool counts(const Trade& t) { return !t.voided && !t.hidden; }
+
+// The smallest holding a history reaches, never above 0 (a walk starts from nothing held).
+double lowestPoint(std::vector<SortKey>& history) {
+  std::sort(history.begin(), history.end());
+  CostWalk w;
+  double lowest = 0;
+  for (const SortKey& k : history) lowest = std::min(lowest, w.step(k.shares, k.price).shares);
+  return lowest;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> instantMicros(std::string_view text) {
+  if (const auto fast = fastInstant(text)) return fast;
+  const auto parsed = parseIsoInstant(text);
+  if (!parsed) return std::nullopt;
+  return parsed->time_since_epoch().count();
+}
+
+std::vector<TradeEntry> orderedTrades(std::vector<TradeEntry> entries) {
+  std::vector<SortKey> keys;
+  keys.reserve(entries.size());
+  for (const TradeEntry& e : entries) keys.push_back(keyOf(e.id, *e.trade));
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < keys.size(); ++i) entries[i] = {keys[i].id, keys[i].trade};
+  return entries;
+}
+
+WalkRow CostWalk::step(double shares, double price) {
+  WalkRow row;
+  if (shares >= 0) {
+    held_ += shares;
+    total_ += shares * price;
+    row.shares = held_;
+    row.avgAfterBuy = held_ > kShareEpsilon ? total_ / held_ : 0.0;
+  } else {
+    const double sold = -shares;
+    const double avg = held_ > kShareEpsilon ? total_ / held_ : 0.0;
+    held_ -= sold;
+    row.shares = held_;
+    row.avgAtSell = avg;
+    row.realized = sold * (price - avg);
+    total_ -= sold * avg;
+  }
+  return row;
+}
+
+std::vector<WalkRow> walk(std::span<const std::pair<double, double>> trades) {
+  std::vector<WalkRow> rows;
+  rows.reserve(trades.size());
+  CostWalk w;
+  for (const auto& [shares, price] : trades) rows.push_back(w.step(shares, price));
+  return rows;
+}
+
+Json Position::toJson() const {
+  Json j = Json::object();
+  j["shares"] = shares;
+  j["avg_cost"] = avgCost ? Json(*avgCost) : Json(nullptr);
+  j["cost_basis"] = costBasis;
+  j["realized_gain"] = realizedGain;
+  j["oversold"] = oversold;
+  return j;
+}
+
+OrderedMap<OrderedMap<Position>> positions(const AccountState& state) {
+  const auto& trades = state.trades();
+
+  // Group the live trades by portfolio, then ticker, in order of first appearance. Groups are found
+  // by the state's numbers for portfolio and ticker: a table when the pairs are few enough.
+  struct Group {
+    std::uint32_t portfolio;
+    std::uint32_t ticker;
+    std::uint32_t size;
+  };
+  std::vector<Group> groups;
+  const std::size_t tickers = state.tickerKeyCount();
+  const std::size_t pairs = state.portfolioKeyCount() * tickers;
+  constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> table(pairs <= (1u << 20) ? pairs : 0, kNoGroup);
+  std::unordered_map<std::uint64_t, std::uint32_t> sparse;
+  std::vector<std::uint32_t> tradeGroup;
+  tradeGroup.reserve(trades.size());
+  for (const auto& e : trades) {
+    const Trade& t = e.value;
+    if (!counts(t)) continue;
+    std::uint32_t* slot = nullptr;
+    if (!table.empty()) {
+      slot = &table[t.portfolioKey * tickers + t.tickerKey];
+    } else {
+      slot = &sparse.try_emplace((std::uint64_t{t.portfolioKey} << 32) | t.tickerKey, kNoGroup).first->second;
+    }
+    if (*slot == kNoGroup) {
+      *slot = static_cast<std::uint32_t>(groups.size());
+      groups.push_back({t.portfolioKey, t.tickerKey, 0});
+    }
+    ++groups[*slot].size;
+    tradeGroup.push_back(*slot);
+  }
+
+  // Lay the groups out side by side in one buffer, then sort each group in place.
+  std::vector<std::uint32_t> start(groups.size() + 1, 0);
+  for (std::size_t g = 0; g < groups.size(); ++g) start[g + 1] = start[g] + groups[g].size;
+  std::vector<SortKey> keys(start.back());
+  {
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    std::size_t i = 0;
+    for (const auto& e : trades) {
+      if (!counts(e.value)) continue;
+      keys[next[tradeGroup[i++]]++] = keyOf(e.key(), e.value);
+    }
+  }
+
+  OrderedMap<OrderedMap<Position>> out;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto first = keys.begin() + start[g];
+    const auto last = keys.begin() + start[g + 1];
+    std::sort(first, last);
+    CostWalk w;
+    WalkRow row;
+    Position p;
+    for (auto k = first; k != last; ++k) {
+      row = w.step(k->shares, k->price);
+      if (row.realized) p.realizedGain += *row.realized;
+      if (row.shares < -kShareEpsilon) p.oversold = true;
+    }
+    p.shares = row.shares;
+    const double avg = row.avgAfterBuy ? *row.avgAfterBuy : row.avgAtSell.value_or(0.0);
+    if (std::abs(p.shares) > kShareEpsilon) {
+      p.avgCost = avg;
+      p.costBasis = avg * p.shares;
+    }
+    out[state.portfolioOfKey(groups[g].portfolio)].insertOrAssign(state.tickerOfKey(groups[g].ticker), p);
+  }
+  return out;
+}
+
+bool keepsPositions(const AccountState& state, std::string_view tradeId, bool remove,
+                    std::optional<double> shares) {
+  const Trade* target = state.trades().find(tradeId);
+  if (target == nullptr) return true;
+
+  std::vector<SortKey> before;
+  for (const auto& e : state.trades()) {
+    const Trade& t = e.value;
+    if (counts(t) && t.portfolioKey == target->portfolioKey && t.tickerKey == target->tickerKey) {
+      before.push_back(keyOf(e.key(), t));
+    }
+  }
+  Trade changed = *target;
+  if (shares) changed.shares = *shares;
+  std::vector<SortKey> after;
+  after.reserve(before.size());
+  for (const SortKey& k : before) {
+    if (k.id != tradeId) {
+      after.push_back(k);
+    } else if (!remove) {
+      after.push_back(keyOf(k.id, changed));
+    }
+  }
+
+  const double lowestAfter = lowestPoint(after);
+  if (lowestAfter >= -kShareEpsilon) return true;
+  return lowestAfter >= lowestPoint(before) - kShareEpsilon;
+}
+
+}  // namespace vantory

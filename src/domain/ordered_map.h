@@ -1,0 +1,247 @@
+#pragma once
+
+// A string-keyed map that remembers the order in which keys were first set. Setting a key again keeps
+// its place; erasing it and setting it later puts it at the end. The account state is compared as text
+// between devices, so iteration order must be a property of the log, never of a hash function.
+//
+// Entries live in one vector (iteration is a linear scan); an open-addressing table of entry indices,
+// each with a few bits of its key's hash so that most probes never touch the entry, finds them by key. Erased entries are left as holes and squeezed out once they outnumber the live
+// ones, so pointers and references into the map stay valid until the next insertion or erasure.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantory {
+
+template <class V>
+class OrderedMap {
+ public:
+  class Entry {
+   public:
+    Entry(std::string key, std::size_t hash, V value)
+        : key_(std::move(key)), hash_(hash), value(std::move(value)) {}
+    [[nodiscard]] const std::string& key() const noexcept { return key_; }
+
+   private:
+    friend class OrderedMap;
+    // The key's bookkeeping first, so that a scan reading the key and the start of the value
+    // touches as few cache lines as possible.
+    std::string key_;
+    std::size_t hash_;
+    bool live_ = true;
+
+   public:
+    V value;
+  };
+
+  template <bool Const>
+  class Iter {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const Entry*, Entry*>;
+    using reference = std::conditional_t<Const, const Entry&, Entry&>;
+
+    Iter() = default;
+    Iter(pointer at, pointer end) : at_(at), end_(end) { skip(); }
+    reference operator*() const { return *at_; }
+    pointer operator->() const { return at_; }
+    Iter& operator++() {
+      ++at_;
+      skip();
+      return *this;
+    }
+    Iter operator++(int) {
+      Iter old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const Iter& other) const { return at_ == other.at_; }
+
+   private:
+    void skip() {
+      while (at_ != end_ && !at_->live_) ++at_;
+    }
+    pointer at_ = nullptr;
+    pointer end_ = nullptr;
+  };
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+
+  iterator begin() { return {entries_.data(), entries_.data() + entries_.size()}; }
+  iterator end() { return {entries_.data() + entries_.size(), entries_.data() + entries_.size()}; }
+  const_iterator begin() const { return {entries_.data(), entries_.data() + entries_.size()}; }
+  const_iterator end() const {
+    return {entries_.data() + entries_.size(), entries_.data() + entries_.size()};
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return live_; }
+  [[nodiscard]] bool empty() const noexcept { return live_ == 0; }
+
+  void reserve(std::size_t n) {
+    entries_.reserve(n);
+    if (n * 2 > slots_.size()) rehash(n * 2);
+  }
+
+  void clear() {
+    entries_.clear();
+    slots_.clear();
+    live_ = 0;
+  }
+
+  [[nodiscard]] V* find(std::string_view key) {
+    const std::size_t slot = findSlot(key, hashOf(key));
+    return slot == kNone ? nullptr : &entries_[slots_[slot].index].value;
+  }
+  [[nodiscard]] const V* find(std::string_view key) const {
+    const std::size_t slot = findSlot(key, hashOf(key));
+    return slot == kNone ? nullptr : &entries_[slots_[slot].index].value;
+  }
+  [[nodiscard]] bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+  // The value under `key`, default-made at the end when the key is new.
+  V& operator[](std::string_view key) {
+    const std::size_t hash = hashOf(key);
+    const std::size_t slot = findSlot(key, hash);
+    if (slot != kNone) return entries_[slots_[slot].index].value;
+    return append(std::string(key), hash, V{});
+  }
+
+  // Sets `key` to `value`, keeping the key's place when it is already there.
+  V& insertOrAssign(std::string_view key, V value) {
+    const std::size_t hash = hashOf(key);
+    const std::size_t slot = findSlot(key, hash);
+    if (slot != kNone) {
+      V& existing = entries_[slots_[slot].index].value;
+      existing = std::move(value);
+      return existing;
+    }
+    return append(std::string(key), hash, std::move(value));
+  }
+
+  bool erase(std::string_view key) {
+    std::size_t slot = findSlot(key, hashOf(key));
+    if (slot == kNone) return false;
+    Entry& entry = entries_[slots_[slot].index];
+    entry.live_ = false;
+    entry.value = V{};
+    --live_;
+    // Backward-shift deletion keeps every probe sequence unbroken without tombstones.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t next = (slot + 1) & mask;
+    while (slots_[next].index != kEmpty) {
+      const std::size_t home = entries_[slots_[next].index].hash_ & mask;
+      // Move the entry back when its home lies cyclically outside (slot, next].
+      if (((next - home) & mask) >= ((next - slot) & mask)) {
+        slots_[slot] = slots_[next];
+        slot = next;
+      }
+      next = (next + 1) & mask;
+    }
+    slots_[slot] = Slot{};
+    if (entries_.size() > 32 && entries_.size() - live_ > live_) compact();
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  struct Slot {
+    std::uint32_t index = kEmpty;
+    std::uint32_t tag = 0;  // the high half of the key's hash; the low bits pick the slot
+  };
+  static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  std::size_t findSlot(std::string_view key, std::size_t hash) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot s = slots_[i];
+      if (s.index == kEmpty) return kNone;
+      if (s.tag != tag) continue;
+      const Entry& e = entries_[s.index];
+      if (e.hash_ == hash && e.key_ == key) return i;
+    }
+  }
+
+  V& append(std::string key, std::size_t hash, V value) {
+    if ((live_ + 1) * 2 > slots_.size()) rehash((live_ + 1) * 2);
+    const auto index = static_cast<std::uint32_t>(entries_.size());
+    entries_.emplace_back(std::move(key), hash, std::move(value));
+    place(index);
+    ++live_;
+    return entries_.back().value;
+  }
+
+  void place(std::uint32_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    const std::size_t hash = entries_[index].hash_;
+    std::size_t i = hash & mask;
+    while (slots_[i].index != kEmpty) i = (i + 1) & mask;
+    slots_[i] = Slot{index, tagOf(hash)};
+  }
+
+  void rehash(std::size_t atLeast) {
+    std::size_t n = 16;
+    while (n < atLeast) n *= 2;
+    slots_.assign(n, Slot{});
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].live_) place(i);
+    }
+  }
+
+  void compact() {
+    std::vector<Entry> kept;
+    kept.reserve(live_);
+    for (Entry& e : entries_) {
+      if (e.live_) kept.push_back(std::move(e));
+    }
+    entries_ = std::move(kept);
+    rehash(live_ * 2);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_;
+  std::size_t live_ = 0;
+};
+
+// An insertion-ordered set of strings.
+struct Unit {
+  bool operator==(const Unit&) const = default;
+};
+
+class OrderedSet {
+ public:
+  bool insert(std::string_view key) {
+    if (map_.contains(key)) return false;
+    map_[key];
+    return true;
+  }
+  bool erase(std::string_view key) { return map_.erase(key); }
+  [[nodiscard]] bool contains(std::string_view key) const { return map_.contains(key); }
+  [[nodiscard]] std::size_t size() const noexcept { return map_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return map_.empty(); }
+  [[nodiscard]] std::vector<std::string> keys() const {
+    std::vector<std::string> out;
+    out.reserve(map_.size());
+    for (const auto& e : map_) out.push_back(e.key());
+    return out;
+  }
+
+ private:
+  OrderedMap<Unit> map_;
+};
+
+}  // namespace vantory

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "domain/ids.h"
+#include "domain/records.h"
+
+namespace vantory {
+namespace {
+
+class LedgerCommandsTest : public CliTest {
+ protected:
+  std::string db(const std::string& name = "vantory.sqlite") const { return "--db '" + (dir_ / name).string() + "'"; }
+
+  // Appends through the program and returns the envelope it printed.
+  Json add(const std::string& kind, const std::string& entity, const Json& payload, const std::string& dbName = "vantory.sqlite") {
+    const CliRun r = run("add " + kind + " " + entity + " '" + payload.dump() + "' " + db(dbName));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return Json::parse(r.out);
+  }
+};
+
+const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
+
+TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
+  const Json created = add("portfolio.create", kPortfolio, {{"name", "  Pension  "}});
+  EXPECT_EQ(created["payload"]["name"], "Pension");
+  EXPECT_EQ(created["kind"], "portfolio.create");
+  const Json trade = {{"portfolio_id", kPortfolio}, {"ticker", "AAPL"},        {"shares", 10},
+                      {"price_native", 100},         {"native_currency", "USD"}, {"entered_price", 100},
+                      {"entered_currency", "USD"},  {"trade_time", "2025-01-02T15:00:00Z"}, {"price_source", "typed"}};
+  add("trade.add", "0190a1b2-0000-7000-8000-000000000002", trade);
+
+  Json zeroShares = trade;
+  zeroShares["shares"] = 0;
+  const CliRun rejected = run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares.dump() + "' " + db());
+  EXPECT_EQ(rejected.exitCode, 1);
+  EXPECT_EQ(rejected.err, "RecordRejected: shares must not be 0\n");
+
+  const Json state = Json::parse(run("state --json " + db()).out);
+  EXPECT_EQ(state["portfolios"][kPortfolio]["name"], "Pension");
+  EXPECT_EQ(state["trades"].size(), 1U);
+
+  const Json positions = Json::parse(run("positions --json " + db()).out);
+  EXPECT_EQ(positions[kPortfolio]["AAPL"]["shares"], 10.0);
+  EXPECT_EQ(positions[kPortfolio]["AAPL"]["cost_basis"], 1000.0);
+
+  // 10 shares bought at 100 USD, now 120 after a close of 110, at 10 kronor per dollar.
+  const auto quotes = write("quotes.json", R"({"quotes":{"AAPL":{"price":120,"previous_close":110}},"sek_per":{"USD":10}})");
+  const CliRun figures = run("figures " + kPortfolio + " --json --quotes '" + quotes.string() + "' " + db());
+  ASSERT_EQ(figures.exitCode, 0) << figures.err;
+  const Json f = Json::parse(figures.out);
+  EXPECT_EQ(f["ref_currency"], "SEK");
+  EXPECT_DOUBLE_EQ(f["value"].get<double>(), 12000);
+  EXPECT_DOUBLE_EQ(f["cost"].get<double>(), 10000);
+  EXPECT_DOUBLE_EQ(f["open_gain"].get<double>(), 2000);
+  EXPECT_DOUBLE_EQ(f["day"].get<double>(), 1000);
+  EXPECT_NEAR(f["day_pct"].get<double>(), 1000.0 / 11000 * 100, 1e-9);
+  ASSERT_EQ(f["holdings"].size(), 1U);
+  EXPECT_EQ(f["holdings"][0]["ticker"], "AAPL");
+  EXPECT_DOUBLE_EQ(f["holdings"][0]["fx"].get<double>(), 10);
+  EXPECT_DOUBLE_EQ(f["holdings"][0]["value"].get<double>(), 1200);
+  for (const char* key : {"tax", "open_gain_after_tax", "deductions", "effective_value", "closed_realized",
+                          "tax_pct", "global", "realized", "gain"}) {
+    EXPECT_TRUE(f.contains(key)) << key;
+  }
+
+  // Readable forms for people.
+  const CliRun table = run("positions " + db());
+  EXPECT_NE(table.out.find("Pension"), std::string::npos) << table.out;
+  EXPECT_NE(run("figures " + kPortfolio + " --quotes '" + quotes.string() + "' " + db()).out.find("12000.00 SEK"),
+            std::string::npos);
+  EXPECT_EQ(run("figures 0190a1b2-0000-7000-8000-00000000ffff " + db()).exitCode, 1);
+}
+
+TEST_F(LedgerCommandsTest, ExportImportRoundTripAndRefusals) {
+  add("portfolio.create", kPortfolio, {{"name", "Långsiktig"}});
+  add("portfolio.rename", kPortfolio, {{"name", "Pension"}});
+  const CliRun exported = run("export " + db());
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const auto file = write("export.json", exported.out);
+  // Into a file as well, for people who want one.
+  ASSERT_EQ(run("export '" + (dir_ / "copy.json").string() + "' " + db()).exitCode, 0);
+  EXPECT_EQ(Json::parse(slurp(dir_ / "copy.json"))["records"], Json::parse(exported.out)["records"]);
+
+  const CliRun first = run("import '" + file.string() + "' " + db("other.sqlite"));
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, "2 added \u00b7 0 already here \u00b7 0 refused\n");
+  EXPECT_EQ(run("import '" + file.string() + "' " + db("other.sqlite")).out,
+            "0 added \u00b7 2 already here \u00b7 0 refused\n");
+  EXPECT_EQ(run("state --json " + db("other.sqlite")).out, run("state --json " + db()).out);
+
+  Json withBad = Json::parse(exported.out);
+  withBad["records"].push_back("text");
+  const CliRun partly = run("import '" + write("bad.json", withBad.dump()).string() + "' " + db("third.sqlite"));
+  EXPECT_EQ(partly.out, "2 added \u00b7 0 already here \u00b7 1 refused\nnot a record\n");
+
+  const CliRun notExport = run("import '" + write("x.json", "[1,2]").string() + "' " + db("other.sqlite"));
+  EXPECT_EQ(notExport.exitCode, 1);
+  EXPECT_EQ(notExport.out, "not a Vantory export\n");
+}
+
+TEST_F(LedgerCommandsTest, TheDatabaseComesFromTheEnvironmentWhenNotGiven) {
+  ::setenv("VANTORY_DB", (dir_ / "env.sqlite").c_str(), 1);
+  const CliRun r = run("add portfolio.create " + kPortfolio + " '{\"name\":\"Env\"}'");
+  ::unsetenv("VANTORY_DB");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "env.sqlite"));
+  EXPECT_NE(run("state --json " + db("env.sqlite")).out.find("Env"), std::string::npos);
+}
+
+TEST_F(LedgerCommandsTest, AnUnusableDatabaseIsNamedAndLeftAlone) {
+  const auto path = write("broken.sqlite", std::string(4096, 'z'));
+  const CliRun r = run("state " + db("broken.sqlite"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(path.string()), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(path), std::string(4096, 'z'));
+  EXPECT_EQ(run("state --bogus " + db()).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vantory

@@ -1,0 +1,287 @@
+#include "data/repositories/record_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "temp_dir.h"
+
+namespace vantory {
+namespace {
+
+using testing::TempDir;
+
+const QDateTime kNow = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate);
+const std::string kOtherDevice = "0190a1b2-0000-7000-8000-00000000d0d0";
+
+class RecordRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reopen(); }
+
+  void reopen() {
+    repo_.reset();
+    db_.reset();
+    db_ = AppDatabase::open(dir_.file("vantory.sqlite"));
+    repo_ = std::make_unique<RecordRepository>(*db_, clock_);
+    repo_->load();
+  }
+
+  Rec createPortfolio(const std::string& name) {
+    clock_.advance(1000);
+    return repo_->append("portfolio.create", newId(clock_.instant()), Json{{"name", name}});
+  }
+
+  // A record as another device made it and the server numbered it.
+  std::string foreignBody(const std::string& name) {
+    Rec r{newId(clock_.instant()), "portfolio.create", newId(clock_.instant()), kOtherDevice,
+          isoUtc(clock_.instant()), Json{{"name", name}}};
+    return r.toJson().dump();
+  }
+
+  std::vector<std::string> portfolioNames() {
+    std::vector<std::string> names;
+    for (const auto& p : repo_->state().portfolios()) names.push_back(p.value.name);
+    return names;
+  }
+
+  TempDir dir_;
+  FixedClock clock_{kNow};
+  std::unique_ptr<AppDatabase> db_;
+  std::unique_ptr<RecordRepository> repo_;
+};
+
+TEST_F(RecordRepositoryTest, AppendTrimsValidatesStoresAppliesAndNotifies) {
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  const Rec rec = createPortfolio("  Main  ");
+  EXPECT_EQ(rec.payload["name"], "Main");
+  EXPECT_EQ(rec.deviceId, repo_->deviceId());
+  EXPECT_EQ(rec.clientTime, "2025-06-01T12:00:01.000Z");
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(portfolioNames(), std::vector<std::string>{"Main"});
+  EXPECT_EQ(repo_->pendingCount(), 1);
+  // Stored as the envelope in key order, and it survives a restart.
+  EXPECT_EQ(db_->db().execAndGet("SELECT body FROM records").getString(), rec.toJson().dump());
+  reopen();
+  EXPECT_EQ(portfolioNames(), std::vector<std::string>{"Main"});
+}
+
+TEST_F(RecordRepositoryTest, ARejectedAppendChangesNothingAndTellsNobody) {
+  createPortfolio("Main");
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  try {
+    repo_->append("portfolio.create", newId(clock_.instant()), Json{{"name", "   "}});
+    FAIL() << "a blank name was accepted";
+  } catch (const RecordRejected& e) {
+    EXPECT_EQ(e.message(), "payload.name: must be 1-64 printable characters");
+  }
+  EXPECT_THROW(repo_->append("portfolio.create", "not-a-uuid", Json{{"name", "X"}}), RecordRejected);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(repo_->pendingCount(), 1);
+  EXPECT_EQ(repo_->state().portfolios().size(), 1U);
+}
+
+TEST_F(RecordRepositoryTest, TheDeviceIdIsMadeOnceAndKept) {
+  const std::string id = repo_->deviceId();
+  EXPECT_TRUE(isUuid(id));
+  reopen();
+  EXPECT_EQ(repo_->deviceId(), id);
+  repo_->eraseAll();
+  EXPECT_EQ(repo_->deviceId(), id);
+}
+
+TEST_F(RecordRepositoryTest, OutboxGivesTheOldest500UnsentAndNeverRejected) {
+  std::vector<Rec> made;
+  db_->transaction([&] {
+    for (int i = 0; i < 750; ++i) made.push_back(createPortfolio("P" + std::to_string(i)));
+  });
+  repo_->applyRejected({{made[0].recordId, "no"}, {made[1].recordId, "no"}});
+  const auto outbox = repo_->outbox();
+  ASSERT_EQ(outbox.size(), 500U);
+  EXPECT_EQ(outbox.front().recordId, made[2].recordId);
+  EXPECT_EQ(outbox.back().recordId, made[501].recordId);
+  EXPECT_EQ(repo_->pendingCount(), 748);
+  EXPECT_EQ(repo_->rejected(), (std::vector<std::pair<std::string, std::string>>{{made[0].recordId, "no"},
+                                                                                  {made[1].recordId, "no"}}));
+}
+
+TEST_F(RecordRepositoryTest, ServerRecordsUpdateOwnRowsInsertOthersAndLoadInSequenceOrder) {
+  const Rec own = createPortfolio("Own");
+  const Rec later = createPortfolio("Unsent");
+  const std::string foreign = foreignBody("Theirs");
+  // The server's text of our record: same record, other key order and spacing.
+  const std::string ownAsServer = R"({"payload": {"name": "Own"}, "v": 1, "record_id": ")" + own.recordId +
+                                  R"(", "kind": "portfolio.create", "entity_id": ")" + own.entityId +
+                                  R"(", "device_id": ")" + own.deviceId + R"(", "client_time": ")" + own.clientTime +
+                                  R"("})";
+  std::vector<std::string> added;
+  db_->transaction([&] { added = repo_->storeServer({{1, foreign}, {2, ownAsServer}}); });
+  EXPECT_EQ(added, std::vector<std::string>{foreign});
+  EXPECT_EQ(repo_->syncedCount(), 2);
+  EXPECT_EQ(repo_->pendingCount(), 1);
+  EXPECT_EQ(db_->db().execAndGet("SELECT body FROM records WHERE seq = 2").getString(), ownAsServer);
+  repo_->load();
+  // Numbered records first in sequence order, then the unsent ones.
+  EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"Theirs", "Own", "Unsent"}));
+  (void)later;
+}
+
+TEST_F(RecordRepositoryTest, AcceptedAndRejectedMarks) {
+  const Rec a = createPortfolio("A");
+  const Rec b = createPortfolio("B");
+  repo_->applyAccepted({{a.recordId, 5}});
+  repo_->applyRejected({{a.recordId, "too late"}, {b.recordId, "bad"}});
+  EXPECT_EQ(repo_->rejected(), (std::vector<std::pair<std::string, std::string>>{{b.recordId, "bad"}}));
+  EXPECT_EQ(repo_->syncedCount(), 1);
+  EXPECT_EQ(repo_->pendingCount(), 0);
+  // Rejected records still count on this device.
+  repo_->load();
+  EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(RecordRepositoryTest, RepairUnsyncAndDropSynced) {
+  const Rec own = createPortfolio("Own");
+  const Rec refused = createPortfolio("Refused");
+  repo_->storeServer({{1, foreignBody("Theirs")}});
+  repo_->applyAccepted({{own.recordId, 2}});
+  repo_->applyRejected({{refused.recordId, "no"}});
+
+  repo_->resetForRepair();
+  EXPECT_EQ(repo_->syncedCount(), 0);
+  EXPECT_EQ(repo_->pendingCount(), 1);  // own, not rejected
+  EXPECT_EQ(repo_->rejected().size(), 1U);
+  repo_->load();
+  EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"Own", "Refused"}));
+
+  repo_->storeServer({{1, foreignBody("Theirs")}});
+  repo_->applyAccepted({{own.recordId, 2}});
+  repo_->unsyncAll();
+  EXPECT_EQ(repo_->syncedCount(), 0);
+  EXPECT_EQ(repo_->pendingCount(), 2);
+
+  repo_->applyAccepted({{own.recordId, 3}});
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  repo_->dropSynced();
+  EXPECT_EQ(changed.count(), 1);
+  // Only the numbered record went; the others stay in insertion order.
+  EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"Refused", "Theirs"}));
+}
+
+TEST_F(RecordRepositoryTest, EraseAllKeepsDeviceAndPreferences) {
+  createPortfolio("A");
+  db_->db().exec("INSERT INTO prefs VALUES ('theme', 'dark')");
+  db_->db().exec("INSERT INTO alert_sides VALUES ('a', 'inside', 1)");
+  db_->db().exec("INSERT INTO notification_log VALUES ('k', 'alert', NULL, '2025-6-1', 1, 1)");
+  repo_->eraseAll();
+  EXPECT_EQ(repo_->state().portfolios().size(), 0U);
+  for (const char* table : {"records", "alert_sides", "notification_log"}) {
+    EXPECT_EQ(db_->db().execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt(), 0) << table;
+  }
+  EXPECT_EQ(db_->db().execAndGet("SELECT COUNT(*) FROM prefs").getInt(), 1);
+}
+
+TEST_F(RecordRepositoryTest, ExportThenImportOnAnEmptyDeviceRestoresEverything) {
+  createPortfolio("Ålandsfonden");
+  const Rec b = createPortfolio("B");
+  repo_->storeServer({{1, foreignBody("Theirs")}});
+  repo_->applyRejected({{b.recordId, "no"}});
+  repo_->load();
+  const Json before = repo_->state().toJson();
+  const std::string file = repo_->exportJson();
+  const Json parsed = Json::parse(file);
+  EXPECT_EQ(parsed["format"], "vantory-records");
+  EXPECT_EQ(parsed["version"], 1);
+  EXPECT_EQ(parsed["exported_at"], isoUtc(clock_.instant()));
+  EXPECT_EQ(parsed["records"].size(), 3U);
+  EXPECT_EQ(file.find(' '), std::string::npos);
+
+  TempDir other;
+  auto otherDb = AppDatabase::open(other.file("vantory.sqlite"));
+  RecordRepository fresh(*otherDb, clock_);
+  fresh.load();
+  const ImportResult first = fresh.importJson(file);
+  EXPECT_EQ(first.added, 3);
+  EXPECT_EQ(first.skipped, 0);
+  EXPECT_TRUE(first.errors.empty());
+  EXPECT_EQ(fresh.state().toJson(), before);
+  EXPECT_EQ(fresh.pendingCount(), 3);  // all unsent on the new device
+  const ImportResult second = fresh.importJson(file);
+  EXPECT_EQ(second.added, 0);
+  EXPECT_EQ(second.skipped, 3);
+}
+
+TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
+  const Rec own = createPortfolio("Own");
+  createPortfolio("Second");
+  // Numbering our first record moves it in load order without a reload.
+  repo_->storeServer({{1, foreignBody("Theirs")}});
+  repo_->applyAccepted({{own.recordId, 2}});
+  const Json imported = Rec{newId(clock_.instant()), "portfolio.rename", own.entityId, kOtherDevice,
+                            "2025-06-01T10:00:00Z", Json{{"name", "Renamed"}}}
+                            .toJson();
+  const Json file = {{"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {imported}}};
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  EXPECT_EQ(repo_->importJson(file.dump()).added, 1);
+  EXPECT_EQ(changed.count(), 1);
+  const Json afterImport = repo_->state().toJson();
+  repo_->load();
+  EXPECT_EQ(afterImport, repo_->state().toJson());
+  EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"Theirs", "Renamed", "Second"}));
+  // And again with the state in step with the table: applied to a copy, same result.
+  const Json second = Rec{newId(clock_.instant()), "portfolio.rename", own.entityId, kOtherDevice,
+                          "2025-06-01T10:00:01Z", Json{{"name", "Again"}}}
+                          .toJson();
+  const auto before = repo_->stateHandle();
+  repo_->importJson(Json{{"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {second}}}.dump());
+  EXPECT_NE(repo_->stateHandle(), before);  // a new state object, as after a load
+  const Json incremental = repo_->state().toJson();
+  repo_->load();
+  EXPECT_EQ(incremental, repo_->state().toJson());
+}
+
+TEST_F(RecordRepositoryTest, ImportRefusesElementsOneByOne) {
+  const Json good = Rec{newId(clock_.instant()), "portfolio.create", newId(clock_.instant()), kOtherDevice,
+                        "2025-06-01T10:00:00Z", Json{{"name", "Imported"}}}
+                        .toJson();
+  Json bad = good;
+  bad["record_id"] = newId(clock_.instant());
+  bad["payload"]["name"] = "";
+  Json noId = good;
+  noId.erase("record_id");
+  const Json file = {{"format", "vantory-records"},
+                     {"version", 1},
+                     {"exported_at", "2025-06-01T11:00:00Z"},
+                     {"records", Json::array({good, 42, bad, noId, good})}};
+  const ImportResult r = repo_->importJson(file.dump());
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.skipped, 1);  // the repeat later in the same file
+  EXPECT_EQ(r.errors,
+            (std::vector<std::string>{
+                "not a record", bad["record_id"].get<std::string>() + ": payload.name: must be 1-64 printable characters",
+                "null: record must have exactly: client_time, device_id, entity_id, kind, payload, record_id, v"}));
+  // Imported records are kept exactly as given (no trimming), in envelope order.
+  EXPECT_EQ(db_->db().execAndGet("SELECT body FROM records").getString(), good.dump());
+}
+
+TEST_F(RecordRepositoryTest, AFileThatIsNotAnExportChangesNothing) {
+  createPortfolio("A");
+  const std::vector<std::string> files = {
+      "not json at all",
+      "[]",
+      R"({"format":"vantory-records","version":2,"records":[]})",
+      R"({"format":"other","version":1,"records":[]})",
+      R"({"format":"vantory-records","version":1,"records":{}})",
+      R"({"format":"vantory-records","version":"1","records":[]})",
+  };
+  for (const auto& text : files) {
+    try {
+      repo_->importJson(text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const NotAnExport& e) {
+      EXPECT_STREQ(e.what(), "not a Vantory export");
+    }
+  }
+  EXPECT_EQ(repo_->pendingCount(), 1);
+}
+
+}  // namespace
+}  // namespace vantory

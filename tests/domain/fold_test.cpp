@@ -1,0 +1,311 @@
+#include "domain/fold.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "domain/ordered_map.h"
+
+namespace vantory {
+namespace {
+
+std::string uuid(int n) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "00000000-0000-7000-8000-%012d", n);
+  return buf;
+}
+
+const std::string kMain = uuid(1);
+const std::string kOther = uuid(2);
+
+Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
+  Json r = Json::object();
+  r["record_id"] = uuid(9000);
+  r["kind"] = kind;
+  r["entity_id"] = entity;
+  r["device_id"] = "device-0001";
+  r["client_time"] = "2025-06-01T10:00:00.000Z";
+  r["v"] = 1;
+  r["payload"] = std::move(payload);
+  return r;
+}
+
+Json create(const std::string& id, const std::string& name) { return rec("portfolio.create", id, {{"name", name}}); }
+
+Json buy(const std::string& id, const std::string& portfolio, const std::string& ticker, double shares) {
+  return rec("trade.add", id,
+             {{"portfolio_id", portfolio},
+              {"ticker", ticker},
+              {"shares", shares},
+              {"price_native", 100},
+              {"native_currency", "SEK"},
+              {"entered_price", 100},
+              {"entered_currency", "SEK"},
+              {"trade_time", "2025-05-02T09:00:00Z"},
+              {"price_source", "typed"}});
+}
+
+AccountState foldAll(const std::vector<Json>& records) { return fold(std::span<const Json>(records)); }
+
+// ---- the insertion-ordered map ----
+
+TEST(OrderedMapTest, KeepsFirstInsertionOrderAndMovesReinsertedKeysToTheEnd) {
+  OrderedMap<int> m;
+  m.insertOrAssign("b", 1);
+  m.insertOrAssign("a", 2);
+  m.insertOrAssign("c", 3);
+  m.insertOrAssign("b", 4);  // keeps its place
+  EXPECT_TRUE(m.erase("a"));
+  EXPECT_FALSE(m.erase("a"));
+  m["a"] = 5;  // comes back at the end
+  std::vector<std::pair<std::string, int>> seen;
+  for (const auto& e : m) seen.emplace_back(e.key(), e.value);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"b", 4}, {"c", 3}, {"a", 5}}));
+  EXPECT_EQ(m.size(), 3u);
+}
+
+TEST(OrderedMapTest, AgreesWithAReferenceUnderRandomInsertsAndErases) {
+  // Many erasures exercise the backward-shift deletion and the squeezing out of holes.
+  std::mt19937 rng(7);
+  OrderedMap<int> m;
+  std::vector<std::pair<std::string, int>> reference;  // insertion order
+  for (int step = 0; step < 20000; ++step) {
+    const std::string key = "k" + std::to_string(rng() % 300);
+    auto it = std::find_if(reference.begin(), reference.end(), [&](const auto& p) { return p.first == key; });
+    if (rng() % 3 == 0) {
+      EXPECT_EQ(m.erase(key), it != reference.end());
+      if (it != reference.end()) reference.erase(it);
+    } else {
+      m.insertOrAssign(key, step);
+      if (it != reference.end()) {
+        it->second = step;
+      } else {
+        reference.emplace_back(key, step);
+      }
+    }
+  }
+  ASSERT_EQ(m.size(), reference.size());
+  std::size_t i = 0;
+  for (const auto& e : m) {
+    EXPECT_EQ(e.key(), reference[i].first);
+    EXPECT_EQ(e.value, reference[i].second);
+    ++i;
+  }
+  for (int k = 0; k < 300; ++k) {
+    const std::string key = "k" + std::to_string(k);
+    const bool present = std::any_of(reference.begin(), reference.end(), [&](const auto& p) { return p.first == key; });
+    EXPECT_EQ(m.contains(key), present) << key;
+  }
+}
+
+// ---- portfolios and the recovered portfolio ----
+
+TEST(FoldTest, RenameAfterDeleteIsIgnored) {
+  const auto s = foldAll({create(kMain, "First"), rec("portfolio.delete", kMain),
+                          rec("portfolio.rename", kMain, {{"name", "Second"}}),
+                          rec("portfolio.set_deduction_mode", kMain, {{"mode", "global"}})});
+  const Portfolio* p = s.portfolios().find(kMain);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->name, "First");
+  EXPECT_TRUE(p->deleted);
+  EXPECT_EQ(p->deductionMode, "per_stock");
+}
+
+TEST(FoldTest, TradesIntoMissingOrDeletedPortfoliosGoToTheRecoveredPortfolio) {
+  AccountState s;
+  s.apply(create(kMain, "Main"));
+  s.apply(rec("portfolio.delete", kMain));
+  s.apply(buy(uuid(10), kMain, "AAA", 5));
+  s.apply(buy(uuid(11), kOther, "BBB", 5));  // never created
+  s.apply(buy(uuid(12), recoveredPortfolioId(), "CCC", 5));
+
+  EXPECT_EQ(s.portfolios().size(), 2u);
+  const Portfolio* recovered = s.portfolios().find(recoveredPortfolioId());
+  ASSERT_NE(recovered, nullptr);
+  EXPECT_EQ(recovered->name, "Recovered trades");
+  EXPECT_FALSE(recovered->deleted);
+  for (int id : {10, 11, 12}) EXPECT_EQ(s.trades().find(uuid(id))->portfolioId, recoveredPortfolioId());
+
+  // Deleting the recovered portfolio hides its trades; the next stray trade re-creates it in place.
+  s.apply(rec("portfolio.rename", recoveredPortfolioId(), {{"name", "Strays"}}));
+  s.apply(rec("portfolio.set_deduction_mode", recoveredPortfolioId(), {{"mode", "global"}}));
+  s.apply(rec("portfolio.delete", recoveredPortfolioId()));
+  s.apply(buy(uuid(13), kMain, "DDD", 1));
+  recovered = s.portfolios().find(recoveredPortfolioId());
+  EXPECT_EQ(recovered->name, "Recovered trades");
+  EXPECT_EQ(recovered->deductionMode, "per_stock");
+  EXPECT_FALSE(recovered->deleted);
+  EXPECT_EQ(s.portfolios().begin()->key(), kMain);
+  for (int id : {10, 11, 12}) EXPECT_TRUE(s.trades().find(uuid(id))->hidden);
+  EXPECT_FALSE(s.trades().find(uuid(13))->hidden);
+}
+
+TEST(FoldTest, DeletingAPortfolioHidesOnlyItsOwnTrades) {
+  const auto s = foldAll({create(kMain, "Main"), create(kOther, "Other"), buy(uuid(10), kMain, "AAA", 5),
+                          buy(uuid(11), kOther, "AAA", 5), rec("portfolio.delete", kMain),
+                          rec("trade.amend", uuid(10), {{"broker", "Nordnet"}})});
+  EXPECT_TRUE(s.trades().find(uuid(10))->hidden);
+  EXPECT_EQ(s.trades().find(uuid(10))->broker, "Nordnet");  // a hidden trade can still be amended
+  EXPECT_FALSE(s.trades().find(uuid(11))->hidden);
+}
+
+// ---- trades ----
+
+TEST(FoldTest, AmendAndVoidFollowTheTradesState) {
+  AccountState s;
+  s.apply(create(kMain, "Main"));
+  s.apply(buy(uuid(10), kMain, "AAA", 5));
+  s.apply(rec("trade.amend", uuid(10), {{"shares", 7}, {"price_native", 101.5}, {"broker", "SEB"}}));
+  const Trade* t = s.trades().find(uuid(10));
+  EXPECT_EQ(t->shares, 7);
+  EXPECT_EQ(t->priceNative, 101.5);
+  EXPECT_EQ(t->broker, "SEB");
+
+  s.apply(rec("trade.void", uuid(10)));
+  s.apply(rec("trade.amend", uuid(10), {{"shares", 9}}));
+  s.apply(rec("trade.void", uuid(99)));
+  s.apply(rec("trade.amend", uuid(98), {{"shares", 9}}));
+  EXPECT_TRUE(t->voided);
+  EXPECT_EQ(t->shares, 7);
+  EXPECT_EQ(s.trades().size(), 1u);
+}
+
+TEST(FoldTest, AnAmendWithNullKeepsNumbersAndClearsTheBroker) {
+  AccountState s;
+  s.apply(create(kMain, "Main"));
+  Json add = buy(uuid(10), kMain, "AAA", 5);
+  add["payload"]["broker"] = "Avanza";
+  s.apply(add);
+  s.apply(rec("trade.amend", uuid(10), {{"shares", nullptr}, {"entered_currency", nullptr}, {"broker", nullptr}}));
+  const Trade* t = s.trades().find(uuid(10));
+  EXPECT_EQ(t->shares, 5);
+  EXPECT_EQ(t->enteredCurrency, "SEK");
+  EXPECT_EQ(t->broker, "");
+}
+
+TEST(FoldTest, BuysUntrackAndSalesDoNot) {
+  AccountState s;
+  s.apply(create(kMain, "Main"));
+  for (const char* t : {"AAA", "BBB", "CCC"}) s.apply(rec("ticker.untrack", tickerEntity(t), {{"ticker", t}}));
+  s.apply(buy(uuid(10), kMain, "AAA", 5));
+  s.apply(buy(uuid(11), kMain, "BBB", -5));
+  s.apply(rec("ticker.track", tickerEntity("CCC"), {{"ticker", "CCC"}, {"currency", "USD"}}));
+  EXPECT_EQ(s.untracked().keys(), std::vector<std::string>{"BBB"});
+}
+
+// ---- tracked tickers, alerts ----
+
+TEST(FoldTest, PinNeedsATrackedTickerAndTrackingAgainUnpins) {
+  AccountState s;
+  s.apply(rec("ticker.pin", tickerEntity("AAA"), {{"ticker", "AAA"}, {"pinned", true}}));
+  EXPECT_TRUE(s.tracked().empty());
+  s.apply(rec("ticker.track", tickerEntity("AAA"),
+              {{"ticker", "AAA"}, {"currency", "USD"}, {"name", "Acme"}, {"alert_on_moves", true}}));
+  s.apply(rec("ticker.pin", tickerEntity("AAA"), {{"ticker", "AAA"}, {"pinned", true}}));
+  EXPECT_TRUE(s.tracked().find("AAA")->pinned);
+  s.apply(rec("ticker.track", tickerEntity("AAA"), {{"ticker", "AAA"}, {"currency", "USD"}}));
+  const TrackedTicker* t = s.tracked().find("AAA");
+  EXPECT_FALSE(t->pinned);
+  EXPECT_EQ(t->name, "");
+  EXPECT_FALSE(t->alertOnMoves);
+}
+
+TEST(FoldTest, FiringDisarmsOnceAlertsAndANewSetClearsTheFiring) {
+  struct Case {
+    const char* repeat;
+    bool armedAfter;
+  };
+  for (const Case c : {Case{"once", false}, Case{"every", true}}) {
+    SCOPED_TRACE(c.repeat);
+    const std::string id = uuid(50);
+    const Json set = rec("alert.set", id,
+                         {{"ticker", "AAA"}, {"condition", "above"}, {"price", 10}, {"currency", "USD"},
+                          {"repeat", c.repeat}});
+    AccountState s;
+    s.apply(set);
+    s.apply(rec("alert.fired", id, {{"fired_at", "2025-06-01T09:00:00.000Z"}, {"price", 11}}));
+    const Alert* a = s.alerts().find(id);
+    EXPECT_EQ(a->armed, c.armedAfter);
+    EXPECT_EQ(a->firedAt, "2025-06-01T09:00:00.000Z");
+    s.apply(set);
+    EXPECT_EQ(s.alerts().find(id)->firedAt, std::nullopt);
+    EXPECT_TRUE(s.alerts().find(id)->armed);
+  }
+  AccountState s;
+  s.apply(rec("alert.fired", uuid(51), {{"fired_at", "2025-06-01T09:00:00.000Z"}, {"price", 11}}));
+  EXPECT_TRUE(s.alerts().empty());
+}
+
+// ---- the JSON form ----
+
+TEST(FoldTest, JsonFormRepeatsPayloadsWithTheirKeyOrderAndNumberForms) {
+  AccountState s;
+  s.apply(create(kMain, "Main"));
+  // Keys deliberately out of model order; whole and fractional numbers; no broker.
+  s.apply(rec("trade.add", uuid(10),
+              {{"ticker", "AAA"},
+               {"shares", 10},
+               {"portfolio_id", kMain},
+               {"price_native", 12.5},
+               {"native_currency", "USD"},
+               {"entered_price", 125.0},
+               {"entered_currency", "SEK"},
+               {"trade_time", "2025-05-02T09:00:00+02:00"},
+               {"price_source", "market"}}));
+  s.apply(rec("deduction.set", deductionEntity(kMain, std::nullopt, "tax"),
+              {{"pool", "tax"}, {"portfolio_id", kMain}, {"pct", 30}, {"ticker", nullptr}, {"fixed", 0.0}}));
+  s.apply(rec("setting.set", settingEntity("notify_insights"), {{"key", "notify_insights"}, {"value", false}}));
+  s.apply(rec("setting.set", settingEntity("reference_currency"), {{"key", "reference_currency"}, {"value", "USD"}}));
+  s.apply(rec("alert.set", uuid(50),
+              {{"min_interval_minutes", 90.0}, {"ticker", "AAA"}, {"condition", "below"}, {"price", 9.5},
+               {"currency", "USD"}}));
+  s.apply(rec("alert.set", uuid(51),
+              {{"ticker", "BBB"}, {"condition", "above"}, {"price", 20}, {"currency", "USD"}, {"armed", false}}));
+  s.apply(rec("reminder.set", uuid(60), {{"due_time", "2025-07-01T08:00:00.000Z"}, {"text", "Rebalance"}}));
+  s.apply(rec("ticker.track", tickerEntity("AAA"), {{"ticker", "AAA"}, {"currency", "USD"}, {"exchange", "NMS"}}));
+
+  const std::string expected =
+      R"({"portfolios":{")" + kMain + R"(":{"name":"Main","deleted":false,"deduction_mode":"per_stock"}},)"
+      R"("trades":{")" + uuid(10) + R"(":{"ticker":"AAA","shares":10,"portfolio_id":")" + kMain +
+      R"(","price_native":12.5,"native_currency":"USD","entered_price":125.0,"entered_currency":"SEK",)"
+      R"("trade_time":"2025-05-02T09:00:00+02:00","price_source":"market","broker":"","voided":false,"hidden":false}},)"
+      R"("tracked":{"AAA":{"name":"","currency":"USD","exchange":"NMS","alert_on_moves":false,"pinned":false}},)"
+      R"("deductions":{")" + deductionEntity(kMain, std::nullopt, "tax") +
+      R"(":{"pool":"tax","portfolio_id":")" + kMain + R"(","pct":30,"ticker":null,"fixed":0.0}},)"
+      R"("settings":{"notify_insights":false,"reference_currency":"USD"},)"
+      R"("alerts":{")" + uuid(50) +
+      R"(":{"min_interval_minutes":90.0,"ticker":"AAA","condition":"below","price":9.5,"currency":"USD",)"
+      R"("armed":true,"fired_at":null,"repeat":"once"},")" + uuid(51) +
+      R"(":{"ticker":"BBB","condition":"above","price":20,"currency":"USD","armed":false,"fired_at":null,)"
+      R"("repeat":"once","min_interval_minutes":1440}},)"
+      R"("reminders":{")" + uuid(60) + R"(":{"due_time":"2025-07-01T08:00:00.000Z","text":"Rebalance"}}})";
+  EXPECT_EQ(s.toJson().dump(), expected);
+}
+
+TEST(FoldTest, ClearedEntriesComeBackAtTheEndAndResetKeepsThePlace) {
+  AccountState s;
+  for (int i : {60, 61, 62}) {
+    s.apply(rec("reminder.set", uuid(i), {{"text", "r" + std::to_string(i)}, {"due_time", "2025-07-01T08:00:00Z"}}));
+  }
+  s.apply(rec("reminder.clear", uuid(60)));
+  s.apply(rec("reminder.set", uuid(60), {{"text", "again"}, {"due_time", "2025-07-01T08:00:00Z"}}));
+  s.apply(rec("reminder.set", uuid(61), {{"text", "changed"}, {"due_time", "2025-07-01T08:00:00Z"}, {"repeat", "daily"}}));
+  std::vector<std::string> order;
+  for (const auto& e : s.reminders()) order.push_back(e.value.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"changed", "r62", "again"}));
+  EXPECT_EQ(s.reminders().find(uuid(61))->repeat, "daily");
+}
+
+TEST(FoldTest, RecordsAndEnvelopesFoldAlike) {
+  const std::vector<Json> log = {create(kMain, "Main"), buy(uuid(10), kMain, "AAA", 5), buy(uuid(11), kMain, "AAA", -2),
+                                 rec("trade.void", uuid(11)), rec("portfolio.rename", kMain, {{"name", "Renamed"}}),
+                                 rec("unknown.kind", kMain, {{"x", 1}})};
+  std::vector<Rec> recs;
+  for (const Json& j : log) recs.push_back(Rec::fromJson(j));
+  EXPECT_EQ(fold(std::span<const Rec>(recs)).toJson().dump(), foldAll(log).toJson().dump());
+}
+
+}  // namespace
+}  // namespace vantory
