@@ -83,8 +83,8 @@ void BM_ComputePortfolio(benchmark::State& st) {
     quotes[t] = {price, price * 0.99};
     price += 1.5;
   }
-  const std::map<std::string, double, std::less<>> toSek = {
-      {"SEK", 1}, {"USD", 10.5}, {"EUR", 11.4}, {"NOK", 1}, {"DKK", 1.5}, {"GBP", 13.2}};
+  const std::map<std::string, double, std::less<>> toSek = {{"SEK", 1}, {"USD", 10.5}, {"EUR", 11.4},
+                                                            {"NOK", 1}, {"DKK", 1.5},  {"GBP", 13.2}};
   const FxRate fx = [&](std::string_view from, std::string_view to) {
     const auto f = toSek.find(from);
     const auto t = toSek.find(to);

@@ -253,17 +253,38 @@ Json Trade::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
     switch (f) {
-      case kPortfolioId: j["portfolio_id"] = portfolioId; break;
-      case kTicker: j["ticker"] = ticker; break;
-      case kShares: j["shares"] = numberJson(shares, layout.whole(f)); break;
-      case kPriceNative: j["price_native"] = numberJson(priceNative, layout.whole(f)); break;
-      case kNativeCurrency: j["native_currency"] = nativeCurrency; break;
-      case kEnteredPrice: j["entered_price"] = numberJson(enteredPrice, layout.whole(f)); break;
-      case kEnteredCurrency: j["entered_currency"] = enteredCurrency; break;
-      case kTradeTime: j["trade_time"] = tradeTime; break;
-      case kPriceSource: j["price_source"] = priceSource; break;
-      case kBroker: j["broker"] = broker; break;
-      default: break;
+      case kPortfolioId:
+        j["portfolio_id"] = portfolioId;
+        break;
+      case kTicker:
+        j["ticker"] = ticker;
+        break;
+      case kShares:
+        j["shares"] = numberJson(shares, layout.whole(f));
+        break;
+      case kPriceNative:
+        j["price_native"] = numberJson(priceNative, layout.whole(f));
+        break;
+      case kNativeCurrency:
+        j["native_currency"] = nativeCurrency;
+        break;
+      case kEnteredPrice:
+        j["entered_price"] = numberJson(enteredPrice, layout.whole(f));
+        break;
+      case kEnteredCurrency:
+        j["entered_currency"] = enteredCurrency;
+        break;
+      case kTradeTime:
+        j["trade_time"] = tradeTime;
+        break;
+      case kPriceSource:
+        j["price_source"] = priceSource;
+        break;
+      case kBroker:
+        j["broker"] = broker;
+        break;
+      default:
+        break;
     }
   }
   j["voided"] = voided;
@@ -285,12 +306,23 @@ Json Deduction::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
     switch (f) {
-      case kPortfolioId: j["portfolio_id"] = portfolioId; break;
-      case kPool: j["pool"] = pool; break;
-      case kTicker: j["ticker"] = optionalJson(ticker); break;
-      case kPct: j["pct"] = pct ? numberJson(*pct, layout.whole(f)) : Json(nullptr); break;
-      case kFixed: j["fixed"] = fixed ? numberJson(*fixed, layout.whole(f)) : Json(nullptr); break;
-      default: break;
+      case kPortfolioId:
+        j["portfolio_id"] = portfolioId;
+        break;
+      case kPool:
+        j["pool"] = pool;
+        break;
+      case kTicker:
+        j["ticker"] = optionalJson(ticker);
+        break;
+      case kPct:
+        j["pct"] = pct ? numberJson(*pct, layout.whole(f)) : Json(nullptr);
+        break;
+      case kFixed:
+        j["fixed"] = fixed ? numberJson(*fixed, layout.whole(f)) : Json(nullptr);
+        break;
+      default:
+        break;
     }
   }
   return j;
@@ -300,17 +332,32 @@ Json Alert::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
     switch (f) {
-      case kTicker: j["ticker"] = ticker; break;
-      case kCondition: j["condition"] = condition; break;
-      case kPrice: j["price"] = numberJson(price, layout.whole(f)); break;
-      case kCurrency: j["currency"] = currency; break;
-      case kArmed: j["armed"] = armed; break;
-      case kRepeat: j["repeat"] = repeat; break;
+      case kTicker:
+        j["ticker"] = ticker;
+        break;
+      case kCondition:
+        j["condition"] = condition;
+        break;
+      case kPrice:
+        j["price"] = numberJson(price, layout.whole(f));
+        break;
+      case kCurrency:
+        j["currency"] = currency;
+        break;
+      case kArmed:
+        j["armed"] = armed;
+        break;
+      case kRepeat:
+        j["repeat"] = repeat;
+        break;
       case kMinIntervalMinutes:
         j["min_interval_minutes"] = numberJson(minIntervalMinutes, layout.whole(f));
         break;
-      case kFiredAt: j["fired_at"] = optionalJson(firedAt); break;
-      default: break;
+      case kFiredAt:
+        j["fired_at"] = optionalJson(firedAt);
+        break;
+      default:
+        break;
     }
   }
   return j;
@@ -320,10 +367,17 @@ Json Reminder::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
     switch (f) {
-      case kText: j["text"] = text; break;
-      case kDueTime: j["due_time"] = dueTime; break;
-      case kRepeat: j["repeat"] = optionalJson(repeat); break;
-      default: break;
+      case kText:
+        j["text"] = text;
+        break;
+      case kDueTime:
+        j["due_time"] = dueTime;
+        break;
+      case kRepeat:
+        j["repeat"] = optionalJson(repeat);
+        break;
+      default:
+        break;
     }
   }
   return j;
@@ -381,8 +435,7 @@ void AccountState::apply(const Json& record) {
   const Json* kind = member(record, "kind");
   const Json* entity = member(record, "entity_id");
   const Json* payload = member(record, "payload");
-  if (!kind || !kind->is_string() || !entity || !entity->is_string() || !payload ||
-      !payload->is_object()) {
+  if (!kind || !kind->is_string() || !entity || !entity->is_string() || !payload || !payload->is_object()) {
     return;
   }
   apply(kind->get_ref<const std::string&>(), entity->get_ref<const std::string&>(), *payload);
@@ -425,22 +478,37 @@ void AccountState::addTrade(std::string_view id, const Json& payload) {
         if (const std::string* s = stringOf(v)) requested = *s;
         t.layout.add(Trade::kPortfolioId);
         break;
-      case Trade::kTicker: setTradeText(t, Trade::kTicker, t.ticker, v); break;
-      case Trade::kShares: setTradeNumber(t, Trade::kShares, t.shares, v); break;
-      case Trade::kPriceNative: setTradeNumber(t, Trade::kPriceNative, t.priceNative, v); break;
-      case Trade::kNativeCurrency: setTradeText(t, Trade::kNativeCurrency, t.nativeCurrency, v); break;
-      case Trade::kEnteredPrice: setTradeNumber(t, Trade::kEnteredPrice, t.enteredPrice, v); break;
+      case Trade::kTicker:
+        setTradeText(t, Trade::kTicker, t.ticker, v);
+        break;
+      case Trade::kShares:
+        setTradeNumber(t, Trade::kShares, t.shares, v);
+        break;
+      case Trade::kPriceNative:
+        setTradeNumber(t, Trade::kPriceNative, t.priceNative, v);
+        break;
+      case Trade::kNativeCurrency:
+        setTradeText(t, Trade::kNativeCurrency, t.nativeCurrency, v);
+        break;
+      case Trade::kEnteredPrice:
+        setTradeNumber(t, Trade::kEnteredPrice, t.enteredPrice, v);
+        break;
       case Trade::kEnteredCurrency:
         setTradeText(t, Trade::kEnteredCurrency, t.enteredCurrency, v);
         break;
-      case Trade::kTradeTime: setTradeText(t, Trade::kTradeTime, t.tradeTime, v); break;
-      case Trade::kPriceSource: setTradeText(t, Trade::kPriceSource, t.priceSource, v); break;
+      case Trade::kTradeTime:
+        setTradeText(t, Trade::kTradeTime, t.tradeTime, v);
+        break;
+      case Trade::kPriceSource:
+        setTradeText(t, Trade::kPriceSource, t.priceSource, v);
+        break;
       case Trade::kBroker:
         // A broker given as null reads as none: "".
         if (const std::string* s = stringOf(v)) t.broker = *s;
         t.layout.add(Trade::kBroker);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   t.layout.add(Trade::kBroker);
@@ -448,8 +516,8 @@ void AccountState::addTrade(std::string_view id, const Json& payload) {
   // An unreadable time cannot come from a validated record; such a trade sorts at the epoch.
   t.timeMicros = instantMicros(t.tradeTime).value_or(0);
 
-  t.portfolioId = (isLive(requested) && requested != recoveredPortfolioId()) ? std::string(requested)
-                                                                             : recovered();
+  t.portfolioId =
+      (isLive(requested) && requested != recoveredPortfolioId()) ? std::string(requested) : recovered();
   t.portfolioKey = intern(portfolioKeys_, portfolioIds_, t.portfolioId);
   t.tickerKey = intern(tickerKeys_, tickers_, t.ticker);
   if (t.shares > 0 && !untracked_.empty()) untracked_.erase(t.ticker);
@@ -463,9 +531,15 @@ void AccountState::amendTrade(std::string_view id, const Json& payload) {
     switch (tradeField(it.key())) {
       // A number or currency given as null would leave the trade without a value its figures
       // need, so such a field is left as it was.
-      case Trade::kShares: setTradeNumber(*t, Trade::kShares, t->shares, v); break;
-      case Trade::kPriceNative: setTradeNumber(*t, Trade::kPriceNative, t->priceNative, v); break;
-      case Trade::kEnteredPrice: setTradeNumber(*t, Trade::kEnteredPrice, t->enteredPrice, v); break;
+      case Trade::kShares:
+        setTradeNumber(*t, Trade::kShares, t->shares, v);
+        break;
+      case Trade::kPriceNative:
+        setTradeNumber(*t, Trade::kPriceNative, t->priceNative, v);
+        break;
+      case Trade::kEnteredPrice:
+        setTradeNumber(*t, Trade::kEnteredPrice, t->enteredPrice, v);
+        break;
       case Trade::kEnteredCurrency:
         setTradeText(*t, Trade::kEnteredCurrency, t->enteredCurrency, v);
         break;
@@ -477,7 +551,8 @@ void AccountState::amendTrade(std::string_view id, const Json& payload) {
         }
         t->layout.add(Trade::kBroker);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -521,10 +596,10 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
     const auto& symbol = ticker->get_ref<const std::string&>();
     untracked_.erase(symbol);
     const Json* moves = member(payload, "alert_on_moves");
-    tracked_.insertOrAssign(symbol, TrackedTicker{textOr(payload, "name", ""),
-                                                  textOr(payload, "currency", ""),
-                                                  textOr(payload, "exchange", ""),
-                                                  moves && moves->is_boolean() && moves->get<bool>(), false});
+    tracked_.insertOrAssign(symbol,
+                            TrackedTicker{textOr(payload, "name", ""), textOr(payload, "currency", ""),
+                                          textOr(payload, "exchange", ""),
+                                          moves && moves->is_boolean() && moves->get<bool>(), false});
   } else if (kind == "ticker.untrack") {
     const Json* ticker = member(payload, "ticker");
     if (!ticker || !ticker->is_string()) return;
@@ -534,7 +609,8 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
     const Json* ticker = member(payload, "ticker");
     const Json* pinned = member(payload, "pinned");
     if (!ticker || !ticker->is_string() || !pinned || !pinned->is_boolean()) return;
-    if (TrackedTicker* t = tracked_.find(ticker->get_ref<const std::string&>())) t->pinned = pinned->get<bool>();
+    if (TrackedTicker* t = tracked_.find(ticker->get_ref<const std::string&>()))
+      t->pinned = pinned->get<bool>();
   } else if (kind == "deduction.set") {
     deductions_.insertOrAssign(id, readDeduction(payload));
   } else if (kind == "setting.set") {
@@ -563,7 +639,9 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
   }
 }
 
-void AccountState::reserveTrades(std::size_t trades) { trades_.reserve(trades); }
+void AccountState::reserveTrades(std::size_t trades) {
+  trades_.reserve(trades);
+}
 
 AccountState fold(std::span<const Json> records) {
   AccountState state;

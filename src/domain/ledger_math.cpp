@@ -12,11 +12,17 @@ namespace {
 
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 
-inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+inline bool isDigit(char c) {
+  return static_cast<unsigned char>(c - '0') <= 9;
+}
 
-inline int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+inline int twoDigits(const char* p) {
+  return (p[0] - '0') * 10 + (p[1] - '0');
+}
 
-constexpr bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool isLeap(std::int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 constexpr unsigned lastDay(std::int64_t y, int m) {
   constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -69,8 +75,8 @@ std::optional<std::int64_t> fastInstant(std::string_view s) {
   std::int64_t offsetMinutes = 0;
   if (pos + 1 == n && p[pos] == 'Z') {
     offsetMinutes = 0;
-  } else if (pos + 6 == n && (p[pos] == '+' || p[pos] == '-') && isDigit(p[pos + 1]) &&
-             isDigit(p[pos + 2]) && p[pos + 3] == ':' && isDigit(p[pos + 4]) && isDigit(p[pos + 5])) {
+  } else if (pos + 6 == n && (p[pos] == '+' || p[pos] == '-') && isDigit(p[pos + 1]) && isDigit(p[pos + 2]) &&
+             p[pos + 3] == ':' && isDigit(p[pos + 4]) && isDigit(p[pos + 5])) {
     const int oh = twoDigits(p + pos + 1);
     const int om = twoDigits(p + pos + 4);
     if (oh > 23 || om > 59) return std::nullopt;
@@ -78,8 +84,8 @@ std::optional<std::int64_t> fastInstant(std::string_view s) {
   } else {
     return std::nullopt;
   }
-  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > lastDay(year, month) ||
-      hour > 23 || minute > 59 || second > 59) {
+  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > lastDay(year, month) || hour > 23 ||
+      minute > 59 || second > 59) {
     return std::nullopt;
   }
   const std::int64_t days = civilDays(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
@@ -99,9 +105,13 @@ struct SortKey {
   bool operator<(const SortKey& o) const { return micros != o.micros ? micros < o.micros : id < o.id; }
 };
 
-SortKey keyOf(std::string_view id, const Trade& t) { return {t.timeMicros, id, &t, t.shares, t.priceNative}; }
+SortKey keyOf(std::string_view id, const Trade& t) {
+  return {t.timeMicros, id, &t, t.shares, t.priceNative};
+}
 
-bool counts(const Trade& t) { return !t.voided && !t.hidden; }
+bool counts(const Trade& t) {
+  return !t.voided && !t.hidden;
+}
 
 // The smallest holding a history reaches, never above 0 (a walk starts from nothing held).
 double lowestPoint(std::vector<SortKey>& history) {

@@ -5,8 +5,9 @@
 // between devices, so iteration order must be a property of the log, never of a hash function.
 //
 // Entries live in one vector (iteration is a linear scan); an open-addressing table of entry indices,
-// each with a few bits of its key's hash so that most probes never touch the entry, finds them by key. Erased entries are left as holes and squeezed out once they outnumber the live
-// ones, so pointers and references into the map stay valid until the next insertion or erasure.
+// each with a few bits of its key's hash so that most probes never touch the entry, finds them by key.
+// Erased entries are left as holes and squeezed out once they outnumber the live ones, so pointers and
+// references into the map stay valid until the next insertion or erasure.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,18 +8,21 @@
 namespace vantory {
 namespace {
 
-double pctOf(const Deduction* d) { return d && d->pct ? *d->pct : 0.0; }
-double fixedOf(const Deduction* d) { return d && d->fixed ? *d->fixed : 0.0; }
+double pctOf(const Deduction* d) {
+  return d && d->pct ? *d->pct : 0.0;
+}
+double fixedOf(const Deduction* d) {
+  return d && d->fixed ? *d->fixed : 0.0;
+}
 
-// A trade as the figures need it, taken while the trade's memory is at hand: ordering by instant
-// and id, then walking and making rows, never go back to the trade.
+// A trade as the figures need it, taken while scanning the state: ordering by instant and id, then
+// walking, never go back to the trade.
 struct SortKey {
   std::int64_t micros;
   std::string_view id;
   double shares;
   double price;
   std::string_view broker;
-  std::uint32_t staged = 0;  // the trade's row begun while scanning the state
 
   bool operator<(const SortKey& o) const { return micros != o.micros ? micros < o.micros : id < o.id; }
 };
@@ -41,6 +44,23 @@ void fillRow(TradeRow& row, const SortKey& k, const WalkRow& step) {
   row.realized = step.realized;
 }
 
+// Buffers kept from one computation to the next on the same thread. The figures are recomputed on
+// every quote refresh, and buffers this large, made afresh, come as new pages from the system each
+// time. Taken out while in use, so that a nested call (from an `fx` callback) gets its own.
+struct Scratch {
+  std::vector<SortKey> keys;
+  std::vector<SortKey> sorted;
+  std::vector<std::uint32_t> keyGroup;
+  std::vector<std::uint32_t> start;
+  std::vector<std::uint32_t> next;
+  std::vector<std::uint32_t> groupOfTicker;
+};
+
+Scratch& scratchSlot() {
+  thread_local Scratch slot;
+  return slot;
+}
+
 }  // namespace
 
 std::vector<PortfolioRef> livePortfolios(const AccountState& state) {
@@ -53,7 +73,9 @@ std::vector<PortfolioRef> livePortfolios(const AccountState& state) {
 
 // ---- trade rows ----
 
-double TradeRow::total() const { return std::abs(shares) * price; }
+double TradeRow::total() const {
+  return std::abs(shares) * price;
+}
 
 std::optional<double> TradeRow::returnPct() const {
   if (!avgAtSell || *avgAtSell == 0) return std::nullopt;
@@ -79,7 +101,9 @@ std::vector<TradeRow> tradeRows(std::span<const TradeEntry> entries) {
 
 // ---- holdings ----
 
-double Holding::shares() const { return rows.empty() ? 0.0 : rows.back().heldAfter; }
+double Holding::shares() const {
+  return rows.empty() ? 0.0 : rows.back().heldAfter;
+}
 
 double Holding::avgCost() const {
   if (rows.empty()) return 0.0;
@@ -87,9 +111,13 @@ double Holding::avgCost() const {
   return last.avgAfterBuy ? *last.avgAfterBuy : last.avgAtSell.value_or(0.0);
 }
 
-double Holding::cost() const { return shares() * avgCost(); }
+double Holding::cost() const {
+  return shares() * avgCost();
+}
 
-double Holding::value() const { return price ? shares() * *price : cost(); }
+double Holding::value() const {
+  return price ? shares() * *price : cost();
+}
 
 double Holding::realized() const {
   double sum = 0;
@@ -97,7 +125,9 @@ double Holding::realized() const {
   return sum;
 }
 
-double Holding::gain() const { return value() - shares() * avgCost() + realized(); }
+double Holding::gain() const {
+  return value() - shares() * avgCost() + realized();
+}
 
 double Holding::returnPct() const {
   const double avg = avgCost();
@@ -128,7 +158,9 @@ double PortfolioFigures::cost() const {
   return sum;
 }
 
-double PortfolioFigures::openGain() const { return value() - cost(); }
+double PortfolioFigures::openGain() const {
+  return value() - cost();
+}
 
 double PortfolioFigures::realized() const {
   double sum = closedRealized;
@@ -136,14 +168,18 @@ double PortfolioFigures::realized() const {
   return sum;
 }
 
-double PortfolioFigures::gain() const { return value() - cost() + realized(); }
+double PortfolioFigures::gain() const {
+  return value() - cost() + realized();
+}
 
 double PortfolioFigures::tax() const {
   const double open = openGain();
   return open > 0 ? open * taxPct / 100 : 0.0;
 }
 
-double PortfolioFigures::openGainAfterTax() const { return openGain() - tax(); }
+double PortfolioFigures::openGainAfterTax() const {
+  return openGain() - tax();
+}
 
 double PortfolioFigures::deductions() const {
   if (global) return globalBefore + globalAfter;
@@ -152,7 +188,9 @@ double PortfolioFigures::deductions() const {
   return sum;
 }
 
-double PortfolioFigures::effectiveValue() const { return value() - deductions() - tax(); }
+double PortfolioFigures::effectiveValue() const {
+  return value() - deductions() - tax();
+}
 
 double PortfolioFigures::day() const {
   double sum = 0;
@@ -196,19 +234,15 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
     std::uint32_t size;
   };
   std::vector<Group> groups;
-  std::vector<SortKey> keys;
-  std::vector<std::uint32_t> keyGroup;
-  // Each trade's id and broker are copied during the scan in state order, where the text lies
-  // roughly in memory order; copying them later in time order would fetch each from far away.
-  std::vector<TradeRow> staged;
+  Scratch scratch = std::move(scratchSlot());
+  auto& keys = scratch.keys;
+  auto& keyGroup = scratch.keyGroup;
+  keys.clear();
+  keyGroup.clear();
   if (const auto portfolioKey = state.portfolioKey(portfolioId)) {
     constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> groupOfTicker(state.tickerKeyCount(), kNoGroup);
-    // Room for every trade of the state: pages never written cost address space only, and the
-    // vectors then never move their contents while growing.
-    keys.reserve(state.trades().size());
-    keyGroup.reserve(state.trades().size());
-    staged.reserve(state.trades().size());
+    auto& groupOfTicker = scratch.groupOfTicker;
+    groupOfTicker.assign(state.tickerKeyCount(), kNoGroup);
     for (const auto& e : state.trades()) {
       const Trade& t = e.value;
       if (t.portfolioKey != *portfolioKey || t.voided || t.hidden) continue;
@@ -218,21 +252,18 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
         groups.push_back({&t, 0});
       }
       ++groups[g].size;
-      SortKey& k = keys.emplace_back(keyOf(e.key(), t));
-      k.staged = static_cast<std::uint32_t>(staged.size());
-      TradeRow& row = staged.emplace_back();
-      row.id = e.key();
-      row.broker = t.broker;
+      keys.push_back(keyOf(e.key(), t));
       keyGroup.push_back(g);
     }
   }
-  std::vector<std::uint32_t> start(groups.size() + 1, 0);
+  auto& start = scratch.start;
+  start.assign(groups.size() + 1, 0);
   for (std::size_t g = 0; g < groups.size(); ++g) start[g + 1] = start[g] + groups[g].size;
-  std::vector<SortKey> sorted(keys.size());
-  {
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < keys.size(); ++i) sorted[next[keyGroup[i]]++] = keys[i];
-  }
+  auto& sorted = scratch.sorted;
+  sorted.resize(keys.size());
+  auto& next = scratch.next;
+  next.assign(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < keys.size(); ++i) sorted[next[keyGroup[i]]++] = keys[i];
 
   for (std::uint32_t g = 0; g < groups.size(); ++g) {
     const auto first = sorted.begin() + start[g];
@@ -258,7 +289,10 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
     h.rows.reserve(static_cast<std::size_t>(last - first));
     CostWalk rowWalk;
     for (auto k = first; k != last; ++k) {
-      fillRow(h.rows.emplace_back(std::move(staged[k->staged])), *k, rowWalk.step(k->shares, k->price));
+      TradeRow& row = h.rows.emplace_back();
+      row.id = k->id;
+      row.broker = k->broker;
+      fillRow(row, *k, rowWalk.step(k->shares, k->price));
     }
     h.fx = rate;
     if (const auto q = quotes.find(h.ticker); q != quotes.end()) {
@@ -277,11 +311,15 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
     }
   }
 
+  scratchSlot() = std::move(scratch);
+
   // Sorting by a derived value: work it out once per holding.
   std::vector<std::pair<double, std::size_t>> order;
   order.reserve(figures.holdings.size());
-  for (std::size_t i = 0; i < figures.holdings.size(); ++i) order.emplace_back(figures.holdings[i].valueRef(), i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < figures.holdings.size(); ++i)
+    order.emplace_back(figures.holdings[i].valueRef(), i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<Holding> sortedHoldings;
   sortedHoldings.reserve(order.size());
   for (const auto& [value, i] : order) sortedHoldings.push_back(std::move(figures.holdings[i]));

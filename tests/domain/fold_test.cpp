@@ -32,7 +32,9 @@ Json rec(const std::string& kind, const std::string& entity, Json payload = Json
   return r;
 }
 
-Json create(const std::string& id, const std::string& name) { return rec("portfolio.create", id, {{"name", name}}); }
+Json create(const std::string& id, const std::string& name) {
+  return rec("portfolio.create", id, {{"name", name}});
+}
 
 Json buy(const std::string& id, const std::string& portfolio, const std::string& ticker, double shares) {
   return rec("trade.add", id,
@@ -47,7 +49,9 @@ Json buy(const std::string& id, const std::string& portfolio, const std::string&
               {"price_source", "typed"}});
 }
 
-AccountState foldAll(const std::vector<Json>& records) { return fold(std::span<const Json>(records)); }
+AccountState foldAll(const std::vector<Json>& records) {
+  return fold(std::span<const Json>(records));
+}
 
 // ---- the insertion-ordered map ----
 
@@ -95,7 +99,8 @@ TEST(OrderedMapTest, AgreesWithAReferenceUnderRandomInsertsAndErases) {
   }
   for (int k = 0; k < 300; ++k) {
     const std::string key = "k" + std::to_string(k);
-    const bool present = std::any_of(reference.begin(), reference.end(), [&](const auto& p) { return p.first == key; });
+    const bool present =
+        std::any_of(reference.begin(), reference.end(), [&](const auto& p) { return p.first == key; });
     EXPECT_EQ(m.contains(key), present) << key;
   }
 }
@@ -172,13 +177,35 @@ TEST(FoldTest, AmendAndVoidFollowTheTradesState) {
   EXPECT_EQ(s.trades().size(), 1u);
 }
 
+TEST(FoldTest, ATradeAddedAgainIsReplacedInItsPlace) {
+  AccountState s;
+  s.apply(create(kMain, "Main"));
+  s.apply(create(kOther, "Other"));
+  Json first = buy(uuid(10), kMain, "AAA", 5);
+  first["payload"]["broker"] = "Avanza";
+  s.apply(first);
+  s.apply(buy(uuid(11), kMain, "BBB", 1));
+  s.apply(rec("trade.void", uuid(10)));
+  s.apply(buy(uuid(10), kOther, "CCC", 2));
+  EXPECT_EQ(s.trades().begin()->key(), uuid(10));
+  const Trade* t = s.trades().find(uuid(10));
+  EXPECT_EQ(t->portfolioId, kOther);
+  EXPECT_EQ(t->ticker, "CCC");
+  EXPECT_EQ(t->broker, "");
+  EXPECT_FALSE(t->voided);
+  s.apply(rec("portfolio.delete", kOther));
+  EXPECT_TRUE(t->hidden);
+  EXPECT_FALSE(s.trades().find(uuid(11))->hidden);
+}
+
 TEST(FoldTest, AnAmendWithNullKeepsNumbersAndClearsTheBroker) {
   AccountState s;
   s.apply(create(kMain, "Main"));
   Json add = buy(uuid(10), kMain, "AAA", 5);
   add["payload"]["broker"] = "Avanza";
   s.apply(add);
-  s.apply(rec("trade.amend", uuid(10), {{"shares", nullptr}, {"entered_currency", nullptr}, {"broker", nullptr}}));
+  s.apply(rec("trade.amend", uuid(10),
+              {{"shares", nullptr}, {"entered_currency", nullptr}, {"broker", nullptr}}));
   const Trade* t = s.trades().find(uuid(10));
   EXPECT_EQ(t->shares, 5);
   EXPECT_EQ(t->enteredCurrency, "SEK");
@@ -188,7 +215,8 @@ TEST(FoldTest, AnAmendWithNullKeepsNumbersAndClearsTheBroker) {
 TEST(FoldTest, BuysUntrackAndSalesDoNot) {
   AccountState s;
   s.apply(create(kMain, "Main"));
-  for (const char* t : {"AAA", "BBB", "CCC"}) s.apply(rec("ticker.untrack", tickerEntity(t), {{"ticker", t}}));
+  for (const char* t : {"AAA", "BBB", "CCC"})
+    s.apply(rec("ticker.untrack", tickerEntity(t), {{"ticker", t}}));
   s.apply(buy(uuid(10), kMain, "AAA", 5));
   s.apply(buy(uuid(11), kMain, "BBB", -5));
   s.apply(rec("ticker.track", tickerEntity("CCC"), {{"ticker", "CCC"}, {"currency", "USD"}}));
@@ -221,7 +249,10 @@ TEST(FoldTest, FiringDisarmsOnceAlertsAndANewSetClearsTheFiring) {
     SCOPED_TRACE(c.repeat);
     const std::string id = uuid(50);
     const Json set = rec("alert.set", id,
-                         {{"ticker", "AAA"}, {"condition", "above"}, {"price", 10}, {"currency", "USD"},
+                         {{"ticker", "AAA"},
+                          {"condition", "above"},
+                          {"price", 10},
+                          {"currency", "USD"},
                           {"repeat", c.repeat}});
     AccountState s;
     s.apply(set);
@@ -256,42 +287,57 @@ TEST(FoldTest, JsonFormRepeatsPayloadsWithTheirKeyOrderAndNumberForms) {
                {"price_source", "market"}}));
   s.apply(rec("deduction.set", deductionEntity(kMain, std::nullopt, "tax"),
               {{"pool", "tax"}, {"portfolio_id", kMain}, {"pct", 30}, {"ticker", nullptr}, {"fixed", 0.0}}));
-  s.apply(rec("setting.set", settingEntity("notify_insights"), {{"key", "notify_insights"}, {"value", false}}));
-  s.apply(rec("setting.set", settingEntity("reference_currency"), {{"key", "reference_currency"}, {"value", "USD"}}));
+  s.apply(
+      rec("setting.set", settingEntity("notify_insights"), {{"key", "notify_insights"}, {"value", false}}));
+  s.apply(rec("setting.set", settingEntity("reference_currency"),
+              {{"key", "reference_currency"}, {"value", "USD"}}));
   s.apply(rec("alert.set", uuid(50),
-              {{"min_interval_minutes", 90.0}, {"ticker", "AAA"}, {"condition", "below"}, {"price", 9.5},
+              {{"min_interval_minutes", 90.0},
+               {"ticker", "AAA"},
+               {"condition", "below"},
+               {"price", 9.5},
                {"currency", "USD"}}));
-  s.apply(rec("alert.set", uuid(51),
-              {{"ticker", "BBB"}, {"condition", "above"}, {"price", 20}, {"currency", "USD"}, {"armed", false}}));
+  s.apply(
+      rec("alert.set", uuid(51),
+          {{"ticker", "BBB"}, {"condition", "above"}, {"price", 20}, {"currency", "USD"}, {"armed", false}}));
   s.apply(rec("reminder.set", uuid(60), {{"due_time", "2025-07-01T08:00:00.000Z"}, {"text", "Rebalance"}}));
-  s.apply(rec("ticker.track", tickerEntity("AAA"), {{"ticker", "AAA"}, {"currency", "USD"}, {"exchange", "NMS"}}));
+  s.apply(rec("ticker.track", tickerEntity("AAA"),
+              {{"ticker", "AAA"}, {"currency", "USD"}, {"exchange", "NMS"}}));
 
   const std::string expected =
-      R"({"portfolios":{")" + kMain + R"(":{"name":"Main","deleted":false,"deduction_mode":"per_stock"}},)"
-      R"("trades":{")" + uuid(10) + R"(":{"ticker":"AAA","shares":10,"portfolio_id":")" + kMain +
+      R"({"portfolios":{")" + kMain +
+      R"(":{"name":"Main","deleted":false,"deduction_mode":"per_stock"}},)"
+      R"("trades":{")" +
+      uuid(10) + R"(":{"ticker":"AAA","shares":10,"portfolio_id":")" + kMain +
       R"(","price_native":12.5,"native_currency":"USD","entered_price":125.0,"entered_currency":"SEK",)"
       R"("trade_time":"2025-05-02T09:00:00+02:00","price_source":"market","broker":"","voided":false,"hidden":false}},)"
       R"("tracked":{"AAA":{"name":"","currency":"USD","exchange":"NMS","alert_on_moves":false,"pinned":false}},)"
-      R"("deductions":{")" + deductionEntity(kMain, std::nullopt, "tax") +
-      R"(":{"pool":"tax","portfolio_id":")" + kMain + R"(","pct":30,"ticker":null,"fixed":0.0}},)"
+      R"("deductions":{")" +
+      deductionEntity(kMain, std::nullopt, "tax") + R"(":{"pool":"tax","portfolio_id":")" + kMain +
+      R"(","pct":30,"ticker":null,"fixed":0.0}},)"
       R"("settings":{"notify_insights":false,"reference_currency":"USD"},)"
-      R"("alerts":{")" + uuid(50) +
+      R"("alerts":{")" +
+      uuid(50) +
       R"(":{"min_interval_minutes":90.0,"ticker":"AAA","condition":"below","price":9.5,"currency":"USD",)"
-      R"("armed":true,"fired_at":null,"repeat":"once"},")" + uuid(51) +
+      R"("armed":true,"fired_at":null,"repeat":"once"},")" +
+      uuid(51) +
       R"(":{"ticker":"BBB","condition":"above","price":20,"currency":"USD","armed":false,"fired_at":null,)"
       R"("repeat":"once","min_interval_minutes":1440}},)"
-      R"("reminders":{")" + uuid(60) + R"(":{"due_time":"2025-07-01T08:00:00.000Z","text":"Rebalance"}}})";
+      R"("reminders":{")" +
+      uuid(60) + R"(":{"due_time":"2025-07-01T08:00:00.000Z","text":"Rebalance"}}})";
   EXPECT_EQ(s.toJson().dump(), expected);
 }
 
 TEST(FoldTest, ClearedEntriesComeBackAtTheEndAndResetKeepsThePlace) {
   AccountState s;
   for (int i : {60, 61, 62}) {
-    s.apply(rec("reminder.set", uuid(i), {{"text", "r" + std::to_string(i)}, {"due_time", "2025-07-01T08:00:00Z"}}));
+    s.apply(rec("reminder.set", uuid(i),
+                {{"text", "r" + std::to_string(i)}, {"due_time", "2025-07-01T08:00:00Z"}}));
   }
   s.apply(rec("reminder.clear", uuid(60)));
   s.apply(rec("reminder.set", uuid(60), {{"text", "again"}, {"due_time", "2025-07-01T08:00:00Z"}}));
-  s.apply(rec("reminder.set", uuid(61), {{"text", "changed"}, {"due_time", "2025-07-01T08:00:00Z"}, {"repeat", "daily"}}));
+  s.apply(rec("reminder.set", uuid(61),
+              {{"text", "changed"}, {"due_time", "2025-07-01T08:00:00Z"}, {"repeat", "daily"}}));
   std::vector<std::string> order;
   for (const auto& e : s.reminders()) order.push_back(e.value.text);
   EXPECT_EQ(order, (std::vector<std::string>{"changed", "r62", "again"}));
@@ -299,8 +345,11 @@ TEST(FoldTest, ClearedEntriesComeBackAtTheEndAndResetKeepsThePlace) {
 }
 
 TEST(FoldTest, RecordsAndEnvelopesFoldAlike) {
-  const std::vector<Json> log = {create(kMain, "Main"), buy(uuid(10), kMain, "AAA", 5), buy(uuid(11), kMain, "AAA", -2),
-                                 rec("trade.void", uuid(11)), rec("portfolio.rename", kMain, {{"name", "Renamed"}}),
+  const std::vector<Json> log = {create(kMain, "Main"),
+                                 buy(uuid(10), kMain, "AAA", 5),
+                                 buy(uuid(11), kMain, "AAA", -2),
+                                 rec("trade.void", uuid(11)),
+                                 rec("portfolio.rename", kMain, {{"name", "Renamed"}}),
                                  rec("unknown.kind", kMain, {{"x", 1}})};
   std::vector<Rec> recs;
   for (const Json& j : log) recs.push_back(Rec::fromJson(j));

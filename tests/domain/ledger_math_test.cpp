@@ -19,7 +19,8 @@ const std::string kMain = uuid(1);
 const std::string kOther = uuid(2);
 
 Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
-  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}.toJson();
+  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}
+      .toJson();
 }
 
 struct T {
@@ -108,7 +109,8 @@ TEST(InstantMicrosTest, RoundTripsWhatTheSystemWrites) {
 // ---- the walk ----
 
 TEST(WalkTest, AverageCostAndRealisedGain) {
-  const std::vector<std::pair<double, double>> trades = {{10, 100}, {10, 200}, {-5, 300}, {-15, 100}, {-5, 50}};
+  const std::vector<std::pair<double, double>> trades = {
+      {10, 100}, {10, 200}, {-5, 300}, {-15, 100}, {-5, 50}};
   const auto rows = walk(trades);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1].shares, 20);
@@ -141,30 +143,77 @@ struct PositionCase {
 
 TEST(PositionsTest, WorkedExamples) {
   const std::vector<PositionCase> cases = {
-      {"two buys", {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, 10, 200, "2025-01-02T10:00:00Z"}}, {}, 20, 150, 3000, 0,
+      {"two buys",
+       {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, 10, 200, "2025-01-02T10:00:00Z"}},
+       {},
+       20,
+       150,
+       3000,
+       0,
        false},
       {"a sale keeps the average",
-       {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, 10, 200, "2025-01-02T10:00:00Z"}, {12, -5, 300, "2025-01-03T10:00:00Z"}},
-       {}, 15, 150, 2250, 750, false},
+       {{10, 10, 100, "2025-01-01T10:00:00Z"},
+        {11, 10, 200, "2025-01-02T10:00:00Z"},
+        {12, -5, 300, "2025-01-03T10:00:00Z"}},
+       {},
+       15,
+       150,
+       2250,
+       750,
+       false},
       {"selling everything closes",
-       {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, -10, 130, "2025-01-02T10:00:00Z"}}, {}, 0, std::nullopt, 0, 300,
+       {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, -10, 130, "2025-01-02T10:00:00Z"}},
+       {},
+       0,
+       std::nullopt,
+       0,
+       300,
        false},
       {"fractions that cancel within a billionth close",
-       {{10, 0.1, 100, "2025-01-01T10:00:00Z"}, {11, 0.2, 100, "2025-01-01T11:00:00Z"},
+       {{10, 0.1, 100, "2025-01-01T10:00:00Z"},
+        {11, 0.2, 100, "2025-01-01T11:00:00Z"},
         {12, -0.3, 100, "2025-01-02T10:00:00Z"}},
-       {}, 0.1 + 0.2 - 0.3, std::nullopt, 0, 0, false},
+       {},
+       0.1 + 0.2 - 0.3,
+       std::nullopt,
+       0,
+       0,
+       false},
       {"a trade entered later with an earlier time is walked first",
-       {{10, -5, 300, "2025-01-03T10:00:00Z"}, {11, 10, 100, "2025-01-01T10:00:00Z"}}, {}, 5, 100, 500, 1000, false},
+       {{10, -5, 300, "2025-01-03T10:00:00Z"}, {11, 10, 100, "2025-01-01T10:00:00Z"}},
+       {},
+       5,
+       100,
+       500,
+       1000,
+       false},
       // Id 20 sells before id 21 buys: an oversale. The walk does not carry the cost of a short
       // holding, so the later buy's cost is spread over what is left.
       {"equal times order by id",
-       {{21, 10, 100, "2025-01-01T10:00:00Z"}, {20, -5, 300, "2025-01-01T10:00:00Z"}}, {}, 5, 200, 1000, 1500, true},
+       {{21, 10, 100, "2025-01-01T10:00:00Z"}, {20, -5, 300, "2025-01-01T10:00:00Z"}},
+       {},
+       5,
+       200,
+       1000,
+       1500,
+       true},
       {"the same instant with another offset is the same time",
-       {{21, 10, 100, "2025-01-01T12:00:00+02:00"}, {20, -5, 300, "2025-01-01T10:00:00Z"}}, {}, 5, 200, 1000, 1500, true},
+       {{21, 10, 100, "2025-01-01T12:00:00+02:00"}, {20, -5, 300, "2025-01-01T10:00:00Z"}},
+       {},
+       5,
+       200,
+       1000,
+       1500,
+       true},
       {"selling what is not held", {{10, -5, 300, "2025-01-01T10:00:00Z"}}, {}, -5, 0, 0, 1500, true},
       {"voided trades are left out",
        {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, 10, 200, "2025-01-02T10:00:00Z"}},
-       {rec("trade.void", uuid(11))}, 10, 100, 1000, 0, false},
+       {rec("trade.void", uuid(11))},
+       10,
+       100,
+       1000,
+       0,
+       false},
   };
   for (const PositionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +269,8 @@ TEST(OrderedTradesTest, SortsByInstantThenId) {
 // ---- keepsPositions ----
 
 TEST(KeepsPositionsTest, ProtectsLaterSales) {
-  const std::vector<T> monFri = {{10, 10, 100, "2025-06-02T10:00:00Z"}, {11, -10, 120, "2025-06-06T10:00:00Z"}};
+  const std::vector<T> monFri = {{10, 10, 100, "2025-06-02T10:00:00Z"},
+                                 {11, -10, 120, "2025-06-06T10:00:00Z"}};
   // A history that already goes to -5: buy 10, sell 15, buy 5.
   const std::vector<T> alreadyShort = {{10, 10, 100, "2025-06-02T10:00:00Z"},
                                        {11, -15, 120, "2025-06-03T10:00:00Z"},
@@ -243,8 +293,12 @@ TEST(KeepsPositionsTest, ProtectsLaterSales) {
       {"still down to -5", alreadyShort, 12, false, 1, true},
       {"down to -6", alreadyShort, 10, false, 9, false},
       {"no deeper than before", alreadyShort, 11, false, -14, true},
-      {"other tickers do not count", {{10, 10, 100, "2025-06-02T10:00:00Z"}, {11, -10, 1, "2025-06-03T10:00:00Z", "BBB"}},
-       10, false, 1, true},
+      {"other tickers do not count",
+       {{10, 10, 100, "2025-06-02T10:00:00Z"}, {11, -10, 1, "2025-06-03T10:00:00Z", "BBB"}},
+       10,
+       false,
+       1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,9 +7,12 @@
 namespace vantory {
 namespace {
 
-Instant at(const char* text) { return parseIsoInstant(text).value(); }
+Instant at(const char* text) {
+  return parseIsoInstant(text).value();
+}
 
-TradeRow row(const char* time, double shares, double price, double heldAfter, std::optional<double> realized = {}) {
+TradeRow row(const char* time, double shares, double price, double heldAfter,
+             std::optional<double> realized = {}) {
   TradeRow r;
   r.tradeTime = at(time);
   r.shares = shares;
@@ -52,7 +55,8 @@ TEST(PerformanceTest, LocalMonthFollowsAnOffsetThatChanges) {
   // A zone whose offset changes: five hours west of Greenwich, then two hours east.
   const Instant change = at("2025-03-31T12:00:00Z");
   const UtcOffset zone = [change](Instant t) -> std::int64_t { return t < change ? -5 * 3600 : 2 * 3600; };
-  EXPECT_EQ(localMonth(at("2025-03-01T03:00:00Z"), zone), (YearMonth{2025, 2}));  // 22:00 local on 28 February
+  EXPECT_EQ(localMonth(at("2025-03-01T03:00:00Z"), zone),
+            (YearMonth{2025, 2}));  // 22:00 local on 28 February
   EXPECT_EQ(localMonth(at("2025-03-31T22:30:00Z"), zone), (YearMonth{2025, 4}));  // 00:30 local on 1 April
   EXPECT_EQ(localMonth(at("1969-12-31T23:00:00Z"), kStockholmWinter), (YearMonth{1970, 1}));
   EXPECT_EQ(localMonth(at("1970-01-01T00:30:00Z"), zone), (YearMonth{1969, 12}));
@@ -80,7 +84,7 @@ TEST(PerformanceTest, CashFlowExcludesTheStartAndIncludesTheEnd) {
   };
   const Case cases[] = {
       {"2024-12-31T00:00:00Z", "2025-02-01T00:00:00Z", 1000 - 600 + 700},
-      {"2025-01-01T10:00:00Z", "2025-02-01T00:00:00Z", -600 + 700},   // starts exactly at the first buy
+      {"2025-01-01T10:00:00Z", "2025-02-01T00:00:00Z", -600 + 700},        // starts exactly at the first buy
       {"2024-12-31T00:00:00Z", "2025-01-05T10:00:00Z", 1000 - 600 + 700},  // ends exactly at the sale
       {"2024-12-31T00:00:00Z", "2025-01-05T09:59:59.999999Z", 1000 + 700},
       {"2025-01-06T00:00:00Z", "2025-02-01T00:00:00Z", 0},
@@ -93,8 +97,10 @@ TEST(PerformanceTest, CashFlowExcludesTheStartAndIncludesTheEnd) {
 
 TEST(PerformanceTest, ValueHistoryAlongTheLongestPriceHistory) {
   OrderedMap<PriceHistory> prices;
-  prices["SEK1"] = {{at("2025-01-01T00:00:00Z"), 10}, {at("2025-01-02T00:00:00Z"), 11},
-                    {at("2025-01-03T00:00:00Z"), 12}, {at("2025-01-04T00:00:00Z"), 13}};
+  prices["SEK1"] = {{at("2025-01-01T00:00:00Z"), 10},
+                    {at("2025-01-02T00:00:00Z"), 11},
+                    {at("2025-01-03T00:00:00Z"), 12},
+                    {at("2025-01-04T00:00:00Z"), 13}};
   // Starts after the axis: valued at its first known price before that.
   prices["USD1"] = {{at("2025-01-03T00:00:00Z"), 5}, {at("2025-01-04T00:00:00Z"), 6}};
   prices["SHORTER"] = {{at("2025-01-03T00:00:00Z"), 100}};
@@ -116,7 +122,8 @@ TEST(PerformanceTest, ValueHistoryAlongTheLongestPriceHistory) {
 }
 
 TEST(PerformanceTest, PeriodGainNetOfMoneyPutIn) {
-  const ValueHistory h = {{at("2025-01-01T00:00:00Z"), 100000}, {at("2025-02-01T00:00:00Z"), 110000},
+  const ValueHistory h = {{at("2025-01-01T00:00:00Z"), 100000},
+                          {at("2025-02-01T00:00:00Z"), 110000},
                           {at("2025-03-01T00:00:00Z"), 120000}};
   EXPECT_DOUBLE_EQ(periodGain(h, 15000), 5000);
   EXPECT_DOUBLE_EQ(periodGain({}, 15000), 0);

@@ -19,7 +19,8 @@ const std::string kMain = uuid(1);
 const std::string kOther = uuid(2);
 
 Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
-  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}.toJson();
+  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}
+      .toJson();
 }
 
 class PortfolioTest : public ::testing::Test {
@@ -29,8 +30,8 @@ class PortfolioTest : public ::testing::Test {
     state.apply(rec("portfolio.create", kOther, {{"name", "Other"}}));
   }
 
-  void trade(double shares, double price, const std::string& ticker = "AAA", const std::string& currency = "USD",
-             const std::string& portfolio = kMain) {
+  void trade(double shares, double price, const std::string& ticker = "AAA",
+             const std::string& currency = "USD", const std::string& portfolio = kMain) {
     const int id = ++nextId;
     char time[32];
     std::snprintf(time, sizeof time, "2025-01-%02dT10:00:00Z", id);
@@ -51,8 +52,9 @@ class PortfolioTest : public ::testing::Test {
     Json p = {{"portfolio_id", kMain}, {"pool", pool}};
     if (ticker) p["ticker"] = *ticker;
     for (const auto& [k, v] : fields.items()) p[k] = v;
-    state.apply(rec("deduction.set",
-                    deductionEntity(kMain, ticker ? std::optional<std::string_view>(*ticker) : std::nullopt, pool), p));
+    state.apply(rec(
+        "deduction.set",
+        deductionEntity(kMain, ticker ? std::optional<std::string_view>(*ticker) : std::nullopt, pool), p));
   }
 
   PortfolioFigures figures(const std::string& ref = "SEK") const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -73,17 +74,17 @@ struct Listing {
 
 constexpr Listing kListings[] = {
     {"SEK", ".ST", "Stockholm", 0.40, 1.0, 180},  {"USD", "", "NASDAQ", 0.30, 10.5, 120},
-    {"EUR", ".DE", "XETRA", 0.15, 11.4, 70},       {"NOK", ".OL", "Oslo", 0.07, 1.0, 150},
-    {"DKK", ".CO", "Copenhagen", 0.05, 1.5, 400},  {"GBP", ".L", "London", 0.03, 13.2, 25},
+    {"EUR", ".DE", "XETRA", 0.15, 11.4, 70},      {"NOK", ".OL", "Oslo", 0.07, 1.0, 150},
+    {"DKK", ".CO", "Copenhagen", 0.05, 1.5, 400}, {"GBP", ".L", "London", 0.03, 13.2, 25},
 };
 
-constexpr const char* kCompanyWords[] = {"Nordic", "Atlas", "Polar", "Granite", "Harbor", "Aurora",
-                                         "Summit", "Cobalt", "Fjord", "Meridian", "Vista", "Iron",
+constexpr const char* kCompanyWords[] = {"Nordic", "Atlas",  "Polar",   "Granite",  "Harbor", "Aurora",
+                                         "Summit", "Cobalt", "Fjord",   "Meridian", "Vista",  "Iron",
                                          "Linden", "Boreal", "Quantum", "Saga"};
-constexpr const char* kCompanyKinds[] = {"Industries", "Bank", "Energy", "Pharma", "Holding",
-                                         "Systems", "Retail", "Mining", "Telecom", "Foods"};
+constexpr const char* kCompanyKinds[] = {"Industries", "Bank",   "Energy", "Pharma",  "Holding",
+                                         "Systems",    "Retail", "Mining", "Telecom", "Foods"};
 constexpr const char* kBrokers[] = {"Avanza", "Nordnet", "Interactive Brokers", "Degiro", "SEB", ""};
-constexpr const char* kPortfolioNames[] = {"Long term", "ISK", "Pension", "Kapitalförsäkring",
+constexpr const char* kPortfolioNames[] = {"Long term", "ISK",       "Pension",       "Kapitalförsäkring",
                                            "Dividends", "Tech bets", "Kids' savings", "Trading"};
 
 struct Ticker {
@@ -136,7 +137,8 @@ class Generator {
     // Start-up: the settings a new user picks, then the first portfolios.
     const std::size_t portfolios = 3 + n / 50'000;
     if (n > 0) setting("reference_currency", "SEK");
-    for (std::size_t i = 0; i < portfolios && records_.size() < n; ++i) createPortfolio(i == 0 ? 0.5 : 0.5 / double(portfolios - 1));
+    for (std::size_t i = 0; i < portfolios && records_.size() < n; ++i)
+      createPortfolio(i == 0 ? 0.5 : 0.5 / double(portfolios - 1));
     if (records_.size() < n) setting("currency_mode", "native");
     if (records_.size() < n) setting("notify_insights", true);
 
@@ -186,7 +188,8 @@ class Generator {
       std::string symbol;
       const std::size_t letters = 2 + rng_.below(3);
       for (std::size_t k = 0; k < letters; ++k) symbol += static_cast<char>('A' + rng_.below(26));
-      if (std::string_view(listing->currency) == "SEK" && rng_.chance(0.3)) symbol += rng_.chance(0.5) ? "-B" : "-A";
+      if (std::string_view(listing->currency) == "SEK" && rng_.chance(0.3))
+        symbol += rng_.chance(0.5) ? "-B" : "-A";
       symbol += listing->suffix;
       if (!used.insert(symbol).second) continue;
       std::string name = std::string(kCompanyWords[rng_.below(std::size(kCompanyWords))]) + " " +
@@ -206,7 +209,8 @@ class Generator {
     std::string id;
     id.reserve(36);
     auto hex = [&id](std::uint64_t value, int digits) {
-      for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) id += "0123456789abcdef"[(value >> shift) & 0xf];
+      for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        id += "0123456789abcdef"[(value >> shift) & 0xf];
     };
     hex(ms >> 16, 8);
     id += '-';
@@ -554,7 +558,9 @@ class Generator {
 
 }  // namespace
 
-GeneratedLedger generateLedger(const LedgerOptions& options) { return Generator(options).run(); }
+GeneratedLedger generateLedger(const LedgerOptions& options) {
+  return Generator(options).run();
+}
 
 void writeRecordsArray(std::ostream& out, const std::vector<Json>& records) {
   out << "[";
