@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "data/repositories/record_repository.h"
+#include "data/services/fast_json.h"
 #include "ledger_generator.h"
 
 namespace vantory {
@@ -57,6 +58,33 @@ void BM_Load(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(kRecords);
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+// The floors under load: reading the bodies, then parsing them, then building their payloads.
+void BM_LoadStages(benchmark::State& state) {
+  auto db = AppDatabase::open(filledDatabase());
+  const int stage = static_cast<int>(state.range(0));
+  FastJsonReader reader;
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    std::size_t n = 0;
+    SQLite::Statement select(db->db(), "SELECT body FROM records ORDER BY pos");
+    while (select.executeStep()) {
+      const SQLite::Column body = select.getColumn(0);
+      const std::string_view text(body.getText(), static_cast<std::size_t>(body.getBytes()));
+      if (stage == 0) {
+        n += text.size();
+      } else if (stage == 1) {
+        simdjson::dom::element e;
+        n += parser.parse(text.data(), text.size(), true).get(e) ? 0 : 1;
+      } else {
+        n += reader.parseEnvelope(text).payload.size();
+      }
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetLabel(stage == 0 ? "read" : stage == 1 ? "read+parse" : "read+parse+payload");
+}
+BENCHMARK(BM_LoadStages)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& state) {
   auto db = AppDatabase::open(filledDatabase());
