@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "ledger_generator.h"
 #include "temp_dir.h"
 
 namespace vantory {
@@ -236,6 +237,23 @@ TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
   const Json incremental = repo_->state().toJson();
   repo_->load();
   EXPECT_EQ(incremental, repo_->state().toJson());
+}
+
+// A generated ledger of every kind goes in whole through the export file format, and the stored log
+// folds to the same state as the records themselves.
+TEST_F(RecordRepositoryTest, AGeneratedExportImportsWholeAndFoldsAlike) {
+  const GeneratedLedger ledger = generateLedger({.records = 3000, .seed = 11, .tickers = 40});
+  std::ostringstream file;
+  writeExportFile(file, ledger);
+  clock_.set(QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(ledger.now.time_since_epoch()).count(), Qt::UTC));
+  const ImportResult r = repo_->importJson(file.str());
+  EXPECT_EQ(r.added, 3000);
+  EXPECT_EQ(r.errors, std::vector<std::string>{});
+  const Json expected = fold(std::span<const Json>(ledger.records)).toJson();
+  EXPECT_EQ(repo_->state().toJson(), expected);
+  reopen();
+  EXPECT_EQ(repo_->state().toJson(), expected);
 }
 
 TEST_F(RecordRepositoryTest, ImportRefusesElementsOneByOne) {

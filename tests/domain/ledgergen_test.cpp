@@ -94,17 +94,16 @@ TEST(LedgerGeneratorTest, FoldsTheSameWayEveryTimeAndNeverOversells) {
   }
 }
 
-TEST(LedgerGeneratorTest, WritesAJsonArrayOfEnvelopes) {
+TEST(LedgerGeneratorTest, WritesAnExportFile) {
   const auto small = generateLedger({.records = 50, .seed = 9});
   std::ostringstream out;
-  writeRecordsArray(out, small.records);
+  writeExportFile(out, small);
+  EXPECT_EQ(out.str().find('\n'), std::string::npos);
   const Json back = Json::parse(out.str());
-  ASSERT_TRUE(back.is_array());
-  EXPECT_EQ(std::vector<Json>(back.begin(), back.end()), small.records);
-
-  std::ostringstream empty;
-  writeRecordsArray(empty, {});
-  EXPECT_EQ(Json::parse(empty.str()), Json::array());
+  EXPECT_EQ(back["format"], "vantory-records");
+  EXPECT_EQ(back["version"], 1);
+  EXPECT_EQ(back["exported_at"], isoUtc(small.now));
+  EXPECT_EQ(std::vector<Json>(back["records"].begin(), back["records"].end()), small.records);
 }
 
 }  // namespace

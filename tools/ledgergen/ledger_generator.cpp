@@ -562,12 +562,13 @@ GeneratedLedger generateLedger(const LedgerOptions& options) {
   return Generator(options).run();
 }
 
-void writeRecordsArray(std::ostream& out, const std::vector<Json>& records) {
-  out << "[";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    out << (i == 0 ? "\n" : ",\n") << records[i].dump();
+void writeExportFile(std::ostream& out, const GeneratedLedger& ledger) {
+  out << R"({"format":"vantory-records","version":1,"exported_at":")" << isoUtc(ledger.now) << R"(","records":[)";
+  for (std::size_t i = 0; i < ledger.records.size(); ++i) {
+    if (i > 0) out << ',';
+    out << ledger.records[i].dump();
   }
-  out << (records.empty() ? "]\n" : "\n]\n");
+  out << "]}";
 }
 
 }  // namespace vantory

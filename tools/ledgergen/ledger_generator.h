@@ -29,7 +29,8 @@ struct GeneratedLedger {
 
 GeneratedLedger generateLedger(const LedgerOptions& options);
 
-// Writes the records as one JSON array of envelopes.
-void writeRecordsArray(std::ostream& out, const std::vector<Json>& records);
+// Writes the ledger as the program's export file: {"format":"vantory-records","version":1,
+// "exported_at":..., "records":[...]} without white space, exported at the ledger's `now`.
+void writeExportFile(std::ostream& out, const GeneratedLedger& ledger);
 
 }  // namespace vantory

@@ -1,5 +1,6 @@
 // vantory-ledgergen --records N --seed S [--tickers T] [FILE]
-// Writes a generated ledger as a JSON array of record envelopes to FILE, or to standard output.
+// Writes a generated ledger as an export file (what `vantory-cli import` reads) to FILE, or to
+// standard output.
 
 #include <charconv>
 #include <cstdlib>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: vantory-ledgergen --records N --seed S [--tickers T] [FILE]\n"
-    "Writes a generated ledger as a JSON array of record envelopes to FILE or standard output.\n";
+    "Writes a generated ledger as an export file (for vantory-cli import) to FILE or standard output.\n";
 
 bool parseCount(std::string_view text, std::uint64_t& out) {
   const char* end = text.data() + text.size();
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
 
   const auto ledger = vantory::generateLedger(options);
   if (file.empty()) {
-    vantory::writeRecordsArray(std::cout, ledger.records);
+    vantory::writeExportFile(std::cout, ledger);
     return std::cout ? 0 : 1;
   }
   std::ofstream out(file, std::ios::binary);
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     std::cerr << "vantory-ledgergen: cannot write " << file << "\n";
     return 1;
   }
-  vantory::writeRecordsArray(out, ledger.records);
+  vantory::writeExportFile(out, ledger);
   out.close();
   if (!out) {
     std::cerr << "vantory-ledgergen: cannot write " << file << "\n";
