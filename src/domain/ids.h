@@ -40,7 +40,15 @@ std::string isoUtc(Instant instant);
 // nothing for text without a zone, of another shape, or naming an impossible date or time.
 std::optional<Instant> parseIsoInstant(std::string_view text);
 
-// Days since 1970-01-01 of a proleptic Gregorian date (no validation).
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
+// Days since 1970-01-01 of a proleptic Gregorian date (no validation); Howard Hinnant's
+// days_from_civil. Inline: instant readers on hot paths use it.
+constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
 
 }  // namespace vantory

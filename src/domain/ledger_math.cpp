@@ -29,15 +29,6 @@ constexpr unsigned lastDay(std::int64_t y, int m) {
   return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
 }
 
-// Days since 1970-01-01 (Howard Hinnant's days_from_civil), kept here so the hot path inlines it.
-constexpr std::int64_t civilDays(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 // The form the system writes: YYYY-MM-DDTHH:MM:SS, an optional fraction of one to six digits, then
 // "Z" or "+HH:MM"/"-HH:MM". Nothing when the text has any other shape or an impossible value, so
@@ -88,7 +79,7 @@ std::optional<std::int64_t> fastInstant(std::string_view s) {
       minute > 59 || second > 59) {
     return std::nullopt;
   }
-  const std::int64_t days = civilDays(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
   return seconds * kMicrosPerSecond + fraction;
 }

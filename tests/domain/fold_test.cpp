@@ -7,30 +7,15 @@
 #include <string>
 
 #include "domain/ordered_map.h"
+#include "ledger_records.h"
 
 namespace vantory {
 namespace {
 
-std::string uuid(int n) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "00000000-0000-7000-8000-%012d", n);
-  return buf;
-}
-
-const std::string kMain = uuid(1);
-const std::string kOther = uuid(2);
-
-Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
-  Json r = Json::object();
-  r["record_id"] = uuid(9000);
-  r["kind"] = kind;
-  r["entity_id"] = entity;
-  r["device_id"] = "device-0001";
-  r["client_time"] = "2025-06-01T10:00:00.000Z";
-  r["v"] = 1;
-  r["payload"] = std::move(payload);
-  return r;
-}
+using testing::kMain;
+using testing::kOther;
+using testing::rec;
+using testing::uuid;
 
 Json create(const std::string& id, const std::string& name) {
   return rec("portfolio.create", id, {{"name", name}});

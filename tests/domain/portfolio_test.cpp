@@ -6,22 +6,15 @@
 #include <map>
 #include <string>
 
+#include "ledger_records.h"
+
 namespace vantory {
 namespace {
 
-std::string uuid(int n) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "00000000-0000-7000-8000-%012d", n);
-  return buf;
-}
-
-const std::string kMain = uuid(1);
-const std::string kOther = uuid(2);
-
-Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
-  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}
-      .toJson();
-}
+using testing::kMain;
+using testing::kOther;
+using testing::rec;
+using testing::uuid;
 
 class PortfolioTest : public ::testing::Test {
  protected:
