@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/figures_json.h"
+#include "cli/quote_command.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/clock.h"
 #include "data/services/database.h"
@@ -191,7 +192,7 @@ int doPositions(const RecordRepository& repo, const Options& o, std::ostream& ou
   return 0;
 }
 
-int doFigures(const RecordRepository& repo, const Options& o, std::ostream& out) {
+int doFigures(const RecordRepository& repo, AppDatabase& database, const Options& o, std::ostream& out) {
   expectPositional(o, 1, 1, "vantory-cli figures PORTFOLIO_ID [--json] [--quotes FILE]");
   Json quotes = Json::object();
   if (!o.quotes.empty()) {
@@ -200,6 +201,9 @@ int doFigures(const RecordRepository& repo, const Options& o, std::ostream& out)
     } catch (const Json::parse_error& e) {
       throw UsageError(std::string("--quotes file is not JSON: ") + e.what());
     }
+  } else if (repo.state().portfolios().find(o.positional[0]) != nullptr) {
+    // No file: the live quotes and rates of the portfolio's tickers (VANTORY_QUOTE_BASE applies).
+    quotes = liveFiguresQuotes(database, repo.state(), o.positional[0]);
   }
   const Json figures = figuresJson(repo.state(), o.positional[0], quotes);
   if (o.json) {
@@ -227,7 +231,7 @@ int runLedgerCommand(const std::string& command, const std::vector<std::string>&
     if (command == "add") return doAdd(repo, o, out, err);
     if (command == "state") return doState(repo, o, out);
     if (command == "positions") return doPositions(repo, o, out);
-    return doFigures(repo, o, out);
+    return doFigures(repo, *database, o, out);
   } catch (const UsageError& e) {
     err << "vantory-cli " << command << ": " << e.what() << '\n';
     return 2;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "cli/ledger_commands.h"
+#include "cli/quote_command.h"
 #include "cli/validate_command.h"
 
 namespace {
@@ -20,9 +21,13 @@ constexpr const char* kUsage =
     "  state [--json]                        the account state\n"
     "  positions [--json]                    positions per portfolio and ticker\n"
     "  figures PORTFOLIO_ID [--json] [--quotes FILE]\n"
-    "                                        a portfolio's figures at the given quotes\n"
+    "                                        a portfolio's figures at the given quotes (live\n"
+    "                                        quotes and rates without --quotes)\n"
+    "  quote SYMBOL... [--json]              live quotes: price, day change, currency, fresh or stale\n"
     "\n"
-    "The ledger commands use the desktop program's database; --db FILE or VANTORY_DB picks another.\n";
+    "The ledger commands use the desktop program's database; --db FILE or VANTORY_DB picks another.\n"
+    "Quotes come from the public quote service; VANTORY_QUOTE_BASE (an https address, or http on\n"
+    "loopback) sends them elsewhere, for example to a local quote-standin.\n";
 
 }  // namespace
 
@@ -38,6 +43,7 @@ int main(int argc, char* argv[]) {
   // The same folder names as the desktop program, so both find the same database file.
   QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
   QCoreApplication::setApplicationName(QStringLiteral("Vantory"));
+  if (command == "quote") return vantory::cli::runQuote(args, std::cout, std::cerr);
   const int code = vantory::cli::runLedgerCommand(command, args, std::cout, std::cerr);
   if (code >= 0) return code;
   std::cerr << "vantory-cli: unknown command " << command << "\n" << kUsage;

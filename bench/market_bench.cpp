@@ -1,0 +1,121 @@
+// Market data against a local quote-standin: `quotes` for 200 symbols with a cold cache. Reports the
+// requests sent and the longest gap between 1 ms timer ticks while they run (how long the event loop
+// was kept from other work).
+//
+//   build/release/bench/bench_market
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include "data/services/yahoo/yahoo_market_data.h"
+#include "tests/data/market/standin.h"
+#include "tests/data/temp_dir.h"
+
+namespace {
+
+using namespace vantory;
+
+testing::Standin& standin() {
+  static testing::Standin s;
+  return s;
+}
+
+std::vector<std::string> symbols(int n) {
+  static const char* suffixes[] = {".ST", ".OL", ".CO", ".HE", ".DE", ".L", ""};
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) {
+    std::string symbol = "B";
+    symbol += std::to_string(i);
+    symbol += suffixes[i % 7];
+    out.push_back(std::move(symbol));
+  }
+  return out;
+}
+
+void BM_QuotesColdCache200(benchmark::State& state) {
+  const auto wanted = symbols(200);
+  QNetworkAccessManager http;
+  SystemClock clock;
+  double requests = 0;
+  double worstGapMs = 0;
+  double quotesReturned = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing::TempDir dir;
+    auto db = AppDatabase::open(dir.file("vantory.sqlite"));
+    InstrumentRepository instruments(*db, clock);
+    YahooClient::Options options;
+    options.baseOverride = standin().base();
+    YahooClient client(http, clock, options);
+    YahooMarketData market(client, clock, *db, instruments);
+    QCoro::waitFor(market.init());
+    standin().clearLog();
+
+    // A 1 ms tick that records the longest time between two of its runs.
+    QElapsedTimer sinceTick;
+    qint64 worstNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+      worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
+      sinceTick.restart();
+    });
+    state.ResumeTiming();
+
+    sinceTick.start();
+    ticker.start();
+    const auto got = QCoro::waitFor(market.quotes(wanted));
+    ticker.stop();
+    worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
+
+    state.PauseTiming();
+    quotesReturned = static_cast<double>(got.size());
+    requests = static_cast<double>(standin().count());
+    worstGapMs = std::max(worstGapMs, static_cast<double>(worstNs) / 1e6);
+    state.ResumeTiming();
+  }
+  state.counters["requests"] = requests;
+  state.counters["quotes"] = quotesReturned;
+  state.counters["max_loop_gap_ms"] = worstGapMs;
+}
+BENCHMARK(BM_QuotesColdCache200)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same ticks with nothing else to do for 150 ms: the noise floor of the machine.
+void BM_IdleLoopGap(benchmark::State& state) {
+  double worstGapMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer sinceTick;
+    qint64 worstNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+      worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
+      sinceTick.restart();
+    });
+    sinceTick.start();
+    ticker.start();
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(150)));
+    ticker.stop();
+    worstGapMs = std::max(worstGapMs, static_cast<double>(worstNs) / 1e6);
+  }
+  state.counters["max_loop_gap_ms"] = worstGapMs;
+}
+BENCHMARK(BM_IdleLoopGap)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

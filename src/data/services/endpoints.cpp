@@ -1,0 +1,44 @@
+#include "data/services/endpoints.h"
+
+#include <QHostAddress>
+
+namespace vantory::endpoints {
+
+QUrl checkedQuoteBase(const QString& text) {
+  const std::string name = kQuoteBaseVariable;
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    throw EndpointError(name + " must be an http:// or https:// address with a host, not \"" +
+                        text.toStdString() + "\"");
+  }
+  if (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
+    throw EndpointError(name + " must be a plain base address without user, query or fragment, not \"" +
+                        text.toStdString() + "\"");
+  }
+  if (scheme == QLatin1String("http")) {
+    const QString host = url.host();
+    const QHostAddress address(host);
+    const bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                          (!address.isNull() && address.isLoopback());
+    if (!loopback) {
+      throw EndpointError(
+          name + ": plain http is accepted only for a loopback address (127.0.0.1, ::1, localhost); " +
+          "use https:// for \"" + host.toStdString() + "\"");
+    }
+  }
+  QUrl base = url;
+  QString path = base.path();
+  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  base.setPath(path);
+  return base;
+}
+
+std::optional<QUrl> quoteBaseFromEnvironment() {
+  const QString value = qEnvironmentVariable(kQuoteBaseVariable).trimmed();
+  if (value.isEmpty()) return std::nullopt;
+  return checkedQuoteBase(value);
+}
+
+}  // namespace vantory::endpoints
