@@ -65,7 +65,11 @@ std::string fixed(double v, int decimals) {
 }
 
 std::string signedPct(double v) {
-  return (v >= 0 ? "+" : "") + fixed(v, 2) + "%";
+  // Built up in steps: GCC 12 reports a false overlap (-Wrestrict) for a char* + string chain here.
+  std::string text = v >= 0 ? "+" : "";
+  text += fixed(v, 2);
+  text += '%';
+  return text;
 }
 
 }  // namespace

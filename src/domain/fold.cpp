@@ -54,6 +54,30 @@ std::string textOr(const Json& payload, std::string_view key, std::string_view f
   return s ? *s : std::string(fallback);
 }
 
+// The JSON payload seen through the reader interface of `addTradeFrom`.
+class JsonValueView {
+ public:
+  explicit JsonValueView(const Json& v) : v_(v) {}
+  bool text(std::string_view& out) const {
+    if (!v_.is_string()) return false;
+    out = v_.get_ref<const std::string&>();
+    return true;
+  }
+  bool number(double& out, bool& whole) const { return readNumber(v_, out, whole); }
+  [[nodiscard]] bool isNull() const { return v_.is_null(); }
+
+ private:
+  const Json& v_;
+};
+
+struct JsonPayload {
+  const Json& payload;
+  template <class F>
+  void forEach(F&& f) const {
+    for (auto it = payload.begin(); it != payload.end(); ++it) f(std::string_view(it.key()), JsonValueView(it.value()));
+  }
+};
+
 int tradeField(std::string_view key) {
   switch (key.size()) {
     case 6:
@@ -238,6 +262,8 @@ Reminder readReminder(const Json& payload) {
 }
 
 }  // namespace
+
+int tradeFieldIndex(std::string_view key) { return tradeField(key); }
 
 // ---- JSON forms ----
 
@@ -464,53 +490,15 @@ std::optional<std::uint32_t> AccountState::tickerKey(std::string_view ticker) co
   return key ? std::optional(*key) : std::nullopt;
 }
 
-void AccountState::addTrade(std::string_view id, const Json& payload) {
+Trade& AccountState::beginTrade(std::string_view id) {
   // Filled in place: a trade is a few hundred bytes, worth not moving twice per record.
   const std::size_t before = trades_.size();
   Trade& t = trades_[id];
   if (trades_.size() == before) t = Trade{};  // replacing a trade of the same id
-  std::string_view requested;
-  for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = tradeField(it.key());
-    const Json& v = it.value();
-    switch (field) {
-      case Trade::kPortfolioId:
-        if (const std::string* s = stringOf(v)) requested = *s;
-        t.layout.add(Trade::kPortfolioId);
-        break;
-      case Trade::kTicker:
-        setTradeText(t, Trade::kTicker, t.ticker, v);
-        break;
-      case Trade::kShares:
-        setTradeNumber(t, Trade::kShares, t.shares, v);
-        break;
-      case Trade::kPriceNative:
-        setTradeNumber(t, Trade::kPriceNative, t.priceNative, v);
-        break;
-      case Trade::kNativeCurrency:
-        setTradeText(t, Trade::kNativeCurrency, t.nativeCurrency, v);
-        break;
-      case Trade::kEnteredPrice:
-        setTradeNumber(t, Trade::kEnteredPrice, t.enteredPrice, v);
-        break;
-      case Trade::kEnteredCurrency:
-        setTradeText(t, Trade::kEnteredCurrency, t.enteredCurrency, v);
-        break;
-      case Trade::kTradeTime:
-        setTradeText(t, Trade::kTradeTime, t.tradeTime, v);
-        break;
-      case Trade::kPriceSource:
-        setTradeText(t, Trade::kPriceSource, t.priceSource, v);
-        break;
-      case Trade::kBroker:
-        // A broker given as null reads as none: "".
-        if (const std::string* s = stringOf(v)) t.broker = *s;
-        t.layout.add(Trade::kBroker);
-        break;
-      default:
-        break;
-    }
-  }
+  return t;
+}
+
+void AccountState::finishTrade(Trade& t, std::string_view requested) {
   t.layout.add(Trade::kBroker);
   t.layout.add(Trade::kPortfolioId);
   // An unreadable time cannot come from a validated record; such a trade sorts at the epoch.
@@ -571,7 +559,7 @@ void AccountState::deletePortfolio(std::string_view id) {
 void AccountState::apply(std::string_view kind, std::string_view id, const Json& payload) {
   // Ordered by how often each kind occurs in a real log.
   if (kind == "trade.add") {
-    addTrade(id, payload);
+    addTradeFrom(id, JsonPayload{payload});
   } else if (kind == "trade.amend") {
     amendTrade(id, payload);
   } else if (kind == "trade.void") {

@@ -176,6 +176,14 @@ class AccountState {
   // Tickers the user explicitly stopped tracking; a held ticker is tracked automatically unless here.
   [[nodiscard]] const OrderedSet& untracked() const { return untracked_; }
 
+  // Applies a "trade.add" whose payload is read through `payload`, so that a caller holding the
+  // record in another parsed form (the database's bulk reader) need not build JSON values first.
+  // `Payload::forEach(f)` calls `f(std::string_view key, const V& value)` for each member in order,
+  // where V offers `bool text(std::string_view&)`, `bool number(double& value, bool& whole)` and
+  // `bool isNull()`.
+  template <class Payload>
+  void addTradeFrom(std::string_view id, const Payload& payload);
+
   // Room for this many trades, for a caller about to apply a large log.
   void reserveTrades(std::size_t trades);
 
@@ -193,7 +201,8 @@ class AccountState {
 
  private:
   const std::string& recovered();
-  void addTrade(std::string_view id, const Json& payload);
+  Trade& beginTrade(std::string_view id);
+  void finishTrade(Trade& t, std::string_view requestedPortfolio);
   void amendTrade(std::string_view id, const Json& payload);
   void deletePortfolio(std::string_view id);
 
@@ -213,6 +222,72 @@ class AccountState {
   OrderedMap<std::uint32_t> tickerKeys_;
   std::vector<std::string> tickers_;
 };
+
+// The field of a "trade.add" payload that `key` names, or -1.
+int tradeFieldIndex(std::string_view key);
+
+template <class Payload>
+void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
+  Trade& t = beginTrade(id);
+  std::string_view requested;
+  auto number = [&t](std::uint8_t field, double& target, const auto& v) {
+    double value = 0;
+    bool whole = false;
+    // Anything but a number leaves the field as it was.
+    if (!v.number(value, whole)) return;
+    target = value;
+    t.layout.add(field);
+    t.layout.setWhole(field, whole);
+  };
+  auto text = [&t](std::uint8_t field, std::string& target, const auto& v) {
+    std::string_view value;
+    if (!v.text(value)) return;
+    target.assign(value);
+    t.layout.add(field);
+  };
+  payload.forEach([&](std::string_view key, const auto& v) {
+    switch (tradeFieldIndex(key)) {
+      case Trade::kPortfolioId:
+        v.text(requested);
+        t.layout.add(Trade::kPortfolioId);
+        break;
+      case Trade::kTicker:
+        text(Trade::kTicker, t.ticker, v);
+        break;
+      case Trade::kShares:
+        number(Trade::kShares, t.shares, v);
+        break;
+      case Trade::kPriceNative:
+        number(Trade::kPriceNative, t.priceNative, v);
+        break;
+      case Trade::kNativeCurrency:
+        text(Trade::kNativeCurrency, t.nativeCurrency, v);
+        break;
+      case Trade::kEnteredPrice:
+        number(Trade::kEnteredPrice, t.enteredPrice, v);
+        break;
+      case Trade::kEnteredCurrency:
+        text(Trade::kEnteredCurrency, t.enteredCurrency, v);
+        break;
+      case Trade::kTradeTime:
+        text(Trade::kTradeTime, t.tradeTime, v);
+        break;
+      case Trade::kPriceSource:
+        text(Trade::kPriceSource, t.priceSource, v);
+        break;
+      case Trade::kBroker: {
+        // A broker given as null reads as none: "".
+        std::string_view broker;
+        if (v.text(broker)) t.broker.assign(broker);
+        t.layout.add(Trade::kBroker);
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  finishTrade(t, requested);
+}
 
 // An empty state with `records` (JSON envelopes) applied in the given order.
 AccountState fold(std::span<const Json> records);

@@ -58,6 +58,43 @@ void RowInserter::insert(const Json& envelope, const std::string& body, std::opt
   insert.exec();
 }
 
+// A parsed payload seen through the reader interface of AccountState::addTradeFrom.
+class SimdValue {
+ public:
+  explicit SimdValue(simdjson::dom::element e) : e_(e) {}
+  bool text(std::string_view& out) const { return e_.get_string().get(out) == simdjson::SUCCESS; }
+  bool number(double& out, bool& whole) const {
+    switch (e_.type()) {
+      case simdjson::dom::element_type::INT64:
+        out = static_cast<double>(e_.get_int64().value_unsafe());
+        whole = true;
+        return true;
+      case simdjson::dom::element_type::UINT64:
+        out = static_cast<double>(e_.get_uint64().value_unsafe());
+        whole = true;
+        return true;
+      case simdjson::dom::element_type::DOUBLE:
+        out = e_.get_double().value_unsafe();
+        whole = false;
+        return true;
+      default:
+        return false;
+    }
+  }
+  [[nodiscard]] bool isNull() const { return e_.is_null(); }
+
+ private:
+  simdjson::dom::element e_;
+};
+
+struct SimdPayload {
+  simdjson::dom::object object;
+  template <class F>
+  void forEach(F&& f) const {
+    for (const auto field : object) f(field.key, SimdValue(field.value));
+  }
+};
+
 }  // namespace
 
 RecordRepository::RecordRepository(AppDatabase& database, const Clock& clock, QObject* parent)
@@ -81,14 +118,23 @@ void RecordRepository::ensureDeviceId() {
 void RecordRepository::load() {
   ensureDeviceId();
   auto state = std::make_shared<AccountState>();
-  FastJsonReader reader;
+  simdjson::dom::parser parser;
   forEachBodyInLoadOrder([&](std::string_view body) {
-    try {
-      auto parts = reader.parseEnvelope(body);
-      state->apply(parts.kind, parts.entityId, parts.payload);
-    } catch (const FastJsonError& e) {
+    simdjson::dom::element root;
+    std::string_view kind;
+    std::string_view entity;
+    simdjson::dom::element payload;
+    if (parser.parse(body.data(), body.size(), true).get(root) || root["kind"].get(kind) ||
+        root["entity_id"].get(entity) || root["payload"].get(payload) || !payload.is_object()) {
       // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
-      qWarning().noquote() << "Record load skipped a damaged record: " << e.what();
+      qWarning().noquote() << "Record load skipped a damaged record";
+      return;
+    }
+    // Trades are most of a log: they are read straight from the parsed text.
+    if (kind == "trade.add") {
+      state->addTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
+    } else {
+      state->apply(kind, entity, toOrderedJson(payload));
     }
   });
   state_ = std::move(state);
