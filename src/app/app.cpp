@@ -1,11 +1,72 @@
 #include "app/app.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
 
 #include "app/main_window.h"
+#include "app/vantory_app.h"
 #include "app/version.h"
+#include "data/repositories/instrument_repository.h"
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
+#include "data/services/clock.h"
+#include "data/services/database.h"
+#include "data/services/endpoints.h"
+#include "data/services/yahoo/yahoo_client.h"
+#include "data/services/yahoo/yahoo_market_data.h"
+#include "l10n/language.h"
+#include "ui/core/fonts.h"
+#include "ui/core/theme.h"
 
 namespace vantory {
+namespace {
+
+// Resident memory of this process in MiB, where the system tells it.
+double residentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  }
+  return -1;
+}
+
+// Prints the start-up timing once the window has painted its first frame.
+class FirstFrameProbe : public QObject {
+ public:
+  FirstFrameProbe(QElapsedTimer timer, QObject* parent) : QObject(parent), timer_(timer) {}
+  void mark(const char* step) {
+    std::fprintf(stderr, "startup: %-28s %7.1f ms\n", step, timer_.nsecsElapsed() / 1e6);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!done_ && event->type() == QEvent::Paint) {
+      done_ = true;
+      // The frame is on screen once this paint returns; measure right after it.
+      QTimer::singleShot(0, this, [this] {
+        mark("first frame painted");
+        std::fprintf(stderr, "startup: resident memory %.1f MiB\n", residentMiB());
+        if (qEnvironmentVariableIsSet("VANTORY_STARTUP_EXIT")) QCoreApplication::exit(0);
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QElapsedTimer timer_;
+  bool done_ = false;
+};
+
+}  // namespace
 
 StartOptions parseStartOptions(const QStringList& arguments) {
   StartOptions options;
@@ -14,15 +75,75 @@ StartOptions parseStartOptions(const QStringList& arguments) {
 }
 
 int appMain(int argc, char* argv[]) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantory"));
   QApplication::setOrganizationName(QStringLiteral("Tessaly"));
   QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
-
+  const bool timing = qEnvironmentVariable("VANTORY_STARTUP_TIMING") == QStringLiteral("1");
+  auto* probe = timing ? new FirstFrameProbe(sinceStart, &app) : nullptr;
+  const auto mark = [probe](const char* step) {
+    if (probe != nullptr) probe->mark(step);
+  };
   const StartOptions options = parseStartOptions(QApplication::arguments());
-  MainWindow window;
-  if (!options.hidden) window.show();
-  return QApplication::exec();
+
+  try {
+    // 1. The user-interface bindings: fonts, theme and language before any view exists.
+    Fonts::load();
+    (void)Theme::instance();
+    (void)Language::instance();
+    mark("ui bindings");
+
+    // 2. The database in the application-support folder (VANTORY_DB picks another file).
+    QString path = qEnvironmentVariable("VANTORY_DB");
+    if (path.isEmpty()) {
+      path = AppDatabase::defaultPath();
+      QDir().mkpath(QFileInfo(path).absolutePath());
+    }
+    std::unique_ptr<AppDatabase> database = AppDatabase::open(path.toStdString());
+    mark("database open");
+
+    // 3. The repositories on the database.
+    SystemClock clock;
+    RecordRepository records(*database, clock);
+    PrefsRepository prefs(*database);
+    InstrumentRepository instruments(*database, clock);
+
+    // 4. Load them (one connection, one thread: one after the other).
+    records.load();
+    mark("record log loaded");
+    prefs.load();
+    instruments.load();
+    mark("stores loaded");
+
+    // 5. The quote client (one-second pause before its retry, ten-second request time-out) and the
+    // market data on it, the database and the instruments.
+    QNetworkAccessManager quoteHttp;
+    YahooClient::Options quoteOptions;
+    quoteOptions.retryDelay = std::chrono::milliseconds(1000);
+    quoteOptions.requestTimeout = std::chrono::milliseconds(10000);
+    quoteOptions.baseOverride = endpoints::quoteBaseFromEnvironment();
+    YahooClient quoteClient(quoteHttp, clock, quoteOptions);
+    YahooMarketData marketData(quoteClient, clock, *database, instruments);
+    QCoro::waitFor(marketData.init());
+    mark("market data ready");
+
+    // 6.–18. Session, device identity, API client, sync, ban guard, notifier, tickets, push,
+    // account, update check and updater are created here by their own changes, in that order.
+
+    // 19. Hidden in the tray when asked.
+    // 20. The root view and the router.
+    VantoryApp root(AppServices{*database, records, prefs, instruments, clock, options.hidden, &marketData});
+    MainWindow window(root.rootView());
+    mark("root view built");
+    if (probe != nullptr) window.installEventFilter(probe);
+    if (!options.hidden) window.show();
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Start-up failed: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace vantory

@@ -11,8 +11,10 @@ struct StartOptions {
 
 StartOptions parseStartOptions(const QStringList& arguments);
 
-// The application module's entry point: builds the program and runs its event loop. Returns the
-// process exit code.
+// The application module's entry point: opens the database, loads the stores, creates the
+// services in their fixed order, shows the root view and runs the event loop. Returns the process
+// exit code. With VANTORY_STARTUP_TIMING=1 it prints the time to the first painted frame and the
+// resident memory to stderr.
 int appMain(int argc, char* argv[]);
 
 }  // namespace vantory

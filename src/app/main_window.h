@@ -17,7 +17,8 @@ class MainWindow : public QMainWindow {
   static constexpr int kMinWidth = 800;
   static constexpr int kMinHeight = 600;
 
-  explicit MainWindow(QWidget* parent = nullptr);
+  // `content` fills the window (the root view); an empty frame when none is given.
+  explicit MainWindow(QWidget* content = nullptr, QWidget* parent = nullptr);
 };
 
 }  // namespace vantory

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/app.h"
@@ -31,10 +32,14 @@ TEST(StartOptionsTest, HiddenOnlyWithTheFlag) {
 
 // The real program starts and keeps running its event loop until it is told to stop.
 TEST(ProgramTest, StartsAndRunsUntilTerminated) {
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
   for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--hidden")}}) {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its own database, never the user's.
+    env.insert(QStringLiteral("VANTORY_DB"), dir.filePath(QStringLiteral("vantory.sqlite")));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(VANTORY_EXE_PATH), args);
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
@@ -43,6 +48,25 @@ TEST(ProgramTest, StartsAndRunsUntilTerminated) {
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));
   }
+}
+
+// With VANTORY_STARTUP_TIMING=1 it reports the first painted frame and its memory.
+TEST(ProgramTest, ReportsStartupTimingWhenAsked) {
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("VANTORY_DB"), dir.filePath(QStringLiteral("vantory.sqlite")));
+  env.insert(QStringLiteral("VANTORY_STARTUP_TIMING"), QStringLiteral("1"));
+  env.insert(QStringLiteral("VANTORY_STARTUP_EXIT"), QStringLiteral("1"));
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(VANTORY_EXE_PATH), QStringList{});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString err = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("first frame painted"))) << err.toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("resident memory"))) << err.toStdString();
 }
 
 }  // namespace

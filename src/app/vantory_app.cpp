@@ -1,0 +1,86 @@
+#include "app/vantory_app.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
+#include "l10n/language.h"
+#include "ui/core/theme.h"
+#include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/router_view.h"
+
+namespace vantory {
+
+bool isFirstRun(const PrefsRepository& prefs, const RecordRepository& records) {
+  if (prefs.get("welcomed") == "true") return false;
+  for (const auto& entry : records.state().portfolios()) {
+    if (!entry.value.deleted) return false;
+  }
+  return true;
+}
+
+RootView::RootView(Router* router, QWidget* parent)
+    : QWidget(parent), routerView_(new RouterView(router, this)) {
+  setObjectName(QStringLiteral("rootView"));
+  connect(&Theme::instance(), &Theme::aboutToChange, this, &RootView::fadeFromSnapshot);
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+  routerView_->setGeometry(rect());
+  QWidget::resizeEvent(event);
+}
+
+void RootView::fadeFromSnapshot() {
+  // The old theme's picture lies over the new one and fades out, linearly.
+  if (!isVisible()) return;
+  auto* snapshot = new QLabel(this);
+  snapshot->setPixmap(grab());
+  snapshot->setGeometry(rect());
+  snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* effect = new QGraphicsOpacityEffect(snapshot);
+  snapshot->setGraphicsEffect(effect);
+  snapshot->show();
+  snapshot->raise();
+  auto* fade = new QPropertyAnimation(effect, "opacity", snapshot);
+  fade->setDuration(kThemeFadeMs);
+  fade->setStartValue(1.0);
+  fade->setEndValue(0.0);
+  fade->setEasingCurve(QEasingCurve::Linear);
+  connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+  fade->start();
+}
+
+VantoryApp::VantoryApp(AppServices services, QObject* parent) : QObject(parent), services_(services) {
+  applySettings();
+  Router::Redirect firstRun = [this](const RouteState& state) {
+    return firstRunRule(isFirstRun(services_.prefs, services_.records), state.path);
+  };
+  router_ = desktopRouter(std::move(firstRun), views(), this);
+}
+
+VantoryApp::~VantoryApp() {
+  delete root_;
+}
+
+DesktopViews VantoryApp::views() {
+  DesktopViews views;
+  views.shell = [this](const RouteState&) { return new DesktopShell(router_); };
+  return views;
+}
+
+RootView* VantoryApp::rootView() {
+  if (root_ == nullptr) root_ = new RootView(router_);
+  return root_;
+}
+
+void VantoryApp::applySettings() {
+  Language::instance().setPreference(
+      QString::fromStdString(services_.prefs.get("locale").value_or(std::string())));
+  Theme::instance().setMode(themeModeFromText(services_.prefs.get("theme")));
+  Theme::instance().apply();
+}
+
+}  // namespace vantory

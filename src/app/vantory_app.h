@@ -1,0 +1,76 @@
+#pragma once
+
+// The root of the views: applies the theme and language from the preferences, owns the router
+// with the first-run rule, and shows the routed pages in the main window.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "ui/desktop/desktop_routes.h"
+
+namespace vantory {
+
+class AppDatabase;
+class Clock;
+class InstrumentRepository;
+class MarketData;
+class PrefsRepository;
+class RecordRepository;
+class RouterView;
+
+// The shared objects start-up hands to the root.
+struct AppServices {
+  AppDatabase& database;
+  RecordRepository& records;
+  PrefsRepository& prefs;
+  InstrumentRepository& instruments;
+  const Clock& clock;
+  bool startHidden = false;
+  MarketData* marketData = nullptr;  // the quote service, through its interface
+};
+
+// The first run lasts while the preference "welcomed" is not "true" and no portfolio is live.
+bool isFirstRun(const PrefsRepository& prefs, const RecordRepository& records);
+
+// The root view: the routed pages, with a short cross-fade when the theme changes.
+class RootView : public QWidget {
+  Q_OBJECT
+
+ public:
+  RootView(Router* router, QWidget* parent = nullptr);
+  [[nodiscard]] RouterView* routerView() const { return routerView_; }
+  static constexpr int kThemeFadeMs = 200;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fadeFromSnapshot();
+  RouterView* routerView_;
+};
+
+class VantoryApp : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit VantoryApp(AppServices services, QObject* parent = nullptr);
+  ~VantoryApp() override;
+
+  [[nodiscard]] Router* router() const { return router_; }
+  // Made on first use; owned by the caller's window once placed there.
+  RootView* rootView();
+  [[nodiscard]] const AppServices& services() const { return services_; }
+
+  // Reads the theme and language preferences again and applies them.
+  void applySettings();
+
+ private:
+  [[nodiscard]] DesktopViews views();
+  AppServices services_;
+  Router* router_;
+  QPointer<RootView> root_;
+};
+
+}  // namespace vantory

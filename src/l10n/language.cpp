@@ -1,0 +1,81 @@
+#include "l10n/language.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "l10n/app_locale.h"
+
+namespace vantory {
+
+Language& Language::instance() {
+  static Language* language = new Language();
+  return *language;
+}
+
+QString Language::currentName() {
+  return instance().current_;
+}
+
+Language::Language() : texts_(lookupAppLocalizations(QStringLiteral("en"))) {
+  systemLocale_ = [] { return QLocale::system().name(); };
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->installEventFilter(this);
+}
+
+Language::~Language() = default;
+
+void Language::setPreference(const QString& code) {
+  preference_ = code;
+  update(!installed_);
+}
+
+void Language::setSystemLocaleSource(std::function<QString()> source) {
+  systemLocale_ = std::move(source);
+  update(false);
+}
+
+void Language::systemLocaleChanged() {
+  if (preference_.isEmpty()) update(false);
+}
+
+void Language::update(bool force) {
+  const QString language = appLocale(preference_, systemLocale_ ? systemLocale_() : QString());
+  if (language == current_ && !force) return;
+  install(language);
+  Q_EMIT changed();
+}
+
+void Language::install(const QString& language) {
+  current_ = language;
+  texts_ = lookupAppLocalizations(language);
+  installed_ = true;
+  // Number and date formats of the stock controls follow the same language.
+  QLocale::setDefault(QLocale(language == QStringLiteral("sv") ? QLocale::Swedish : QLocale::English,
+                              language == QStringLiteral("sv") ? QLocale::Sweden : QLocale::UnitedStates));
+  if (QCoreApplication::instance() == nullptr) return;
+  if (translator_) QCoreApplication::removeTranslator(translator_.get());
+  if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+  translator_ = std::make_unique<QTranslator>();
+  if (translator_->load(QStringLiteral(":/i18n/vantory_") + language + QStringLiteral(".qm"))) {
+    QCoreApplication::installTranslator(translator_.get());
+  }
+  // Qt's own texts (the buttons of standard dialogs) where the system ships them.
+  qtTranslator_ = std::make_unique<QTranslator>();
+  if (qtTranslator_->load(QStringLiteral("qtbase_") + language,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qtTranslator_.get());
+  }
+  // Installing and removing translators sends LanguageChange to every widget; when nothing was
+  // installed before or after (English without plural files), send it ourselves.
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+}
+
+bool Language::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) systemLocaleChanged();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vantory

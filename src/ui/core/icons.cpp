@@ -1,0 +1,73 @@
+#include "ui/core/icons.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <map>
+#include <tuple>
+
+namespace vantory {
+namespace {
+
+// Outlines on a 24-unit grid, stroked with round ends, in the style of the panels' thin rules.
+const char* pathsOf(IconName name) {
+  switch (name) {
+    case IconName::menu:
+      return R"(<path d="M4 7h16M4 12h16M4 17h16"/>)";
+    case IconName::globe:
+      return R"(<circle cx="12" cy="12" r="9"/><path d="M3 12h18"/><path d="M12 3c2.5 2.6 3.8 5.6 3.8 9s-1.3 6.4-3.8 9c-2.5-2.6-3.8-5.6-3.8-9s1.3-6.4 3.8-9z"/>)";
+    case IconName::receipt:
+      return R"(<path d="M6 3h12v18l-2-1.4-2 1.4-2-1.4-2 1.4-2-1.4-2 1.4z"/><path d="M9 8h6M9 12h6M9 16h3.5"/>)";
+    case IconName::bell:
+      return R"(<path d="M6 16.5v-5.5a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z"/><path d="M10 20.5a2.2 2.2 0 0 0 4 0"/>)";
+    case IconName::person:
+      return R"(<circle cx="12" cy="8" r="4"/><path d="M4.5 20.5c0-3.6 3.2-6 7.5-6s7.5 2.4 7.5 6"/>)";
+    case IconName::close:
+      return R"(<path d="M6.5 6.5l11 11M17.5 6.5l-11 11"/>)";
+    case IconName::openInFull:
+      return R"(<path d="M14 4h6v6M20 4l-6.5 6.5M10 20H4v-6M4 20l6.5-6.5"/>)";
+    case IconName::plus:
+      return R"(<path d="M12 5v14M5 12h14"/>)";
+    case IconName::search:
+      return R"(<circle cx="11" cy="11" r="6.5"/><path d="M16 16l4 4"/>)";
+    case IconName::chevronDown:
+      return R"(<path d="M6 9.5l6 6 6-6"/>)";
+  }
+  return "";
+}
+
+}  // namespace
+
+QPixmap iconPixmap(IconName name, const QColor& color, int size, qreal devicePixelRatio) {
+  static std::map<std::tuple<int, QRgb, int, int>, QPixmap> cache;
+  const auto key =
+      std::make_tuple(static_cast<int>(name), color.rgba(), size, qRound(devicePixelRatio * 100));
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const QString svg = QStringLiteral(
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "
+                          "stroke=\"%1\" stroke-opacity=\"%2\" stroke-width=\"1.7\" stroke-linecap=\"round\" "
+                          "stroke-linejoin=\"round\">%3</svg>")
+                          .arg(color.name(QColor::HexRgb))
+                          .arg(color.alphaF())
+                          .arg(QString::fromLatin1(pathsOf(name)));
+  QSvgRenderer renderer(svg.toUtf8());
+  const int pixels = qRound(size * devicePixelRatio);
+  QPixmap pixmap(pixels, pixels);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+  }
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  cache.emplace(key, pixmap);
+  return pixmap;
+}
+
+QIcon icon(IconName name, const QColor& color, int size) {
+  QIcon result;
+  result.addPixmap(iconPixmap(name, color, size, 1.0));
+  result.addPixmap(iconPixmap(name, color, size, 2.0));
+  return result;
+}
+
+}  // namespace vantory

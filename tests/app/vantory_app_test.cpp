@@ -1,0 +1,79 @@
+#include "app/vantory_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTest>
+
+#include "../data/temp_dir.h"
+#include "data/repositories/instrument_repository.h"
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
+#include "data/services/clock.h"
+#include "data/services/database.h"
+#include "domain/ids.h"
+#include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/router_view.h"
+
+namespace vantory {
+namespace {
+
+class VantoryAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database_ = AppDatabase::open(dir_.file("vantory.sqlite"));
+    records_ = std::make_unique<RecordRepository>(*database_, clock_);
+    prefs_ = std::make_unique<PrefsRepository>(*database_);
+    instruments_ = std::make_unique<InstrumentRepository>(*database_, clock_);
+    records_->load();
+    prefs_->load();
+    instruments_->load();
+  }
+  AppServices services() { return {*database_, *records_, *prefs_, *instruments_, clock_, false}; }
+
+  testing::TempDir dir_;
+  FixedClock clock_{QDateTime(QDate(2024, 3, 5), QTime(12, 0))};
+  std::unique_ptr<AppDatabase> database_;
+  std::unique_ptr<RecordRepository> records_;
+  std::unique_ptr<PrefsRepository> prefs_;
+  std::unique_ptr<InstrumentRepository> instruments_;
+};
+
+// A fresh device lands on the welcome view; "/account" stays reachable; a deleted portfolio does
+// not end the first run, a live one or the "welcomed" preference does.
+TEST_F(VantoryAppTest, FirstRunRuleOverTheRealStores) {
+  VantoryApp app(services());
+  Router* router = app.router();
+  EXPECT_TRUE(isFirstRun(*prefs_, *records_));
+  EXPECT_EQ(router->location(), QStringLiteral("/welcome"));
+  router->go(QStringLiteral("/account?create=1"));
+  EXPECT_EQ(router->location(), QStringLiteral("/account?create=1"));
+
+  const std::string id = newId(clock_.instant());
+  records_->append("portfolio.create", id, Json{{"name", "Main"}});
+  EXPECT_FALSE(isFirstRun(*prefs_, *records_));
+  router->go(QStringLiteral("/welcome"));
+  EXPECT_EQ(router->location(), QStringLiteral("/home"));
+
+  records_->append("portfolio.delete", id, Json::object());
+  EXPECT_TRUE(isFirstRun(*prefs_, *records_));
+  router->go(QStringLiteral("/home"));
+  EXPECT_EQ(router->location(), QStringLiteral("/welcome"));
+
+  prefs_->set("welcomed", "true");
+  router->go(QStringLiteral("/welcome"));
+  EXPECT_EQ(router->location(), QStringLiteral("/home"));
+}
+
+TEST_F(VantoryAppTest, RootViewShowsTheShellAtHome) {
+  prefs_->set("welcomed", "true");
+  VantoryApp app(services());
+  RootView* root = app.rootView();
+  root->resize(1440, 900);
+  root->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  EXPECT_NE(qobject_cast<DesktopShell*>(root->routerView()->basePage()), nullptr);
+}
+
+}  // namespace
+}  // namespace vantory

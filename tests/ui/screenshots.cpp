@@ -1,0 +1,255 @@
+// Renders the desktop frame and the shared views in both themes and both languages to PNG files,
+// for people to look at (nothing is compared). Usage: ui_screenshots OUTPUT_DIR
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/vantory_app.h"
+#include "data/services/clock.h"
+#include "l10n/language.h"
+#include "ui/core/donut.h"
+#include "ui/core/figures.h"
+#include "ui/core/fonts.h"
+#include "ui/core/panel.h"
+#include "ui/core/segmented.h"
+#include "ui/core/status_pill.h"
+#include "ui/core/theme.h"
+#include "ui/desktop/desktop_routes.h"
+#include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/pc_kit.h"
+
+using namespace vantory;
+
+namespace {
+
+const FixedClock kClock(QDateTime(QDate(2024, 3, 5), QTime(14, 20)));
+
+QWidget* column(std::initializer_list<QWidget*> widgets, int spacing = 14) {
+  auto* w = new QWidget();
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* child : widgets) layout->addWidget(child);
+  layout->addStretch(1);
+  return w;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets, int spacing = 12) {
+  auto* w = new QWidget();
+  auto* layout = new QHBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  for (QWidget* child : widgets) layout->addWidget(child, 0, Qt::AlignVCenter);
+  layout->addStretch(1);
+  return w;
+}
+
+// Every shared view and every part of the panel kit on one page.
+QWidget* gallery() {
+  const bool sv = Language::currentName() == QStringLiteral("sv");
+  auto* page = new QWidget();
+  page->setObjectName(QStringLiteral("gallery"));
+  page->setAutoFillBackground(true);
+  auto* grid = new QGridLayout(page);
+  grid->setContentsMargins(24, 24, 24, 24);
+  grid->setHorizontalSpacing(16);
+  grid->setVerticalSpacing(16);
+
+  // Ring charts: a selection, fees and tax, and the empty ring.
+  auto* donuts = new PcPanel(QStringLiteral("Donut"));
+  {
+    auto* chart = new Donut();
+    chart->setDiameter(190);
+    chart->setThickness(24);
+    chart->setValues(
+        {42000, 31000, 18000, 9000, 6500, 4000, 2500, 1200},
+        {QStringLiteral("VOLV-B"), QStringLiteral("INVE-B"), QStringLiteral("AAPL"), QStringLiteral("NOVO-B"),
+         QStringLiteral("ERIC-B"), QStringLiteral("SAND"), QStringLiteral("MSFT"), QStringLiteral("^OMX")});
+    chart->setFeeShare(0.18);
+    chart->setCentre(
+        column({new Fig(QStringLiteral("114 200"), 17, QFont::Medium), new SignedPct(3.42, 12)}, 2));
+    auto* selected = new Donut();
+    selected->setDiameter(150);
+    selected->setThickness(20);
+    selected->setValues({50, 30, 20},
+                        {QStringLiteral("Tech"), QStringLiteral("Banks"), QStringLiteral("Cash")});
+    selected->setSelected(1);
+    auto* empty = new Donut();
+    empty->setDiameter(120);
+    empty->setThickness(16);
+    empty->setValues({0, 0}, {QStringLiteral("A"), QStringLiteral("B")});
+    auto* label = new TextLine(chart->accessibleLabel(), Fonts::body(11), &VantoryColors::faint);
+    donuts->setBody(column({row({chart, selected, empty}, 20), label}));
+  }
+  grid->addWidget(donuts, 0, 0, 2, 1);
+
+  // Figures.
+  auto* figures = new PcPanel(QStringLiteral("Fig · Signed · SignedPct · KeyValue"));
+  figures->setBadge(new PcBadge(QStringLiteral("12")));
+  {
+    auto* value = new KeyValue(sv ? QStringLiteral("Marknadsvärde") : QStringLiteral("Market value"),
+                               new Fig(QStringLiteral("1 284 310,55 kr"), 22, QFont::Medium));
+    auto* gain = new KeyValue(sv ? QStringLiteral("Idag") : QStringLiteral("Today"),
+                              new Signed(12840.5, QStringLiteral("SEK"), 2, 16, QFont::Medium));
+    auto* loss = new KeyValue(sv ? QStringLiteral("Avgifter") : QStringLiteral("Fees"),
+                              new Signed(-1234.5, QStringLiteral("SEK"), 2, 16));
+    auto* usd = new KeyValue(QStringLiteral("USD"), new Signed(0.0, QStringLiteral("USD"), 2, 16));
+    auto* pct =
+        new KeyValue(QStringLiteral("%"),
+                     row({new SignedPct(12.5, 15), new SignedPct(-3.456, 15), new SignedPct(0, 15)}, 14));
+    figures->setBody(
+        column({row({value, gain, loss, usd}, 28), pct, new SectionTitle(QStringLiteral("SectionTitle"))}));
+  }
+  grid->addWidget(figures, 0, 1);
+
+  // Segmented switch, pills, dashed outline.
+  auto* controls = new PcPanel(QStringLiteral("Segmented · StatusPill · DashedBorder"));
+  {
+    auto* segmented = new Segmented({QStringLiteral("1d"), QStringLiteral("1w"), QStringLiteral("1m"),
+                                     QStringLiteral("1y"), QStringLiteral("max")},
+                                    {QStringLiteral("1D"), QStringLiteral("1W"), QStringLiteral("1M"),
+                                     QStringLiteral("1Y"), QStringLiteral("Max")},
+                                    QStringLiteral("1m"));
+    const QDateTime today(kClock.now().date(), QTime(17, 30));
+    const QDateTime tomorrow(kClock.now().date().addDays(1), QTime(9, 0));
+    auto* open = new StatusPill(StatusPill::State::open, today, std::nullopt);
+    auto* closed = new StatusPill(StatusPill::State::closed, std::nullopt, tomorrow);
+    auto* daily = new StatusPill(StatusPill::State::daily, std::nullopt, std::nullopt);
+    auto* compactOpen = new StatusPill(StatusPill::State::open, today, std::nullopt, true);
+    auto* compactClosed = new StatusPill(StatusPill::State::closed, std::nullopt, tomorrow, true);
+    for (StatusPill* pill : {open, closed, daily, compactOpen, compactClosed}) pill->setClock(&kClock);
+    auto* empty = new TextLine(sv ? QStringLiteral("Inga innehav ännu") : QStringLiteral("No holdings yet"),
+                               Fonts::body(13), &VantoryColors::muted);
+    empty->setAlignment(Qt::AlignCenter);
+    auto* dashed = new DashedBorder(empty, vantoryColors().border);
+    dashed->setFixedHeight(64);
+    controls->setBody(
+        column({segmented, row({open, closed, daily}), row({compactOpen, compactClosed}), dashed}));
+  }
+  grid->addWidget(controls, 1, 1);
+
+  // Panel kit: fields, inputs, value boxes, mini buttons, dots, buttons.
+  auto* kit = new PcPanel(sv ? QStringLiteral("Logga en affär") : QStringLiteral("Log a trade"));
+  {
+    auto* mini = new QWidget();
+    auto* miniRow = new QHBoxLayout(mini);
+    miniRow->setContentsMargins(0, 0, 0, 0);
+    miniRow->setSpacing(6);
+    auto* search = new PcMiniButton(IconName::search, QStringLiteral("Search"));
+    auto* add = new PcMiniButton(IconName::plus, QStringLiteral("Add"));
+    add->setActive(true);
+    miniRow->addWidget(search);
+    miniRow->addWidget(add);
+    kit->setTrailing(mini);
+    auto* stock = new PcField(
+        sv ? QStringLiteral("Aktie") : QStringLiteral("Stock"),
+        new PcTextField(sv ? QStringLiteral("Ticker eller namn") : QStringLiteral("Ticker or name")));
+    auto* sharesField = new PcTextField(QStringLiteral("0"), true, true);
+    sharesField->setText(QStringLiteral("25"));
+    auto* shares = new PcField(sv ? QStringLiteral("Antal") : QStringLiteral("Shares"), sharesField);
+    auto* priceField = new PcTextField(QStringLiteral("0,00"), true, true);
+    priceField->setText(QStringLiteral("12,3,4"));
+    priceField->setError(true);
+    auto* price = new PcField(sv ? QStringLiteral("Kurs") : QStringLiteral("Price"), priceField);
+    auto* date = new PcField(sv ? QStringLiteral("Datum") : QStringLiteral("Date"),
+                             new PcValueBox(new Fig(QStringLiteral("2024-03-05"), 13)));
+    auto* buy = new QPushButton(sv ? QStringLiteral("Köp") : QStringLiteral("Buy"));
+    buy->setProperty("variant", QStringLiteral("filled"));
+    auto* cancel = new QPushButton(sv ? QStringLiteral("Avbryt") : QStringLiteral("Cancel"));
+    auto* more = new QPushButton(sv ? QStringLiteral("Mer") : QStringLiteral("More"));
+    more->setProperty("variant", QStringLiteral("text"));
+    auto* dots = row({new PcDot(&VantoryColors::gain, 8), new PcDot(&VantoryColors::loss, 8),
+                      new PcDot(&VantoryColors::accent, 8), new PcDot(&VantoryColors::faint, 8)},
+                     8);
+    auto* fields = new QWidget();
+    auto* fieldRow = new QHBoxLayout(fields);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->setSpacing(10);
+    fieldRow->addWidget(stock, 3);
+    fieldRow->addWidget(shares, 1);
+    fieldRow->addWidget(price, 1);
+    fieldRow->addWidget(date, 2);
+    auto* hint = new TextLine(sv ? QStringLiteral("Kursen anges i aktiens valuta.")
+                                 : QStringLiteral("The price is in the stock's own currency."),
+                              PcText::hint(vantoryColors().muted).font, &VantoryColors::muted);
+    kit->setBody(column({fields, hint, row({buy, cancel, more, dots}, 10)}));
+  }
+  grid->addWidget(kit, 2, 0, 1, 2);
+
+  // A plain card that reacts to clicks.
+  auto* card = new Panel(column(
+      {new TextLine(QStringLiteral("Panel"), Fonts::title(15), &VantoryColors::text),
+       new TextLine(sv ? QStringLiteral("Klicka för portföljer") : QStringLiteral("Click for portfolios"),
+                    Fonts::body(13), &VantoryColors::muted)},
+      4));
+  card->setTapAction([] {}, QStringLiteral("Panel"));
+  card->setFixedHeight(84);
+  grid->addWidget(card, 3, 0, 1, 2);
+  grid->setColumnStretch(0, 5);
+  grid->setColumnStretch(1, 6);
+  grid->setRowStretch(4, 1);
+  return page;
+}
+
+bool save(QWidget* window, const QString& path) {
+  window->show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const bool ok = window->grab().save(path);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screenshots");
+  QDir().mkpath(out);
+  Fonts::load();
+  bool ok = true;
+  for (const QString& language : {QStringLiteral("en"), QStringLiteral("sv")}) {
+    Language::instance().setPreference(language);
+    for (const bool dark : {true, false}) {
+      Theme::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+      Theme::instance().apply();
+      QApplication::processEvents();
+      const QString suffix = (dark ? QStringLiteral("dark-") : QStringLiteral("light-")) + language;
+
+      // The real root, as the program builds it, over a router with a finished first run.
+      DesktopViews views;
+      Router* shellRouter = nullptr;
+      views.shell = [&shellRouter](const RouteState&) { return new DesktopShell(shellRouter); };
+      shellRouter = desktopRouter([](const RouteState& s) { return firstRunRule(false, s.path); }, views);
+      {
+        MainWindow window(new RootView(shellRouter));
+        ok &= save(&window, out + QStringLiteral("/shell-") + suffix + QStringLiteral(".png"));
+        shellRouter->push(QStringLiteral("/home/stock/") + Router::encodeComponent(QStringLiteral("^OMX")));
+        ok &= save(&window, out + QStringLiteral("/window-stock-") + suffix + QStringLiteral(".png"));
+        shellRouter->push(QStringLiteral("/home/trades"));
+        ok &= save(&window, out + QStringLiteral("/window-stacked-") + suffix + QStringLiteral(".png"));
+        shellRouter->go(QStringLiteral("/nowhere"));
+        ok &= save(&window, out + QStringLiteral("/error-") + suffix + QStringLiteral(".png"));
+        window.resize(1000, 760);
+        shellRouter->go(QStringLiteral("/home"));
+        ok &= save(&window, out + QStringLiteral("/shell-narrow-") + suffix + QStringLiteral(".png"));
+      }
+      delete shellRouter;
+      {
+        QWidget* page = gallery();
+        MainWindow window(page);
+        ok &= save(&window, out + QStringLiteral("/views-") + suffix + QStringLiteral(".png"));
+      }
+    }
+  }
+  return ok ? 0 : 1;
+}
