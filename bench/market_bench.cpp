@@ -37,6 +37,35 @@ std::vector<std::string> symbols(int n) {
   return out;
 }
 
+// A 1 ms tick that records the longest time between two of its runs: how long the event loop was
+// kept from turning.
+class LoopGapMeter {
+ public:
+  LoopGapMeter() {
+    ticker_.setTimerType(Qt::PreciseTimer);
+    ticker_.setInterval(1);
+    QObject::connect(&ticker_, &QTimer::timeout, &ticker_, [this] {
+      worstNs_ = std::max(worstNs_, sinceTick_.nsecsElapsed());
+      sinceTick_.restart();
+    });
+  }
+  void start() {
+    worstNs_ = 0;
+    sinceTick_.start();
+    ticker_.start();
+  }
+  // The longest gap in nanoseconds, the time since the last tick included.
+  qint64 stop() {
+    ticker_.stop();
+    return std::max(worstNs_, sinceTick_.nsecsElapsed());
+  }
+
+ private:
+  QElapsedTimer sinceTick_;
+  qint64 worstNs_ = 0;
+  QTimer ticker_;
+};
+
 void BM_QuotesColdCache200(benchmark::State& state) {
   const auto wanted = symbols(200);
   QNetworkAccessManager http;
@@ -56,23 +85,12 @@ void BM_QuotesColdCache200(benchmark::State& state) {
     QCoro::waitFor(market.init());
     standin().clearLog();
 
-    // A 1 ms tick that records the longest time between two of its runs.
-    QElapsedTimer sinceTick;
-    qint64 worstNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-      worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
-      sinceTick.restart();
-    });
+    LoopGapMeter meter;
     state.ResumeTiming();
 
-    sinceTick.start();
-    ticker.start();
+    meter.start();
     const auto got = QCoro::waitFor(market.quotes(wanted));
-    ticker.stop();
-    worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
+    const qint64 worstNs = meter.stop();
 
     state.PauseTiming();
     quotesReturned = static_cast<double>(got.size());
@@ -90,19 +108,10 @@ BENCHMARK(BM_QuotesColdCache200)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_IdleLoopGap(benchmark::State& state) {
   double worstGapMs = 0;
   for (auto _ : state) {
-    QElapsedTimer sinceTick;
-    qint64 worstNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-      worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
-      sinceTick.restart();
-    });
-    sinceTick.start();
-    ticker.start();
+    LoopGapMeter meter;
+    meter.start();
     QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(150)));
-    ticker.stop();
+    const qint64 worstNs = meter.stop();
     worstGapMs = std::max(worstGapMs, static_cast<double>(worstNs) / 1e6);
   }
   state.counters["max_loop_gap_ms"] = worstGapMs;
