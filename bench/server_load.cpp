@@ -56,15 +56,10 @@ Instant nowInstant() {
 
 std::string recordText(const std::string& deviceId, int n) {
   const auto now = nowInstant();
-  Json r;
-  r["record_id"] = newId(now);
-  r["kind"] = "portfolio.create";
-  r["entity_id"] = newId(now);
-  r["device_id"] = deviceId;
-  r["client_time"] = isoUtc(now);
-  r["v"] = 1;
-  r["payload"] = Json{{"name", "Portfolio " + std::to_string(n)}};
-  return r.dump();
+  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now),
+             Json{{"name", "Portfolio " + std::to_string(n)}}}
+      .toJson()
+      .dump();
 }
 
 // One simulated device: its outbox, what the server acknowledged, and its place in the chain.

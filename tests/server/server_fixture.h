@@ -56,15 +56,7 @@ inline Instant nowInstant() {
 // A valid "portfolio.create" record made by `deviceId`.
 inline Json portfolioRecord(const std::string& deviceId, const std::string& name) {
   const auto now = nowInstant();
-  Json r;
-  r["record_id"] = newId(now);
-  r["kind"] = "portfolio.create";
-  r["entity_id"] = newId(now);
-  r["device_id"] = deviceId;
-  r["client_time"] = isoUtc(now);
-  r["v"] = 1;
-  r["payload"] = Json{{"name", name}};
-  return r;
+  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now), Json{{"name", name}}}.toJson();
 }
 
 }  // namespace vantory::testing
