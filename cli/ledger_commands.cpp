@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/figures_json.h"
+#include "cli/text_table.h"
 #include "cli/quote_command.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/clock.h"
@@ -72,23 +73,6 @@ std::string number(double v) {
   std::ostringstream s;
   s << std::setprecision(10) << v;
   return s.str();
-}
-
-// A plain text table with left-aligned columns.
-void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
-  if (rows.empty()) return;
-  std::vector<std::size_t> widths(rows.front().size(), 0);
-  for (const auto& r : rows) {
-    for (std::size_t c = 0; c < r.size(); ++c) widths[c] = std::max(widths[c], r[c].size());
-  }
-  for (const auto& r : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < r.size(); ++c) {
-      line += r[c];
-      if (c + 1 < r.size()) line += std::string(widths[c] - r[c].size() + 2, ' ');
-    }
-    out << line << '\n';
-  }
 }
 
 Json positionsJson(const AccountState& state) {

@@ -1,5 +1,7 @@
 #include "cli/quote_command.h"
 
+#include "cli/text_table.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -130,18 +132,7 @@ int runQuote(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (json) {
       out << rows.dump() << '\n';
     } else {
-      std::vector<std::size_t> widths(table.front().size(), 0);
-      for (const auto& r : table) {
-        for (std::size_t c = 0; c < r.size(); ++c) widths[c] = std::max(widths[c], r[c].size());
-      }
-      for (const auto& r : table) {
-        std::string line;
-        for (std::size_t c = 0; c < r.size(); ++c) {
-          line += r[c];
-          if (c + 1 < r.size()) line += std::string(widths[c] - r[c].size() + 2, ' ');
-        }
-        out << line << '\n';
-      }
+      printTable(out, table);
     }
     return missing == 0 ? 0 : 1;
   } catch (const endpoints::EndpointError& e) {
