@@ -75,6 +75,8 @@ StartOptions parseStartOptions(const QStringList& arguments) {
 }
 
 int appMain(int argc, char* argv[]) {
+  // Background entry points run without a window (a system scheduler starts them).
+  // (background dispatch goes here)
   QElapsedTimer sinceStart;
   sinceStart.start();
   QApplication app(argc, argv);
@@ -129,12 +131,27 @@ int appMain(int argc, char* argv[]) {
     QCoro::waitFor(marketData.init());
     mark("market data ready");
 
-    // 6.–18. Session, device identity, API client, sync, ban guard, notifier, tickets, push,
-    // account, update check and updater are created here by their own changes, in that order.
+    // 6.–10. Session, device identity, API client, sync service and ban guard.
+    // (account and sync services go here)
+
+    // 11. The desktop notifier.
+    // (notifier goes here)
+
+    // 12.–14. Tickets, push registrar and account service.
+    // (push registrar and account service go here)
+
+    // 15.–18. Background upload, update check, updater, launch payload: with their own changes.
 
     // 19. Hidden in the tray when asked.
     // 20. The root view and the router.
-    VantoryApp root(AppServices{*database, records, prefs, instruments, clock, options.hidden, &marketData});
+    AppServices services{.database = *database,
+                         .records = records,
+                         .prefs = prefs,
+                         .instruments = instruments,
+                         .clock = clock,
+                         .startHidden = options.hidden,
+                         .marketData = &marketData};
+    VantoryApp root(services);
     MainWindow window(root.rootView());
     mark("root view built");
     if (probe != nullptr) window.installEventFilter(probe);

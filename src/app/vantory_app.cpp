@@ -73,7 +73,25 @@ DesktopViews VantoryApp::views() {
 
 RootView* VantoryApp::rootView() {
   if (root_ == nullptr) root_ = new RootView(router_);
+  if (!started_) {
+    started_ = true;
+    startUp();
+  }
   return root_;
+}
+
+void VantoryApp::startUp() {
+  // 1. Notification taps.
+  // (notification taps go here)
+
+  // 3. The sync scheduler, in view while the window is shown.
+  // (sync scheduler goes here)
+
+  // 4. The launch payload, after the first frame.
+  // (launch payload goes here)
+
+  // 6.–9. Reminder scheduler, alert checker and the 60-second tick.
+  // (reminders, alert checker and tick go here)
 }
 
 void VantoryApp::applySettings() {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -12,8 +13,16 @@
 
 namespace vantory {
 
+class AccountService;
+class ApiClient;
 class AppDatabase;
+class BanGuard;
 class Clock;
+class DeviceIdentity;
+class LocalNotifier;
+class PushRegistrar;
+class SessionRepository;
+class SyncService;
 class InstrumentRepository;
 class MarketData;
 class PrefsRepository;
@@ -29,6 +38,17 @@ struct AppServices {
   const Clock& clock;
   bool startHidden = false;
   MarketData* marketData = nullptr;  // the quote service, through its interface
+  // Account and sync; absent in tests that do not need them.
+  SessionRepository* session = nullptr;
+  DeviceIdentity* deviceIdentity = nullptr;
+  ApiClient* api = nullptr;
+  SyncService* sync = nullptr;
+  BanGuard* banGuard = nullptr;
+  PushRegistrar* push = nullptr;
+  AccountService* account = nullptr;
+  // Desktop notifications, and the payload of the notification that started the program.
+  LocalNotifier* notifier = nullptr;
+  QString launchPayload = QString();
 };
 
 // The first run lasts while the preference "welcomed" is not "true" and no portfolio is live.
@@ -68,7 +88,10 @@ class VantoryApp : public QObject {
 
  private:
   [[nodiscard]] DesktopViews views();
+  // The root state's start-up, run once when the root view is first made.
+  void startUp();
   AppServices services_;
+  bool started_ = false;
   Router* router_;
   QPointer<RootView> root_;
 };

@@ -1,6 +1,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTranslator>
 
 #include "l10n/app_locale.h"
@@ -15,13 +16,29 @@ AppLocalizations lookupAppLocalizations(const QString& locale) {
   }
   AppLocalizations texts;
   texts.locale_ = language;
-  texts.translator_ = std::make_shared<QTranslator>();
-  (void)texts.translator_->load(QStringLiteral(":/i18n/vantory_") + language + QStringLiteral(".qm"));
+  for (const QString& file : translationFiles(language)) {
+    auto translator = std::make_shared<QTranslator>();
+    if (translator->load(file)) texts.translators_.push_back(std::move(translator));
+  }
   return texts;
 }
 
+QStringList translationFiles(const QString& language) {
+  const QString suffix = QLatin1Char('_') + language + QStringLiteral(".qm");
+  QStringList files;
+  const QDir folder(QStringLiteral(":/i18n"));
+  for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    if (name.endsWith(suffix)) files.append(folder.filePath(name));
+  }
+  return files;
+}
+
 QString AppLocalizations::lookup(const char* context, const char* source, int n) const {
-  QString text = translator_ ? translator_->translate(context, source, nullptr, n) : QString();
+  QString text;
+  for (const auto& translator : translators_) {
+    text = translator->translate(context, source, nullptr, n);
+    if (!text.isEmpty()) break;
+  }
   if (text.isEmpty()) text = QString::fromUtf8(source);
   if (n >= 0) text.replace(QStringLiteral("%n"), QString::number(n));
   return text;

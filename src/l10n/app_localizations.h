@@ -5,8 +5,10 @@
 // views use. The desktop wording is the only wording this program has.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QTranslator;
 
@@ -35,8 +37,12 @@ class AppLocalizations {
  private:
   friend AppLocalizations lookupAppLocalizations(const QString& locale);
   QString locale_;
-  std::shared_ptr<QTranslator> translator_;
+  std::vector<std::shared_ptr<QTranslator>> translators_;
 };
+
+// The compiled translation files of a language: every ":/i18n/<group>_<language>.qm", one per
+// feature group, in name order.
+QStringList translationFiles(const QString& language);
 
 // The texts of a canonical language: "en" or "sv". Any other language throws UnsupportedLocale
 // ("AppLocalizations.delegate failed to load unsupported locale " and the locale).

@@ -55,11 +55,15 @@ void Language::install(const QString& language) {
   QLocale::setDefault(QLocale(language == QStringLiteral("sv") ? QLocale::Swedish : QLocale::English,
                               language == QStringLiteral("sv") ? QLocale::Sweden : QLocale::UnitedStates));
   if (QCoreApplication::instance() == nullptr) return;
-  if (translator_) QCoreApplication::removeTranslator(translator_.get());
+  for (const auto& translator : translators_) QCoreApplication::removeTranslator(translator.get());
+  translators_.clear();
   if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
-  translator_ = std::make_unique<QTranslator>();
-  if (translator_->load(QStringLiteral(":/i18n/vantory_") + language + QStringLiteral(".qm"))) {
-    QCoreApplication::installTranslator(translator_.get());
+  // One file per feature group; each is consulted in turn.
+  for (const QString& file : translationFiles(language)) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(file)) continue;
+    QCoreApplication::installTranslator(translator.get());
+    translators_.push_back(std::move(translator));
   }
   // Qt's own texts (the buttons of standard dialogs) where the system ships them.
   qtTranslator_ = std::make_unique<QTranslator>();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "l10n/app_localizations.h"
 
@@ -50,7 +51,7 @@ class Language : public QObject {
   QString current_ = QStringLiteral("en");
   bool installed_ = false;
   std::function<QString()> systemLocale_;
-  std::unique_ptr<QTranslator> translator_;
+  std::vector<std::unique_ptr<QTranslator>> translators_;
   std::unique_ptr<QTranslator> qtTranslator_;
   AppLocalizations texts_;
 };
