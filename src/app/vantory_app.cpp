@@ -67,8 +67,17 @@ VantoryApp::~VantoryApp() {
 
 DesktopViews VantoryApp::views() {
   DesktopViews views;
-  views.shell = [this](const RouteState&) { return new DesktopShell(router_); };
+  views.shell = [this](const RouteState&) {
+    return new DesktopShell(router_, [this](const QString& key) { return makePanel(key); });
+  };
+  // (welcome view goes here)
   return views;
+}
+
+QWidget* VantoryApp::makePanel(const QString& key) {
+  // (portfolio and positions panels go here)
+  // (trade panel goes here)
+  return DesktopShell::emptyPanel(key);
 }
 
 RootView* VantoryApp::rootView() {

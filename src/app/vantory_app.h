@@ -88,6 +88,8 @@ class VantoryApp : public QObject {
 
  private:
   [[nodiscard]] DesktopViews views();
+  // The panel for a slot of the main window's grid.
+  QWidget* makePanel(const QString& key);
   // The root state's start-up, run once when the root view is first made.
   void startUp();
   AppServices services_;
