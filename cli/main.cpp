@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "cli/account_commands.h"
 #include "cli/ledger_commands.h"
 #include "cli/quote_command.h"
 #include "cli/validate_command.h"
@@ -24,10 +25,19 @@ constexpr const char* kUsage =
     "                                        a portfolio's figures at the given quotes (live\n"
     "                                        quotes and rates without --quotes)\n"
     "  quote SYMBOL... [--json]              live quotes: price, day change, currency, fresh or stale\n"
+    "  account signup USERNAME [--email E] [--replace]\n"
+    "  account login USERNAME [--replace]    sign in to the sync server (password on standard input,\n"
+    "                                        or asked for without echo); --replace confirms leaving\n"
+    "                                        another account's synced records behind\n"
+    "  account logout [--erase]              sign out (--erase also removes the local data)\n"
+    "  account status                        who is signed in, on which server, pending and refused\n"
+    "  sync                                  one sync pass; prints the sync status; exit 1 on failure\n"
     "\n"
     "The ledger commands use the desktop program's database; --db FILE or VANTORY_DB picks another.\n"
     "Quotes come from the public quote service; VANTORY_QUOTE_BASE (an https address, or http on\n"
-    "loopback) sends them elsewhere, for example to a local quote-standin.\n";
+    "loopback) sends them elsewhere, for example to a local quote-standin.\n"
+    "The account and sync commands use --server URL, else VANTORY_SERVER_URL, else the stored address;\n"
+    "a given address is stored. The session token is kept in the system keyring only.\n";
 
 }  // namespace
 
@@ -44,6 +54,9 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
   QCoreApplication::setApplicationName(QStringLiteral("Vantory"));
   if (command == "quote") return vantory::cli::runQuote(args, std::cout, std::cerr);
+  if (command == "account" || command == "sync") {
+    return vantory::cli::runAccountCommand(command, args, std::cin, std::cout, std::cerr);
+  }
   const int code = vantory::cli::runLedgerCommand(command, args, std::cout, std::cerr);
   if (code >= 0) return code;
   std::cerr << "vantory-cli: unknown command " << command << "\n" << kUsage;

@@ -6,23 +6,38 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
+#include "app/background_check.h"
+#include "app/background_sync.h"
 #include "app/main_window.h"
 #include "app/vantory_app.h"
 #include "app/version.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
+#include "data/repositories/session_repository.h"
+#include "data/services/account_service.h"
+#include "data/services/api_client.h"
+#include "data/services/ban_guard.h"
+#include "data/services/device_identity.h"
+#include "data/services/push.h"
+#include "data/services/sync_service.h"
 #include "data/services/clock.h"
 #include "data/services/database.h"
 #include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
+#include "data/services/notifier.h"
+#include "l10n/app_locale.h"
+#include "l10n/notification_texts.h"
 #include "l10n/language.h"
+#include "platform/keychain_secure_store.h"
 #include "ui/core/fonts.h"
 #include "ui/core/theme.h"
 
@@ -68,6 +83,23 @@ class FirstFrameProbe : public QObject {
 
 }  // namespace
 
+namespace {
+
+// Loads the session; a failure comes back as a value instead of hanging the wait.
+struct Loaded {
+  std::exception_ptr error;
+};
+QCoro::Task<Loaded> loadSession(SessionRepository& session) {
+  try {
+    co_await session.load();
+  } catch (...) {
+    co_return Loaded{std::current_exception()};
+  }
+  co_return Loaded{};
+}
+
+}  // namespace
+
 StartOptions parseStartOptions(const QStringList& arguments) {
   StartOptions options;
   options.hidden = arguments.contains(QStringLiteral("--hidden"));
@@ -76,7 +108,10 @@ StartOptions parseStartOptions(const QStringList& arguments) {
 
 int appMain(int argc, char* argv[]) {
   // Background entry points run without a window (a system scheduler starts them).
-  // (background dispatch goes here)
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--background-sync") return runBackgroundSync(argc, argv);
+    if (std::string_view(argv[i]) == "--background-check") return runBackgroundCheck(argc, argv);
+  }
   QElapsedTimer sinceStart;
   sinceStart.start();
   QApplication app(argc, argv);
@@ -132,13 +167,44 @@ int appMain(int argc, char* argv[]) {
     mark("market data ready");
 
     // 6.–10. Session, device identity, API client, sync service and ban guard.
-    // (account and sync services go here)
+    // 6. The session, its token in the system keyring (one keyring entry per database file).
+    KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path));
+    SessionRepository session(*database, prefs, secureStore, endpoints::defaultServerUrl());
+    if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error) std::rethrow_exception(loaded.error);
+    // 7. The device identity, from the machine or else the installation's id.
+    DeviceIdentity deviceIdentity = DeviceIdentity::forThisPlatform();
+    deviceIdentity.load(records.deviceId());
+    // 8. The API client: the session's current address and the device's identity on every request.
+    QNetworkAccessManager apiHttp;
+    ApiClient api(
+        apiHttp, [&session] { return session.serverUrl(); }, [&deviceIdentity] { return deviceIdentity.banId(); },
+        QString::fromLatin1(kAppVersion));
+    // 9. Sync, showing at once an outage recorded before a restart.
+    SyncService sync(api, records, session, clock);
+    sync.restoreStatus();
+    // 10. The ban guard: a ban from any pass locks; one probe now, not awaited.
+    BanGuard banGuard(api, *database, session, QString::fromLatin1(kAppVersion));
+    banGuard.load();
+    sync.setBanCallback([&banGuard](const QString& reason) { banGuard.lock(reason); });
+    (void)banGuard.check();
+    mark("account and sync ready");
 
     // 11. The desktop notifier.
-    // (notifier goes here)
+    // Taps reach the root through the notifier's signal; where no notification service answers, the
+    // tray's message stands in once the tray hands over its presenter.
+    LocalNotifier notifier(true, makeDesktopNotifications(), std::make_unique<TrayMessageNotifications>(), &prefs,
+                           &clock);
+    notifier.init(notificationTexts(appLocale(QString::fromStdString(prefs.get("locale").value_or(std::string())),
+                                              QLocale::system().name())));
 
     // 12.–14. Tickets, push registrar and account service.
-    // (push registrar and account service go here)
+    // The desktop has no push token source; the registrar still withdraws a server-side token at
+    // log-out. Granting notifications registers again.
+    NoPushTokens pushTokens;
+    PushRegistrar push(api, session, pushTokens, [&notifier] { return notifier.permitted(); });
+    notifier.setPermissionGranted([&push] { (void)push.registerDevice(); });
+    (void)push.registerDevice();
+    AccountService account(api, session, records, sync, banGuard, push, deviceIdentity.name());
 
     // 15.–18. Background upload, update check, updater, launch payload: with their own changes.
 
@@ -150,7 +216,16 @@ int appMain(int argc, char* argv[]) {
                          .instruments = instruments,
                          .clock = clock,
                          .startHidden = options.hidden,
-                         .marketData = &marketData};
+                         .marketData = &marketData,
+                         .session = &session,
+                         .deviceIdentity = &deviceIdentity,
+                         .api = &api,
+                         .sync = &sync,
+                         .banGuard = &banGuard,
+                         .push = &push,
+                         .account = &account,
+                         .notifier = &notifier,
+                         .launchPayload = notifier.launchPayload()};
     VantoryApp root(services);
     MainWindow window(root.rootView());
     mark("root view built");

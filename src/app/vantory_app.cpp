@@ -1,18 +1,59 @@
 #include "app/vantory_app.h"
 
+#include <QDebug>
+#include <QEvent>
+#include <QUrl>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
+#include "data/repositories/session_repository.h"
+#include "data/services/alert_checker.h"
+#include "data/services/notifier.h"
+#include "data/services/reminder_scheduler.h"
+#include "data/services/sync_scheduler.h"
+#include "data/services/sync_service.h"
 #include "l10n/language.h"
+#include "l10n/notification_texts.h"
 #include "ui/core/theme.h"
+#include "ui/desktop/account_gate.h"
+#include "ui/desktop/desktop_rail.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/pc_portfolio_panel.h"
+#include "ui/desktop/pc_positions_panel.h"
+#include "ui/desktop/pc_trade_panel.h"
 #include "ui/desktop/router_view.h"
+#include "ui/desktop/sync_status_line.h"
+#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/onboarding/views/welcome_screen.h"
 
 namespace vantory {
+namespace {
+
+// Tells the sync scheduler whether the window is shown.
+class ShownWatcher : public QObject {
+ public:
+  ShownWatcher(QWidget* watched, std::function<void(bool)> onChange)
+      : QObject(watched), onChange_(std::move(onChange)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) onChange_(true);
+    if (event->type() == QEvent::Hide) onChange_(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(bool)> onChange_;
+};
+
+}  // namespace
 
 bool isFirstRun(const PrefsRepository& prefs, const RecordRepository& records) {
   if (prefs.get("welcomed") == "true") return false;
@@ -62,26 +103,51 @@ VantoryApp::VantoryApp(AppServices services, QObject* parent) : QObject(parent),
 }
 
 VantoryApp::~VantoryApp() {
+  if (syncScheduler_) syncScheduler_->stop();
   delete root_;
 }
 
 DesktopViews VantoryApp::views() {
   DesktopViews views;
   views.shell = [this](const RouteState&) {
-    return new DesktopShell(router_, [this](const QString& key) { return makePanel(key); });
+    auto* shell = new DesktopShell(router_, [this](const QString& key) { return makePanel(key); });
+    // Sync trouble shows at the foot of the rail: the status line as tooltip, refused changes on click.
+    if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
+    return shell;
   };
   // (welcome view goes here)
+  views.welcome = [this](const RouteState&) { return new WelcomeScreen(portfolio(), services_.prefs, router_); };
   return views;
 }
 
 QWidget* VantoryApp::makePanel(const QString& key) {
   // (portfolio and positions panels go here)
+  if (key == PanelKey::portfolio) return new PcPortfolioPanel(portfolio(), router_);
+  if (key == PanelKey::positions) return new PcPositionsPanel(portfolio(), router_);
   // (trade panel goes here)
+  if (key == PanelKey::trade && services_.marketData != nullptr) {
+    return new PcTradePanel(
+        TradeServices{*services_.marketData, *portfolio(), services_.prefs, services_.records, services_.clock});
+  }
   return DesktopShell::emptyPanel(key);
 }
 
+PortfolioViewModel* VantoryApp::portfolio() {
+  if (portfolio_ == nullptr) {
+    portfolio_ =
+        new PortfolioViewModel(services_.marketData, services_.prefs, services_.records, services_.clock, this);
+  }
+  return portfolio_;
+}
+
 RootView* VantoryApp::rootView() {
-  if (root_ == nullptr) root_ = new RootView(router_);
+  if (root_ == nullptr) {
+    root_ = new RootView(router_);
+    // The gates: a ban, else a demanded password change, replaces every page.
+    if (services_.banGuard != nullptr || services_.session != nullptr) {
+      new AccountGate(services_.banGuard, services_.session, root_);
+    }
+  }
   if (!started_) {
     started_ = true;
     startUp();
@@ -92,15 +158,98 @@ RootView* VantoryApp::rootView() {
 void VantoryApp::startUp() {
   // 1. Notification taps.
   // (notification taps go here)
+  if (services_.notifier != nullptr)
+    connect(services_.notifier, &LocalNotifier::tapped, this, &VantoryApp::openFromNotification);
 
   // 3. The sync scheduler, in view while the window is shown.
   // (sync scheduler goes here)
+  if (services_.sync != nullptr) {
+    syncScheduler_ = std::make_unique<SyncScheduler>(*services_.sync, services_.records);
+    syncScheduler_->start();
+    new ShownWatcher(root_, [this](bool shown) {
+      if (!syncScheduler_) return;
+      syncScheduler_->inView(shown);
+      // Hidden with changes waiting: the background upload of this platform would be registered
+      // here; the desktop has none.
+    });
+  }
 
   // 4. The launch payload, after the first frame.
   // (launch payload goes here)
+  if (!services_.launchPayload.isEmpty()) {
+    const QString payload = services_.launchPayload;
+    QTimer::singleShot(0, this, [this, payload] { openFromNotification(payload); });
+  }
 
   // 6.–9. Reminder scheduler, alert checker and the 60-second tick.
   // (reminders, alert checker and tick go here)
+  if (services_.notifier != nullptr && services_.marketData != nullptr) {
+    // The texts of the language in force, remade only when it changes.
+    auto cache = std::make_shared<std::pair<QString, std::shared_ptr<const NotificationTexts>>>();
+    NotificationTextsSource texts = [cache] {
+      const QString language = Language::instance().current();
+      if (!cache->second || cache->first != language) *cache = {language, notificationTexts(language)};
+      return cache->second;
+    };
+    reminders_ = std::make_unique<ReminderScheduler>(*services_.notifier, services_.prefs, services_.records,
+                                                     services_.clock, texts);
+    alertChecker_ = std::make_unique<AlertChecker>(services_.database, services_.records, *services_.marketData,
+                                                   *services_.notifier, services_.clock, texts);
+    // Alerts fired on the user's other devices (or by the server) arrive with the synced records.
+    if (services_.sync != nullptr) {
+      connect(services_.sync, &SyncService::recordsArrived, this, [this](const QList<QByteArray>& arrived) {
+        std::vector<std::string> bodies;
+        bodies.reserve(static_cast<std::size_t>(arrived.size()));
+        for (const QByteArray& body : arrived) bodies.emplace_back(body.toStdString());
+        [](QPointer<VantoryApp> self, std::vector<std::string> fired) -> QCoro::Task<void> {
+          try {
+            if (self && self->alertChecker_) co_await self->alertChecker_->notifyServerFired(std::move(fired));
+          } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
+          }
+        }(QPointer<VantoryApp>(this), std::move(bodies));
+      });
+    }
+    alertTick_.setInterval(60 * 1000);
+    connect(&alertTick_, &QTimer::timeout, this, &VantoryApp::tick);
+    alertTick_.start();
+    tick();
+    // Shown again: a background check may have fired alerts meanwhile, so the log is read afresh first.
+    new ShownWatcher(root_, [this, first = true](bool shown) mutable {
+      if (!shown) return;
+      if (!first) services_.records.load();
+      first = false;
+      tick();
+    });
+  }
+}
+
+void VantoryApp::tick() {
+  if (!alertChecker_ || root_ == nullptr || !root_->isVisible()) return;
+  [](QPointer<VantoryApp> self) -> QCoro::Task<void> {
+    try {
+      self->alertChecker_->heartbeat();
+      co_await self->alertChecker_->check();
+    } catch (const std::exception& e) {
+      qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
+    }
+  }(QPointer<VantoryApp>(this));
+}
+
+void VantoryApp::openFromNotification(const QString& payload) {
+  const QString stockPrefix = QStringLiteral("stock:");
+  if (payload.startsWith(stockPrefix) && payload.size() > stockPrefix.size()) {
+    // Encoded as a URI component: only letters, digits and -_.!~*'() stay as they are.
+    const QByteArray ticker = QUrl::toPercentEncoding(payload.mid(stockPrefix.size()), "!~*'()");
+    router_->go(QStringLiteral("/home/stock/") + QString::fromLatin1(ticker));
+  } else if (payload == QStringLiteral("tickets")) {
+    Q_EMIT ticketsRefreshRequested();
+    router_->go(QStringLiteral("/more/tickets"));
+  } else if (payload == QStringLiteral("alerts")) {
+    // The watchlist lives on the home page on the desktop.
+    Q_EMIT alertsTabRequested();
+    router_->go(QStringLiteral("/home"));
+  }
 }
 
 void VantoryApp::applySettings() {

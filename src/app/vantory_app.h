@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -22,9 +23,13 @@ class DeviceIdentity;
 class LocalNotifier;
 class PushRegistrar;
 class SessionRepository;
+class SyncScheduler;
+class AlertChecker;
+class ReminderScheduler;
 class SyncService;
 class InstrumentRepository;
 class MarketData;
+class PortfolioViewModel;
 class PrefsRepository;
 class RecordRepository;
 class RouterView;
@@ -82,9 +87,22 @@ class VantoryApp : public QObject {
   // Made on first use; owned by the caller's window once placed there.
   RootView* rootView();
   [[nodiscard]] const AppServices& services() const { return services_; }
+  // The shared portfolio view model, made on first use and owned by the root.
+  PortfolioViewModel* portfolio();
 
   // Reads the theme and language preferences again and applies them.
   void applySettings();
+
+  // The alert checker, made at start-up; the sync service hands it the records other devices fired.
+  [[nodiscard]] AlertChecker* alertChecker() const { return alertChecker_.get(); }
+  // One alert tick: a heartbeat and a check, unless the window is hidden. Failures are only logged.
+  void tick();
+
+ Q_SIGNALS:
+  // A tapped notification asks for the watchlist's alerts tab (its view model answers this), and
+  // for fresh support tickets.
+  void alertsTabRequested();
+  void ticketsRefreshRequested();
 
  private:
   [[nodiscard]] DesktopViews views();
@@ -96,6 +114,14 @@ class VantoryApp : public QObject {
   bool started_ = false;
   Router* router_;
   QPointer<RootView> root_;
+  // Runs sync passes while the root lives; in view while the window is shown.
+  std::unique_ptr<SyncScheduler> syncScheduler_;
+  PortfolioViewModel* portfolio_ = nullptr;
+  // Opens what a tapped notification points at; anything unknown is ignored.
+  void openFromNotification(const QString& payload);
+  std::unique_ptr<ReminderScheduler> reminders_;
+  std::unique_ptr<AlertChecker> alertChecker_;
+  QTimer alertTick_;
 };
 
 }  // namespace vantory

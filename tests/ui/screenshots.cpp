@@ -1,5 +1,6 @@
-// Renders the desktop frame and the shared views in both themes and both languages to PNG files,
-// for people to look at (nothing is compared). Usage: ui_screenshots OUTPUT_DIR
+// Renders the desktop frame, the main window over a generated ledger, the welcome view and the
+// shared views in both themes and both languages to PNG files, for people to look at (nothing is
+// compared). Usage: ui_screenshots OUTPUT_DIR
 
 #include <QApplication>
 #include <QDir>
@@ -8,13 +9,21 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "app/vantory_app.h"
+#include "data/repositories/instrument_repository.h"
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
 #include "data/services/clock.h"
+#include "data/services/database.h"
+#include "ledger_generator.h"
+#include "tests/ui/features/home/fake_market.h"
 #include "l10n/language.h"
 #include "ui/core/donut.h"
 #include "ui/core/figures.h"
@@ -26,6 +35,7 @@
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/pc_kit.h"
+#include "ui/features/home/view_models/portfolio_view_model.h"
 
 using namespace vantory;
 
@@ -208,6 +218,70 @@ bool save(QWidget* window, const QString& path) {
   return ok;
 }
 
+// A device of its own: a database file in `dir`, with a generated ledger imported when `records` is
+// not 0, and the program's root over it, priced by an in-process market.
+struct Device {
+  Device(const QString& dir, std::size_t records, const QString& language, bool dark)
+      : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))) {
+    database = AppDatabase::open(QString(dir + QStringLiteral("/vantory.sqlite")).toStdString());
+    recordLog = std::make_unique<RecordRepository>(*database, clock);
+    prefs = std::make_unique<PrefsRepository>(*database);
+    instruments = std::make_unique<InstrumentRepository>(*database, clock);
+    recordLog->load();
+    prefs->load();
+    instruments->load();
+    if (records > 0) {
+      LedgerOptions options;
+      options.records = records;
+      options.seed = 11;
+      options.tickers = 24;
+      std::ostringstream file;
+      writeExportFile(file, generateLedger(options));
+      recordLog->importJson(file.str());
+      prefs->set("welcomed", "true");
+    }
+    prefs->set("locale", language.toStdString());
+    prefs->set("theme", dark ? "dark" : "light");
+    market = std::make_unique<testing::FakeMarket>(recordLog->state(), clock);
+    app = std::make_unique<VantoryApp>(
+        AppServices{*database, *recordLog, *prefs, *instruments, clock, false, market.get()});
+  }
+
+  FixedClock clock;
+  std::unique_ptr<AppDatabase> database;
+  std::unique_ptr<RecordRepository> recordLog;
+  std::unique_ptr<PrefsRepository> prefs;
+  std::unique_ptr<InstrumentRepository> instruments;
+  std::unique_ptr<testing::FakeMarket> market;
+  std::unique_ptr<VantoryApp> app;
+};
+
+// The main window over a realistic ledger, and the welcome view of a fresh device.
+bool homeShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  {
+    QTemporaryDir dir;
+    Device device(dir.path(), 1500, language, dark);
+    QCoro::waitFor(device.app->portfolio()->refresh());
+    auto window = std::make_unique<MainWindow>(device.app->rootView());
+    ok &= save(window.get(), out + QStringLiteral("/home-") + suffix + QStringLiteral(".png"));
+    window->resize(1000, 760);
+    ok &= save(window.get(), out + QStringLiteral("/home-narrow-") + suffix + QStringLiteral(".png"));
+    // A portfolio without trades.
+    auto id = device.app->portfolio()->createPortfolio("Empty");
+    QCoro::waitFor(device.app->portfolio()->select(QCoro::waitFor(std::move(id))));
+    window->resize(MainWindow::kWidth, MainWindow::kHeight);
+    ok &= save(window.get(), out + QStringLiteral("/home-empty-") + suffix + QStringLiteral(".png"));
+  }
+  {
+    QTemporaryDir dir;
+    Device device(dir.path(), 0, language, dark);
+    auto window = std::make_unique<MainWindow>(device.app->rootView());
+    ok &= save(window.get(), out + QStringLiteral("/welcome-") + suffix + QStringLiteral(".png"));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -244,6 +318,7 @@ int main(int argc, char* argv[]) {
         ok &= save(&window, out + QStringLiteral("/shell-narrow-") + suffix + QStringLiteral(".png"));
       }
       delete shellRouter;
+      ok &= homeShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

@@ -156,6 +156,9 @@ void AppDatabase::checkAndUpgrade() {
         db_.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
       });
     }
+    // The unsent rows are read and counted on every sync round trip; without this index each of
+    // them scans the whole log. Only an index, so files of the same schema stay interchangeable.
+    db_.exec("CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS NULL");
   } catch (const SQLite::Exception& e) {
     fail(path_, e);
   }

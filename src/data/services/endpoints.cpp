@@ -4,8 +4,9 @@
 
 namespace vantory::endpoints {
 
-QUrl checkedQuoteBase(const QString& text) {
-  const std::string name = kQuoteBaseVariable;
+namespace {
+
+QUrl checkedBase(const QString& text, const std::string& name) {
   const QUrl url(text.trimmed(), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || url.host().isEmpty() ||
@@ -33,6 +34,18 @@ QUrl checkedQuoteBase(const QString& text) {
   while (path.endsWith(QLatin1Char('/'))) path.chop(1);
   base.setPath(path);
   return base;
+}
+
+}  // namespace
+
+QUrl checkedQuoteBase(const QString& text) { return checkedBase(text, kQuoteBaseVariable); }
+
+QUrl checkedServerUrl(const QString& text, const std::string& name) { return checkedBase(text, name); }
+
+QString defaultServerUrl() {
+  const QString value = qEnvironmentVariable(kServerUrlVariable).trimmed();
+  if (value.isEmpty()) return QString::fromLatin1(kServerUrl);
+  return checkedServerUrl(value, kServerUrlVariable).toString();
 }
 
 std::optional<QUrl> quoteBaseFromEnvironment() {

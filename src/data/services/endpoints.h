@@ -20,6 +20,13 @@ inline constexpr const char* kQuoteCookieHost = "fc.yahoo.com";
 // to a loopback address, since the quote session cookie must not cross a network in the clear).
 inline constexpr const char* kQuoteBaseVariable = "VANTORY_QUOTE_BASE";
 
+// The account and sync server: the built-in address used while no "server_url"
+// preference is set. Only an https address is used as the built-in default.
+inline constexpr const char* kServerUrl = "https://sync.vantory.app";
+// Replaces the built-in server address (an https address, or plain http to a loopback address); the
+// console program also stores it as the "server_url" preference.
+inline constexpr const char* kServerUrlVariable = "VANTORY_SERVER_URL";
+
 // An override that cannot be used. The message names the variable and says what is accepted.
 class EndpointError : public std::invalid_argument {
  public:
@@ -34,5 +41,14 @@ QUrl checkedQuoteBase(const QString& text);
 // The override from VANTORY_QUOTE_BASE, or nothing when the variable is unset or empty. Throws
 // EndpointError when it is set to an address that cannot be used.
 std::optional<QUrl> quoteBaseFromEnvironment();
+
+// Checks a server address given by the user or the environment: the same rules as the quote base
+// (http(s) with a host, plain http only to loopback). `name` names the source in the message.
+// Returns the address without trailing "/". Throws EndpointError.
+QUrl checkedServerUrl(const QString& text, const std::string& name);
+
+// The built-in server address: VANTORY_SERVER_URL when set (checked; throws EndpointError when it
+// cannot be used), else kServerUrl.
+QString defaultServerUrl();
 
 }  // namespace vantory::endpoints

@@ -31,6 +31,8 @@ const char* pathsOf(IconName name) {
       return R"(<circle cx="11" cy="11" r="6.5"/><path d="M16 16l4 4"/>)";
     case IconName::chevronDown:
       return R"(<path d="M6 9.5l6 6 6-6"/>)";
+    case IconName::settings:
+      return R"(<path d="M4 7h9M17 7h3M4 17h3M11 17h9"/><circle cx="15" cy="7" r="2"/><circle cx="9" cy="17" r="2"/>)";
   }
   return "";
 }

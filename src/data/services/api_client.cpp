@@ -1,0 +1,148 @@
+#include "data/services/api_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <memory>
+
+namespace vantory {
+namespace {
+
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// A whole number of seconds, or nothing.
+std::optional<std::chrono::seconds> wholeSeconds(const QByteArray& text) {
+  const QByteArray trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed.size() > 9) return std::nullopt;
+  for (const char c : trimmed) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return std::chrono::seconds(trimmed.toLongLong());
+}
+
+}  // namespace
+
+ApiClient::ApiClient(QNetworkAccessManager& http, TextSource serverUrl, TextSource deviceId, QString appVersion)
+    : http_(http), serverUrl_(std::move(serverUrl)), deviceId_(std::move(deviceId)), appVersion_(std::move(appVersion)) {}
+
+QUrl ApiClient::uri(const QString& path) const {
+  static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
+  QString base = serverUrl_ ? serverUrl_() : QString();
+  base.remove(trailingSlashes);
+  return QUrl(base + path);
+}
+
+std::vector<ApiClient::Header> ApiClient::headers(bool withBody, const std::optional<QString>& token) const {
+  std::vector<Header> out;
+  out.emplace_back("X-Device-Id", (deviceId_ ? deviceId_() : QString()).toUtf8());
+  out.emplace_back("X-App-Version", appVersion_.toUtf8());
+  out.emplace_back("Accept", "application/json");
+  if (withBody) out.emplace_back("Content-Type", "application/json");
+  if (token) out.emplace_back("Authorization", "Bearer " + token->toUtf8());
+  return out;
+}
+
+QCoro::Task<Json> ApiClient::get(QString path, std::optional<QString> token) {
+  return send("GET", std::move(path), std::nullopt, std::move(token));
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, Json body, std::optional<QString> token) {
+  return send("POST", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token));
+}
+
+QCoro::Task<Json> ApiClient::put(QString path, Json body, QString token) {
+  return send("PUT", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token));
+}
+
+QCoro::Task<Json> ApiClient::patch(QString path, Json body, QString token) {
+  return send("PATCH", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token));
+}
+
+QCoro::Task<Json> ApiClient::del(QString path, QString token, std::optional<Json> body) {
+  std::optional<QByteArray> bytes;
+  if (body) bytes = QByteArray::fromStdString(body->dump());
+  return send("DELETE", std::move(path), std::move(bytes), std::move(token));
+}
+
+QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional<QByteArray> body,
+                                  std::optional<QString> token) {
+  QNetworkRequest request(uri(path));
+  for (const auto& [name, value] : headers(body.has_value(), token)) request.setRawHeader(name, value);
+  // One answer per request: no cookies, no caching, no redirects to follow blindly.
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  QNetworkReply* raw = body ? http_.sendCustomRequest(request, method, *body) : http_.sendCustomRequest(request, method);
+  const std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+
+  // 1. The complete response within the time-out, or the request is cut off.
+  bool timedOut = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
+    timedOut = true;
+    raw->abort();
+  });
+  timer.start(timeout_);
+  if (!raw->isFinished()) co_await raw;
+  timer.stop();
+
+  // 2. No HTTP answer at all: unreachable (socket, connection, time-out and TLS failures alike).
+  const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = raw->error();
+  const bool transportFailure = error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+  if (timedOut) throw Unreachable("no answer within " + std::to_string(timeout_.count() / 1000) + " seconds");
+  if (!statusAttribute.isValid() || transportFailure) throw Unreachable(raw->errorString().toStdString());
+
+  const int status = statusAttribute.toInt();
+  const QByteArray bytes = raw->readAll();
+  // 3. HTTP failures.
+  if (status < 200 || status > 299) throwError(status, bytes, raw->rawHeader("retry-after"));
+  co_return decodeSuccess(bytes);
+}
+
+Json ApiClient::decodeSuccess(const QByteArray& body) {
+  if (body.isEmpty()) return Json::object();
+  Json value = Json::parse(body.constBegin(), body.constEnd());
+  if (value.is_object()) return value;
+  Json wrapped = Json::object();
+  wrapped["items"] = std::move(value);
+  return wrapped;
+}
+
+void ApiClient::throwError(int status, const QByteArray& body, const QByteArray& retryAfter) {
+  // 1. A body that is not a JSON object counts as absent.
+  Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+  const bool hasBody = !parsed.is_discarded() && parsed.is_object();
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    if (!hasBody) return std::nullopt;
+    const auto it = parsed.find(key);
+    if (it == parsed.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  // 2. The message and the code.
+  const std::string message = text("message").value_or(std::string());
+  const std::optional<std::string> code = text("error");
+  const auto is = [&](const char* expected) { return code && *code == expected; };
+  // 3. The first rule that matches.
+  if (status == 401) {
+    if (is("invalid_credentials")) throw InvalidCredentials();
+    throw Unauthenticated();
+  }
+  if (status == 403 && is("banned")) throw Banned(text("reason").value_or(message));
+  if (status == 403 && is("must_change_password")) throw MustChangePassword();
+  if (status == 403 && is("wrong_password")) throw WrongPassword();
+  if (status == 400) throw Invalid(message);
+  if (status == 409 && is("username_taken")) throw UsernameTaken();
+  if (status == 413) throw TooLarge();
+  if (status == 426) throw UpgradeRequired();
+  if (status == 429) throw RateLimited(wholeSeconds(retryAfter).value_or(std::chrono::seconds(60)));
+  throw ServerError(status);
+}
+
+}  // namespace vantory

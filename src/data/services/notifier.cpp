@@ -1,0 +1,172 @@
+#include "data/services/notifier.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimeZone>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "data/repositories/prefs_repository.h"
+#include "data/services/clock.h"
+
+namespace vantory {
+namespace {
+
+// Wakes at least this often, so that a changed wall clock or a resumed machine does not leave a
+// due notification waiting for a timer computed before.
+constexpr qint64 kLongestSleepMs = 60 * 1000;
+
+}  // namespace
+
+quint32 notificationId(std::string_view key) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash & 0x7fffffffu;
+}
+
+LocalNotifier::LocalNotifier(bool enabled, std::unique_ptr<NotificationPlatform> platform,
+                             std::unique_ptr<NotificationPlatform> fallback, PrefsRepository* prefs,
+                             const Clock* clock, QObject* parent)
+    : QObject(parent),
+      enabled_(enabled),
+      platform_(std::move(platform)),
+      fallback_(std::move(fallback)),
+      prefs_(prefs),
+      clock_(clock) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &LocalNotifier::showDue);
+}
+
+LocalNotifier::~LocalNotifier() = default;
+
+void LocalNotifier::init(std::shared_ptr<const NotificationTexts> texts, TapHandler onTap) {
+  texts_ = std::move(texts);
+  if (!enabled_ || ready_) return;
+  onTap_ = std::move(onTap);
+  for (NotificationPlatform* candidate : {platform_.get(), fallback_.get()}) {
+    if (candidate != nullptr && candidate->init()) {
+      active_ = candidate;
+      break;
+    }
+  }
+  if (active_ == nullptr) return;
+  connect(active_, &NotificationPlatform::tapped, this, [this](const QString& payload) {
+    if (payload.isEmpty()) return;
+    if (onTap_) onTap_(payload);
+    Q_EMIT tapped(payload);
+  });
+  ready_ = true;
+  loadSchedule();
+  arm();
+}
+
+QCoro::Task<void> LocalNotifier::show(quint32 id, QString title, QString body, QString payload,
+                                      bool automatic) {
+  if (!ready_) co_return;
+  PlatformNotification n;
+  n.id = id;
+  n.title = std::move(title);
+  n.body = std::move(body);
+  n.payload = std::move(payload);
+  n.automatic = automatic;
+  co_await active_->show(std::move(n));
+}
+
+void LocalNotifier::scheduleAt(quint32 id, const QString& title, const QString& body, const QDateTime& at,
+                               const QString& /*repeat*/) {
+  if (!ready_ || prefs_ == nullptr || clock_ == nullptr) return;
+  std::erase_if(schedule_, [id](const ScheduledNotification& s) { return s.id == id; });
+  ScheduledNotification s{id, title, body, at.toUTC(), QStringLiteral("alerts")};
+  schedule_.insert(std::upper_bound(schedule_.begin(), schedule_.end(), s,
+                                    [](const auto& a, const auto& b) { return a.at < b.at; }),
+                   std::move(s));
+  saveSchedule();
+  arm();
+}
+
+void LocalNotifier::cancel(quint32 id) {
+  if (!ready_) return;
+  if (std::erase_if(schedule_, [id](const ScheduledNotification& s) { return s.id == id; }) > 0) {
+    saveSchedule();
+    arm();
+  }
+  active_->cancel(id);
+}
+
+bool LocalNotifier::requestPermission() {
+  const bool granted = permitted();
+  if (granted && permissionGranted_) permissionGranted_();
+  return granted;
+}
+
+QString LocalNotifier::launchPayload() const {
+  return ready_ ? active_->launchPayload() : QString();
+}
+
+void LocalNotifier::showDue() {
+  if (!ready_ || clock_ == nullptr) return;
+  const QDateTime now = clock_->now();
+  std::vector<ScheduledNotification> due;
+  while (!schedule_.empty() && schedule_.front().at <= now) {
+    due.push_back(std::move(schedule_.front()));
+    schedule_.erase(schedule_.begin());
+  }
+  if (!due.empty()) saveSchedule();
+  for (ScheduledNotification& s : due) {
+    // Fire and forget: a failure is only logged, the schedule has already moved on.
+    [](QPointer<LocalNotifier> self, ScheduledNotification n) -> QCoro::Task<void> {
+      try {
+        if (self) co_await self->show(n.id, n.title, n.body, n.payload);
+      } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("Scheduled notification failed: ") + QString::fromUtf8(e.what());
+      }
+    }(QPointer<LocalNotifier>(this), std::move(s));
+  }
+  arm();
+}
+
+void LocalNotifier::arm() {
+  timer_.stop();
+  if (schedule_.empty() || clock_ == nullptr) return;
+  const qint64 wait = std::clamp<qint64>(clock_->now().msecsTo(schedule_.front().at), 0, kLongestSleepMs);
+  timer_.start(static_cast<int>(wait));
+}
+
+void LocalNotifier::loadSchedule() {
+  schedule_.clear();
+  if (prefs_ == nullptr) return;
+  const auto text = prefs_->get(kSchedulePref);
+  if (!text) return;
+  const auto json = nlohmann::json::parse(*text, nullptr, false);
+  if (!json.is_array()) return;
+  for (const auto& item : json) {
+    if (!item.is_object()) continue;
+    ScheduledNotification s;
+    s.id = item.value("id", 0u);
+    s.title = QString::fromStdString(item.value("title", std::string()));
+    s.body = QString::fromStdString(item.value("body", std::string()));
+    s.at = QDateTime::fromMSecsSinceEpoch(item.value("at_ms", std::int64_t{0}), Qt::UTC);
+    s.payload = QString::fromStdString(item.value("payload", std::string()));
+    schedule_.push_back(std::move(s));
+  }
+  std::stable_sort(schedule_.begin(), schedule_.end(),
+                   [](const auto& a, const auto& b) { return a.at < b.at; });
+}
+
+void LocalNotifier::saveSchedule() {
+  if (prefs_ == nullptr) return;
+  nlohmann::json items = nlohmann::json::array();
+  for (const ScheduledNotification& s : schedule_) {
+    items.push_back({{"id", s.id},
+                     {"title", s.title.toStdString()},
+                     {"body", s.body.toStdString()},
+                     {"at_ms", s.at.toMSecsSinceEpoch()},
+                     {"payload", s.payload.toStdString()}});
+  }
+  prefs_->set(kSchedulePref, items.dump());
+}
+
+}  // namespace vantory

@@ -1,0 +1,86 @@
+#include "platform/keychain_secure_store.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <memory>
+
+#include "data/services/database.h"
+
+namespace vantory {
+namespace {
+
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+template <class JobType>
+std::unique_ptr<JobType, DeleteLater> makeJob(const QString& service, const QString& key) {
+  std::unique_ptr<JobType, DeleteLater> job(new JobType(service));
+  job->setAutoDelete(false);
+  // A keyring or nothing: never a plain settings file.
+  job->setInsecureFallback(false);
+  job->setKey(key);
+  return job;
+}
+
+QCoro::Task<> run(QKeychain::Job* job) {
+  job->start();
+  co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+[[noreturn]] void unavailable(const QKeychain::Job& job) {
+  std::string why;
+  switch (job.error()) {
+    case QKeychain::NoBackendAvailable:
+      why = "no Secret Service (such as GNOME Keyring or KWallet) answers on the session bus";
+      break;
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+      why = "the keyring refused access (it may be locked)";
+      break;
+    default:
+      why = "no keyring answered (no Secret Service on the session bus, or it failed)";
+      break;
+  }
+  const std::string detail = job.errorString().toStdString();
+  throw SecureStoreUnavailable("No secure storage for the session token: " + why +
+                               (detail.empty() ? std::string() : " (" + detail + ")") +
+                               ". Vantory keeps the token only in the system keyring; unlock or start it and try again.");
+}
+
+}  // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service) : service_(std::move(service)) {}
+
+QString KeychainSecureStore::serviceFor(const QString& databasePath) {
+  const QString path = QFileInfo(databasePath).absoluteFilePath();
+  if (path == QFileInfo(AppDatabase::defaultPath()).absoluteFilePath()) return QStringLiteral("Vantory");
+  const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return QStringLiteral("Vantory (") + QString::fromLatin1(digest) + QLatin1Char(')');
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
+  auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+  co_await run(job.get());
+  if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (job->error() != QKeychain::NoError) unavailable(*job);
+  co_return job->textData();
+}
+
+QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
+  auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
+  job->setTextData(value);
+  co_await run(job.get());
+  if (job->error() != QKeychain::NoError) unavailable(*job);
+}
+
+QCoro::Task<> KeychainSecureStore::remove(QString key) {
+  auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+  co_await run(job.get());
+  if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) unavailable(*job);
+}
+
+}  // namespace vantory

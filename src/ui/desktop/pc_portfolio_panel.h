@@ -1,0 +1,138 @@
+#pragma once
+
+// The panel that opens the main window: the portfolio switcher, the allocation ring with its legend
+// and the total gain of the selected portfolio.
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "domain/portfolio.h"
+#include "ui/desktop/pc_kit.h"
+
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace vantory {
+
+class PortfolioViewModel;
+class Router;
+
+// One wedge of the allocation ring.
+struct PortfolioSlice {
+  QString name;
+  double share = 0;     // 0–1 of the whole ring
+  int colorIndex = -1;  // into chartColors(), repeating; -1: the "After deduction" wedge in `loss`
+
+  [[nodiscard]] QColor color() const;
+};
+
+// The holdings' shares of the value after deductions and tax, then the deducted part as its own
+// wedge when it is more than a rounding error. None when the portfolio is worth nothing.
+std::vector<PortfolioSlice> portfolioSlices(const PortfolioFigures& figures,
+                                            const std::function<QString(const std::string&)>& nameOf);
+
+// Gain of the value after deductions against the cost, and that gain in percent of the cost.
+struct TotalGain {
+  double amount = 0;
+  double pct = 0;
+};
+TotalGain totalGain(const PortfolioFigures& figures);
+
+// A line of text that shrinks its font until it fits its width, never ellipsised.
+class FitText : public QWidget {
+  Q_OBJECT
+ public:
+  FitText(const QFont& font, ColorRef color, Qt::Alignment alignment, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  [[nodiscard]] const QString& text() const { return text_; }
+  void setColor(ColorRef color);
+  [[nodiscard]] QColor color() const { return color_.resolve(); }
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QFont font_;
+  ColorRef color_;
+  Qt::Alignment alignment_;
+};
+
+// A square icon button of a given size that tints on hover.
+class PcIconButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  PcIconButton(IconName icon, int size, int iconSize, const QString& tooltip, QWidget* parent = nullptr);
+  [[nodiscard]] QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  IconName icon_;
+  int size_;
+  int iconSize_;
+};
+
+class AllocationRing;
+
+class PcPortfolioPanel : public PcPanel {
+  Q_OBJECT
+
+ public:
+  PcPortfolioPanel(PortfolioViewModel* portfolio, Router* router, QWidget* parent = nullptr);
+  ~PcPortfolioPanel() override;
+
+  // What the panel shows, for tests and screen readers.
+  [[nodiscard]] QString switcherText() const;
+  [[nodiscard]] bool showsInvitation() const;
+  [[nodiscard]] const std::vector<PortfolioSlice>& slices() const { return slices_; }
+  [[nodiscard]] QString centreText() const;
+  [[nodiscard]] QString totalGainText() const;
+  [[nodiscard]] QColor totalGainColor() const;
+  [[nodiscard]] QString staleText() const;
+  [[nodiscard]] QStringList legendTexts() const;
+
+  [[nodiscard]] QAbstractButton* switcherButton() const { return switcher_; }
+  [[nodiscard]] QAbstractButton* manageButton() const { return manage_; }
+  [[nodiscard]] QAbstractButton* detailButton() const { return detail_; }
+  // The portfolio menu, made afresh each time the switcher opens it.
+  [[nodiscard]] QMenu* menu() const { return menu_; }
+  void openMenu();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void refresh();
+  void refreshStale();
+  void rebuildLegend();
+
+  QPointer<PortfolioViewModel> vm_;
+  Router* router_;
+  QAbstractButton* switcher_;
+  TextLine* switcherName_;
+  PcIconButton* manage_;
+  PcIconButton* detail_;
+  QStackedWidget* stack_;
+  TextLine* invitation_;
+  AllocationRing* ring_;
+  FitText* centreValue_;
+  TextLine* centreCaption_;
+  QVBoxLayout* legend_;
+  TextLine* gainKey_;
+  FitText* gainValue_;
+  TextLine* stale_;
+  QPointer<QMenu> menu_;
+  std::vector<PortfolioSlice> slices_;
+};
+
+}  // namespace vantory

@@ -1,0 +1,330 @@
+#include "ui/desktop/pc_positions_panel.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <exception>
+
+#include "data/services/week_change.h"
+#include "data/services/yahoo/yahoo_mapper.h"
+#include "l10n/language.h"
+#include "ui/core/fonts.h"
+#include "ui/core/format.h"
+#include "ui/desktop/pc_portfolio_panel.h"
+#include "ui/desktop/router.h"
+#include "ui/features/home/view_models/portfolio_view_model.h"
+
+namespace vantory {
+
+namespace {
+
+QString cardText(const char* text) { return QCoreApplication::translate("vantory::PcPositionsPanel", text); }
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The dash shown while the week's change is unknown.
+const QString kDash = QStringLiteral("\u2013");
+
+struct KeyDef {
+  const char* key;
+  const char* label;
+};
+// In reading order: two columns, left to right, then down.
+constexpr KeyDef kKeys[] = {
+    {"latestBuy", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Latest buy")},
+    {"avgBuy", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Avg buy")},
+    {"current", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Current")},
+    {"gain", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Gain")},
+    {"weekChange", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "7D change")},
+};
+
+class Divider : public QWidget {
+ public:
+  explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), vantoryColors().border);
+  }
+};
+
+}  // namespace
+
+PositionFigures positionFigures(const Holding& holding) {
+  PositionFigures f;
+  f.avgBuy = holding.avgCost();
+  if (!holding.rows.empty()) {
+    f.latestBuy = holding.rows.back().price;
+    for (auto it = holding.rows.rbegin(); it != holding.rows.rend(); ++it) {
+      if (it->shares > 0) {
+        f.latestBuy = it->price;
+        break;
+      }
+    }
+  }
+  f.current = holding.price.value_or(f.avgBuy);
+  f.gain = (f.current - f.avgBuy) * holding.shares();
+  f.returnPct = holding.returnPct();
+  return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PositionCard
+
+PositionCard::PositionCard(const std::string& ticker, QWidget* parent) : QWidget(parent), ticker_(ticker) {
+  setObjectName(QStringLiteral("positionCard"));
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 12, 0, 12);
+  column->setSpacing(10);
+
+  header_ = new QHBoxLayout();
+  header_->setContentsMargins(0, 0, 0, 0);
+  header_->setSpacing(8);
+  symbol_ = new TextLine(QString(), PcText::body(13, std::nullopt, QFont::Bold).font, &VantoryColors::text, this);
+  symbol_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  name_ = new TextLine(QString(), PcText::body(11.5).font, &VantoryColors::muted, this);
+  header_->addWidget(symbol_, 0, Qt::AlignVCenter);
+  header_->addWidget(name_, 1, Qt::AlignVCenter);
+  name_->setMinimumWidth(0);
+  column->addLayout(header_);
+
+  auto* grid = new QGridLayout();
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(10);
+  grid->setVerticalSpacing(6);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  const TextStyle keyStyle = PcText::keyLabel(vantoryColors().muted);
+  int i = 0;
+  for (const KeyDef& k : kKeys) {
+    auto* cell = new QWidget(this);
+    auto* cellColumn = new QVBoxLayout(cell);
+    cellColumn->setContentsMargins(0, 0, 0, 0);
+    cellColumn->setSpacing(2);
+    auto* key = new TextLine(QString(), keyStyle.font, &VantoryColors::muted, cell);
+    // Figures shrink to fit their column rather than lose digits to an ellipsis.
+    auto* value = new FitText(Fonts::mono(12.5), &VantoryColors::text, Qt::AlignLeft, cell);
+    cellColumn->addWidget(key);
+    cellColumn->addWidget(value);
+    keys_[QString::fromLatin1(k.key)] = key;
+    values_[QString::fromLatin1(k.key)] = value;
+    grid->addWidget(cell, i / 2, i % 2);
+    ++i;
+  }
+  column->addLayout(grid);
+  retranslate();
+}
+
+void PositionCard::retranslate() {
+  for (const KeyDef& k : kKeys) keys_[QString::fromLatin1(k.key)]->setText(cardText(k.label).toUpper());
+}
+
+void PositionCard::setHolding(const Holding& holding, int colorIndex, const QString& symbol, const QString& name,
+                              std::optional<double> weekPct) {
+  const auto& colors = chartColors();
+  const QColor dotColor = colors[static_cast<std::size_t>(colorIndex) % colors.size()];
+  if (dot_ == nullptr || dot_->property("color").value<QColor>() != dotColor) {
+    delete dot_;
+    dot_ = new PcDot(ColorRef(dotColor), 8, this);
+    dot_->setProperty("color", dotColor);
+    header_->insertWidget(0, dot_, 0, Qt::AlignVCenter);
+  }
+  symbol_->setText(symbol);
+  name_->setText(name);
+
+  const QString currency = qs(holding.nativeCurrency);
+  const QString locale = Language::currentName();
+  const PositionFigures f = positionFigures(holding);
+  values_[QStringLiteral("latestBuy")]->setText(formatMoney(currency, locale, f.latestBuy));
+  values_[QStringLiteral("avgBuy")]->setText(formatMoney(currency, locale, f.avgBuy));
+  values_[QStringLiteral("current")]->setText(formatMoney(currency, locale, f.current));
+  FitText* gain = values_[QStringLiteral("gain")];
+  gain->setText(formatSignedMoney(f.gain, currency, locale) + QStringLiteral(" (") + formatPct(f.returnPct, locale) +
+                QStringLiteral(")"));
+  gain->setColor(f.gain >= 0 ? ColorRef(&VantoryColors::gain) : ColorRef(&VantoryColors::loss));
+  setWeekPct(weekPct);
+  setAccessibleName(symbol);
+}
+
+void PositionCard::setWeekPct(std::optional<double> pct) {
+  FitText* week = values_[QStringLiteral("weekChange")];
+  if (!pct) {
+    week->setText(kDash);
+    week->setColor(&VantoryColors::muted);
+    return;
+  }
+  week->setText(formatPct(*pct, Language::currentName()));
+  week->setColor(*pct >= 0 ? ColorRef(&VantoryColors::gain) : ColorRef(&VantoryColors::loss));
+}
+
+QString PositionCard::text(const QString& key) const {
+  if (key == QStringLiteral("symbol")) return symbol_->text();
+  if (key == QStringLiteral("name")) return name_->text();
+  const auto it = values_.find(key);
+  return it == values_.end() ? QString() : it->second->text();
+}
+
+QColor PositionCard::color(const QString& key) const {
+  const auto it = values_.find(key);
+  return it == values_.end() ? QColor() : it->second->color();
+}
+
+void PositionCard::paintEvent(QPaintEvent*) {
+  if (!underMouse()) return;
+  QPainter painter(this);
+  painter.fillRect(rect(), vantoryColors().accentSoft);
+}
+
+void PositionCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    Q_EMIT clicked();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void PositionCard::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PcPositionsPanel
+
+PcPositionsPanel::PcPositionsPanel(PortfolioViewModel* portfolio, Router* router, QWidget* parent)
+    : PcPanel(cardText("Your positions"), 13, 10, parent), vm_(portfolio), router_(router) {
+  setObjectName(QStringLiteral("pcPositionsPanel"));
+  stack_ = new QStackedWidget();
+  empty_ = new TextLine(cardText("No holdings yet."), PcText::body(13).font, &VantoryColors::muted);
+  auto* emptyPage = new QWidget();
+  auto* emptyColumn = new QVBoxLayout(emptyPage);
+  emptyColumn->setContentsMargins(0, 0, 0, 0);
+  emptyColumn->addWidget(empty_, 0, Qt::AlignTop);
+  emptyColumn->addStretch(1);
+  stack_->addWidget(emptyPage);
+
+  scroll_ = new QScrollArea();
+  scroll_->setObjectName(QStringLiteral("positionsScroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* listBox = new QWidget();
+  listBox->setObjectName(QStringLiteral("positionsList"));
+  list_ = new QVBoxLayout(listBox);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(0);
+  list_->addStretch(1);
+  scroll_->setWidget(listBox);
+  // The list shows the panel's own surface through it.
+  scroll_->viewport()->setAutoFillBackground(false);
+  listBox->setAutoFillBackground(false);
+  stack_->addWidget(scroll_);
+  setBody(stack_);
+
+  if (vm_) connect(vm_, &PortfolioViewModel::changed, this, &PcPositionsPanel::refresh);
+  refresh();
+}
+
+PcPositionsPanel::~PcPositionsPanel() = default;
+
+bool PcPositionsPanel::showsEmpty() const { return stack_->currentIndex() == 0; }
+
+PositionCard* PcPositionsPanel::cardFor(const std::string& ticker) const {
+  for (PositionCard* c : cards_) {
+    if (c->ticker() == ticker) return c;
+  }
+  return nullptr;
+}
+
+void PcPositionsPanel::showEvent(QShowEvent* event) {
+  PcPanel::showEvent(event);
+  if (!week_ && vm_ && vm_->market() != nullptr) {
+    week_ = std::make_unique<WeekChange>(*vm_->market());
+    for (PositionCard* c : cards_) askWeekChange(c->ticker());
+  }
+}
+
+void PcPositionsPanel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    setTitle(cardText("Your positions"));
+    empty_->setText(cardText("No holdings yet."));
+    refresh();
+  }
+  PcPanel::changeEvent(event);
+}
+
+void PcPositionsPanel::askWeekChange(const std::string& ticker) {
+  if (!week_ || weekPct_.contains(ticker)) return;
+  weekPct_[ticker] = std::nullopt;
+  [](QPointer<PcPositionsPanel> panel, WeekChange* week, std::string t) -> QCoro::Task<void> {
+    std::optional<double> pct;
+    try {
+      std::string symbol = t;
+      pct = co_await week->pct(std::move(symbol));
+    } catch (const std::exception&) {
+      co_return;
+    }
+    if (!panel) co_return;
+    panel->weekPct_[t] = pct;
+    if (PositionCard* c = panel->cardFor(t)) c->setWeekPct(pct);
+  }(QPointer<PcPositionsPanel>(this), week_.get(), ticker);
+}
+
+void PcPositionsPanel::refresh() {
+  const PortfolioFigures* figures = vm_ && vm_->figures() ? &*vm_->figures() : nullptr;
+  if (figures == nullptr || figures->holdings.empty()) {
+    stack_->setCurrentIndex(0);
+    return;
+  }
+  stack_->setCurrentIndex(1);
+  const auto& holdings = figures->holdings;
+
+  // Cards are kept by position and rewritten; only a change in their number touches the layout.
+  bool sameTickers = cards_.size() == holdings.size();
+  for (std::size_t i = 0; sameTickers && i < holdings.size(); ++i) {
+    sameTickers = cards_[i]->ticker() == holdings[i].ticker;
+  }
+  if (!sameTickers) {
+    for (PositionCard* c : cards_) delete c;
+    for (QWidget* r : rules_) delete r;
+    cards_.clear();
+    rules_.clear();
+    QWidget* listBox = scroll_->widget();
+    for (std::size_t i = 0; i < holdings.size(); ++i) {
+      if (i > 0) {
+        auto* rule = new Divider(listBox);
+        rules_.push_back(rule);
+        list_->insertWidget(list_->count() - 1, rule);
+      }
+      auto* c = new PositionCard(holdings[i].ticker, listBox);
+      const std::string ticker = holdings[i].ticker;
+      connect(c, &PositionCard::clicked, this, [this, ticker] {
+        router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)));
+      });
+      cards_.push_back(c);
+      list_->insertWidget(list_->count() - 1, c);
+    }
+  }
+  for (std::size_t i = 0; i < holdings.size(); ++i) {
+    const Holding& h = holdings[i];
+    const std::optional<Instrument> instrument = vm_->instrument(h.ticker);
+    std::optional<std::string> knownName;
+    if (instrument && !instrument->name.empty()) knownName = instrument->name;
+    const QString symbol = qs(displaySymbol(h.ticker, knownName));
+    const QString name = knownName ? qs(*knownName) : QString();
+    const auto week = weekPct_.find(h.ticker);
+    cards_[i]->setHolding(h, static_cast<int>(i), symbol, name,
+                          week == weekPct_.end() ? std::nullopt : week->second);
+    askWeekChange(h.ticker);
+  }
+}
+
+}  // namespace vantory

@@ -1,0 +1,107 @@
+#pragma once
+
+// The panel of the selected portfolio's holdings: one card per holding with its latest and average
+// buy, the current price, the gain and the one-week change; a click opens the stock.
+
+#include <QPointer>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/portfolio.h"
+#include "ui/desktop/pc_kit.h"
+
+class QHBoxLayout;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace vantory {
+
+class FitText;
+class PortfolioViewModel;
+class Router;
+class WeekChange;
+
+// The amounts of one position card, in the holding's own currency.
+struct PositionFigures {
+  double latestBuy = 0;  // the last buy's price; the last trade's price without a buy
+  double avgBuy = 0;
+  double current = 0;  // the quote, else the average buy
+  double gain = 0;     // (current − average) × shares
+  double returnPct = 0;
+};
+PositionFigures positionFigures(const Holding& holding);
+
+class PositionCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  PositionCard(const std::string& ticker, QWidget* parent = nullptr);
+
+  // Rewrites the card; `weekPct` none shows the dash.
+  void setHolding(const Holding& holding, int colorIndex, const QString& symbol, const QString& name,
+            std::optional<double> weekPct);
+  void setWeekPct(std::optional<double> pct);
+
+  [[nodiscard]] const std::string& ticker() const { return ticker_; }
+  // The shown value under a key: "latestBuy", "avgBuy", "current", "gain", "weekChange", "symbol", "name".
+  [[nodiscard]] QString text(const QString& key) const;
+  [[nodiscard]] QColor color(const QString& key) const;
+
+ Q_SIGNALS:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void retranslate();
+  std::string ticker_;
+  PcDot* dot_ = nullptr;
+  QHBoxLayout* header_;
+  TextLine* symbol_;
+  TextLine* name_;
+  std::map<QString, TextLine*> keys_;
+  std::map<QString, FitText*> values_;
+};
+
+class PcPositionsPanel : public PcPanel {
+  Q_OBJECT
+
+ public:
+  PcPositionsPanel(PortfolioViewModel* portfolio, Router* router, QWidget* parent = nullptr);
+  ~PcPositionsPanel() override;
+
+  [[nodiscard]] bool showsEmpty() const;
+  [[nodiscard]] int cardCount() const { return static_cast<int>(cards_.size()); }
+  [[nodiscard]] PositionCard* card(int index) const { return cards_.at(static_cast<std::size_t>(index)); }
+  [[nodiscard]] PositionCard* cardFor(const std::string& ticker) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void refresh();
+  void askWeekChange(const std::string& ticker);
+
+  QPointer<PortfolioViewModel> vm_;
+  Router* router_;
+  QStackedWidget* stack_;
+  TextLine* empty_;
+  QScrollArea* scroll_;
+  QVBoxLayout* list_;
+  std::vector<PositionCard*> cards_;
+  std::vector<QWidget*> rules_;
+  // Made the first time the panel is shown; one answer per ticker for the panel's life.
+  std::unique_ptr<WeekChange> week_;
+  std::map<std::string, std::optional<double>> weekPct_;
+};
+
+}  // namespace vantory

@@ -1,0 +1,624 @@
+#include "ui/features/log_trade/views/log_trade_sheet.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QIcon>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QTimer>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "data/repositories/record_repository.h"
+#include "data/services/clock.h"
+#include "data/services/yahoo/yahoo_mapper.h"
+#include "domain/ledger_math.h"
+#include "l10n/language.h"
+#include "ui/core/fonts.h"
+#include "ui/core/format.h"
+#include "ui/core/icons.h"
+#include "ui/core/segmented.h"
+#include "ui/features/home/view_models/portfolio_view_model.h"
+
+namespace vantory {
+
+namespace {
+
+QString css(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString bodyFont(double px, int weight) {
+  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
+      .arg(QString::fromLatin1(Fonts::kBody))
+      .arg(px)
+      .arg(weight);
+}
+
+QString filledButtonCss(const QColor& fill, const QColor& text) {
+  QColor faded = fill;
+  faded.setAlphaF(0.45);
+  return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
+                        "min-height: 48px; padding: 0 18px; %3 }"
+                        "QPushButton:disabled { background: %4; }")
+      .arg(css(fill), css(text), bodyFont(15, 600), css(faded));
+}
+
+QString outlinedButtonCss(const QColor& outline, const QColor& text) {
+  return QStringLiteral("QPushButton { background: transparent; color: %2; border: 1px solid %1; "
+                        "border-radius: 12px; min-height: 48px; padding: 0 18px; %3 }"
+                        "QPushButton:hover { background: %4; }")
+      .arg(css(outline), css(text), bodyFont(15, 600), css(vantoryColors().accentSoft));
+}
+
+QString chipCss() {
+  const VantoryColors& c = vantoryColors();
+  QColor selectedOutline = c.dark ? c.accent : c.gain;
+  if (c.dark) selectedOutline.setAlphaF(0.55);
+  const QColor selectedFill = c.dark ? c.accentSoft : c.gainSoft;
+  return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+                        "min-height: 32px; padding: 0 12px; %4 }"
+                        "QPushButton:checked { background: %5; border-color: %6; }"
+                        "QPushButton:disabled { color: %7; }")
+      .arg(css(c.surface), css(c.text), css(c.border), bodyFont(13, 500), css(selectedFill),
+           css(selectedOutline), css(c.faint));
+}
+
+// A waste bin outline, for the delete action.
+QIcon binIcon(const QColor& colour) {
+  QPixmap pixmap(36, 36);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(colour, 1.5);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter.setPen(pen);
+  painter.drawLine(QPointF(3, 5), QPointF(15, 5));
+  painter.drawPolyline(QPolygonF({QPointF(7, 5), QPointF(7, 3), QPointF(11, 3), QPointF(11, 5)}));
+  painter.drawPolyline(QPolygonF({QPointF(4.5, 5), QPointF(5.5, 15.5), QPointF(12.5, 15.5), QPointF(13.5, 5)}));
+  painter.drawLine(QPointF(7.5, 8), QPointF(7.8, 13));
+  painter.drawLine(QPointF(10.5, 8), QPointF(10.2, 13));
+  painter.end();
+  return QIcon(pixmap);
+}
+
+TextLine* caption(QWidget* parent) {
+  return new TextLine(QString(), Fonts::body(11.5), &VantoryColors::muted, parent);
+}
+
+// Removes ordinary, no-break and narrow no-break spaces, so that a grouped count stays typable.
+QString withoutSpaces(QString text) {
+  text.remove(QLatin1Char(' '));
+  text.remove(QChar(0x00A0));
+  text.remove(QChar(0x202F));
+  return text;
+}
+
+// The answer of a dialog, kept apart from the dialog so that a dialog destroyed with its window
+// still ends the wait.
+class DialogAnswer : public QObject {
+  Q_OBJECT
+ public:
+  explicit DialogAnswer(QDialog* dialog) {
+    connect(dialog, &QDialog::finished, this, [this](int result) { Q_EMIT done(result); });
+    connect(dialog, &QObject::destroyed, this, [this] { Q_EMIT done(QDialog::Rejected); });
+  }
+ Q_SIGNALS:
+  void done(int result);
+};
+
+QCoro::Task<int> answerOf(QDialog* dialog) {
+  auto answer = std::make_unique<DialogAnswer>(dialog);
+  dialog->open();
+  const int result = co_await qCoro(answer.get(), &DialogAnswer::done);
+  // Still inside the signal that resumed this coroutine: not deleted here.
+  answer.release()->deleteLater();
+  co_return result;
+}
+
+// The surface a modal sheet or question is drawn on.
+class SheetFrame : public QDialog {
+ public:
+  SheetFrame(QWidget* parent, qreal radius, bool topOnly) : QDialog(parent), radius_(radius), topOnly_(topOnly) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowModality(Qt::WindowModal);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const VantoryColors& c = vantoryColors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (topOnly_) {
+      // Rounded at the top only: the sheet rests on the bottom edge.
+      path.addRoundedRect(box.adjusted(0, 0, 0, radius_), radius_, radius_);
+      path = path.intersected([&] {
+        QPainterPath clip;
+        clip.addRect(box);
+        return clip;
+      }());
+    } else {
+      path.addRoundedRect(box, radius_, radius_);
+    }
+    painter.setPen(QPen(c.border, 1));
+    painter.setBrush(c.surface);
+    painter.drawPath(path);
+  }
+
+ private:
+  qreal radius_;
+  bool topOnly_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LogTradeSheet
+
+LogTradeSheet::LogTradeSheet(TradeServices services, LogTradeViewModel::Options options, QWidget* parent)
+    : QWidget(parent), services_(services), model_(new LogTradeViewModel(services, std::move(options), this)) {
+  setObjectName(QStringLiteral("logTradeSheet"));
+  const bool editing = model_->editing();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 22, 24, 24);
+  column->setSpacing(12);
+
+  title_ = new TextLine(QString(), Fonts::title(21, -0.01), &VantoryColors::text, this);
+  title_->setLineHeight(1.25);
+  column->addWidget(title_);
+
+  side_ = new Segmented({QStringLiteral("buy"), QStringLiteral("sell")}, {QString(), QString()},
+                        QStringLiteral("buy"), this);
+  side_->setVisible(!editing);
+  connect(side_, &Segmented::changeRequested, this,
+          [this](const QString& value) { model_->setBuy(value == QStringLiteral("buy")); });
+  column->addWidget(side_);
+
+  stockCaption_ = caption(this);
+  column->addWidget(stockCaption_);
+  search_ = new PcTextField(QString(), false, false, this);
+  search_->setObjectName(QStringLiteral("sheetSearch"));
+  search_->addAction(icon(IconName::search, vantoryColors().muted, 16), QLineEdit::LeadingPosition);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    static_cast<void>(model_->search(text));
+    rebuildResults();
+  });
+  column->addWidget(search_);
+  resultsBox_ = new QWidget(this);
+  resultsLayout_ = new QVBoxLayout(resultsBox_);
+  resultsLayout_->setContentsMargins(0, 0, 0, 0);
+  resultsLayout_->setSpacing(2);
+  noMatches_ = new TextLine(QString(), Fonts::body(13), &VantoryColors::muted, resultsBox_);
+  resultsLayout_->addWidget(noMatches_);
+  column->addWidget(resultsBox_);
+
+  chosenBox_ = new QWidget(this);
+  auto* chosenLayout = new QHBoxLayout(chosenBox_);
+  chosenLayout->setContentsMargins(0, 0, 0, 0);
+  chosen_ = new TextLine(QString(), Fonts::body(14, QFont::DemiBold), &VantoryColors::text, chosenBox_);
+  change_ = new QPushButton(chosenBox_);
+  change_->setObjectName(QStringLiteral("sheetChange"));
+  change_->setVisible(!editing);
+  connect(change_, &QPushButton::clicked, this, [this] {
+    search_->clear();
+    model_->clearStock();
+  });
+  chosenLayout->addWidget(chosen_, 1);
+  chosenLayout->addWidget(change_, 0);
+  column->addWidget(chosenBox_);
+
+  auto* figures = new QGridLayout();
+  figures->setHorizontalSpacing(12);
+  figures->setVerticalSpacing(5);
+  sharesCaption_ = caption(this);
+  priceCaption_ = caption(this);
+  shares_ = new PcTextField(QString(), true, true, this);
+  price_ = new PcTextField(QString(), true, true, this);
+  shares_->setObjectName(QStringLiteral("sheetShares"));
+  price_->setObjectName(QStringLiteral("sheetPrice"));
+  shares_->setFont(Fonts::mono(15));
+  price_->setFont(Fonts::mono(15));
+  figures->addWidget(sharesCaption_, 0, 0);
+  figures->addWidget(priceCaption_, 0, 1);
+  figures->addWidget(shares_, 1, 0);
+  figures->addWidget(price_, 1, 1);
+  figures->setColumnStretch(0, 1);
+  figures->setColumnStretch(1, 1);
+  column->addLayout(figures);
+
+  chips_ = new QWidget(this);
+  auto* chipsLayout = new QHBoxLayout(chips_);
+  chipsLayout->setContentsMargins(0, 0, 0, 0);
+  chipsLayout->setSpacing(8);
+  marketChip_ = new QPushButton(chips_);
+  typedChip_ = new QPushButton(chips_);
+  marketChip_->setObjectName(QStringLiteral("sheetMarketChip"));
+  typedChip_->setObjectName(QStringLiteral("sheetTypedChip"));
+  for (QPushButton* chip : {marketChip_, typedChip_}) {
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chipsLayout->addWidget(chip);
+  }
+  chipsLayout->addStretch(1);
+  connect(marketChip_, &QPushButton::clicked, this, [this] { model_->setMarketPrice(true); });
+  connect(typedChip_, &QPushButton::clicked, this, [this] { model_->setMarketPrice(false); });
+  chips_->setVisible(!editing);
+  column->addWidget(chips_);
+
+  auto* dateBroker = new QGridLayout();
+  dateBroker->setHorizontalSpacing(12);
+  dateBroker->setVerticalSpacing(5);
+  dateCaption_ = caption(this);
+  brokerCaption_ = caption(this);
+  date_ = new QPushButton(this);
+  date_->setObjectName(QStringLiteral("sheetDate"));
+  date_->setFixedHeight(PcTextField::kHeight);
+  date_->setEnabled(!editing);
+  connect(date_, &QPushButton::clicked, this, &LogTradeSheet::openDatePicker);
+  broker_ = new PcTextField(QString(), false, false, this);
+  broker_->setObjectName(QStringLiteral("sheetBroker"));
+  dateBroker->addWidget(dateCaption_, 0, 0);
+  dateBroker->addWidget(brokerCaption_, 0, 1);
+  dateBroker->addWidget(date_, 1, 0);
+  dateBroker->addWidget(broker_, 1, 1);
+  dateBroker->setColumnStretch(0, 1);
+  dateBroker->setColumnStretch(1, 1);
+  column->addLayout(dateBroker);
+
+  error_ = new TextLine(QString(), Fonts::body(13), &VantoryColors::loss, this);
+  error_->setObjectName(QStringLiteral("sheetError"));
+  column->addWidget(error_);
+
+  save_ = new QPushButton(this);
+  save_->setObjectName(QStringLiteral("sheetSave"));
+  save_->setCursor(Qt::PointingHandCursor);
+  connect(save_, &QPushButton::clicked, this, [this] { static_cast<void>(saveTrade()); });
+  column->addWidget(save_);
+
+  delete_ = new QPushButton(this);
+  delete_->setObjectName(QStringLiteral("sheetDelete"));
+  delete_->setCursor(Qt::PointingHandCursor);
+  delete_->setVisible(editing);
+  connect(delete_, &QPushButton::clicked, this, [this] { static_cast<void>(deleteTrade()); });
+  column->addWidget(delete_);
+  column->addStretch(1);
+
+  connect(model_, &LogTradeViewModel::changed, this, &LogTradeSheet::refresh);
+  connect(&Theme::instance(), &Theme::changed, this, &LogTradeSheet::restyle);
+  retranslate();
+  restyle();
+  refresh();
+}
+
+QString LogTradeSheet::priceText(double price, const QString& locale) {
+  QString text = QString::number(price, 'f', 4);
+  // Trailing zeros beyond the second decimal go.
+  while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 3) text.chop(1);
+  return text.replace(QLatin1Char('.'), QLocale(locale).decimalPoint());
+}
+
+QCoro::Task<void> LogTradeSheet::start() {
+  if (started_) co_return;
+  started_ = true;
+  QPointer<LogTradeSheet> self(this);
+  co_await model_->init();
+  if (!self) co_return;
+  const QString locale = Language::currentName();
+  if (!model_->editing()) {
+    broker_->setText(QString::fromStdString(model_->lastBroker()));
+  } else if (const auto original = model_->original()) {
+    shares_->setText(withoutSpaces(formatNumber(locale, original->shares)));
+    price_->setText(priceText(original->price, locale));
+    broker_->setText(QString::fromStdString(original->broker));
+  }
+  refresh();
+}
+
+void LogTradeSheet::retranslate() {
+  const bool editing = model_->editing();
+  title_->setText(editing ? tr("Edit trade") : tr("Log a trade"));
+  side_->setLabels({tr("Buy"), tr("Sell")});
+  stockCaption_->setText(tr("Stock"));
+  search_->setHint(tr("Search by name or ticker"));
+  noMatches_->setText(tr("No matches"));
+  change_->setText(tr("Change"));
+  sharesCaption_->setText(tr("Shares"));
+  marketChip_->setText(tr("Market price"));
+  typedChip_->setText(tr("Price I paid"));
+  dateCaption_->setText(tr("Date"));
+  brokerCaption_->setText(tr("Broker") + QStringLiteral(" (") + tr("optional") + QStringLiteral(")"));
+  save_->setText(editing ? tr("Save changes") : tr("Save trade"));
+  delete_->setText(tr("Delete trade"));
+}
+
+void LogTradeSheet::restyle() {
+  const VantoryColors& c = vantoryColors();
+  save_->setStyleSheet(filledButtonCss(c.dark ? c.accent : c.gain, c.dark ? c.onAccent : QColor(Qt::white)));
+  delete_->setStyleSheet(outlinedButtonCss(c.loss, c.loss));
+  delete_->setIcon(binIcon(c.loss));
+  change_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; %2 }")
+                             .arg(css(c.dark ? c.accent : c.gain), bodyFont(14, 600)));
+  date_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                      "border-radius: 7px; text-align: left; padding: 0 10px; %4 }"
+                                      "QPushButton:disabled { color: %2; }")
+                           .arg(css(c.inputFill), css(c.text), css(c.border), bodyFont(13, 400)));
+  marketChip_->setStyleSheet(chipCss());
+  typedChip_->setStyleSheet(chipCss());
+}
+
+void LogTradeSheet::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    retranslate();
+    refresh();
+  }
+  QWidget::changeEvent(event);
+}
+
+void LogTradeSheet::rebuildResults() {
+  const bool searching = !model_->instrument() && !search_->text().trimmed().isEmpty();
+  resultsBox_->setVisible(searching);
+  if (!searching) return;
+  if (shownResults_ == model_->searchResults() && !resultButtons_.empty()) return;
+  for (QPushButton* b : resultButtons_) delete b;
+  resultButtons_.clear();
+  shownResults_ = model_->searchResults();
+  const VantoryColors& c = vantoryColors();
+  for (const Instrument& instrument : shownResults_) {
+    // The name as title, the listing below it.
+    auto* button = new QPushButton(resultsBox_);
+    button->setObjectName(QStringLiteral("sheetResult"));
+    button->setText(QString::fromStdString(instrument.name) + QLatin1Char('\n') +
+                    QString::fromStdString(listingLine(instrument)));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; background: transparent; color: %1; "
+                                         "border: none; border-radius: 8px; padding: 6px 10px; %2 }"
+                                         "QPushButton:hover { background: %3; }")
+                              .arg(css(c.text), bodyFont(13, 500), css(c.accentSoft)));
+    const Instrument picked = instrument;
+    connect(button, &QPushButton::clicked, this, [this, picked] { static_cast<void>(model_->pick(picked)); });
+    resultsLayout_->addWidget(button);
+    resultButtons_.push_back(button);
+  }
+  noMatches_->setVisible(shownResults_.empty());
+}
+
+void LogTradeSheet::refresh() {
+  const bool editing = model_->editing();
+  const std::optional<Instrument>& instrument = model_->instrument();
+  const std::optional<Quote>& quote = model_->quote();
+  const QString locale = Language::currentName();
+  side_->setSelected(model_->buy() ? QStringLiteral("buy") : QStringLiteral("sell"));
+
+  search_->setVisible(!instrument);
+  chosenBox_->setVisible(instrument.has_value());
+  if (instrument) {
+    const QString symbol = QString::fromStdString(
+        instrument->symbol.empty() ? displaySymbol(instrument->ticker) : instrument->symbol);
+    chosen_->setText(QString::fromStdString(instrument->name) + QStringLiteral(" · ") + symbol);
+  }
+  rebuildResults();
+
+  priceCaption_->setText(instrument ? tr("Price") + QStringLiteral(" (") +
+                                          QString::fromStdString(instrument->currency) + QStringLiteral(")")
+                                    : tr("Price"));
+  const bool market = model_->marketPrice();
+  price_->setReadOnly(market);
+  if (market) {
+    price_->setHint(quote ? QString() : tr("No price yet"));
+    if (quote) price_->setText(priceText(quote->price, locale));
+    else price_->clear();
+  } else {
+    price_->setHint(QString());
+  }
+  // The quote's price is shown, not typed: muted.
+  QString priceCss = pcInputDecoration(price_->placeholderText(), QMargins(10, 0, 10, 0)).styleSheet();
+  if (market) priceCss += QStringLiteral("QLineEdit { color: %1; }").arg(css(vantoryColors().muted));
+  if (price_->styleSheet() != priceCss) price_->setStyleSheet(priceCss);
+
+  marketChip_->setChecked(market);
+  marketChip_->setEnabled(quote.has_value());
+  typedChip_->setChecked(!market);
+
+  QDateTime shownDate = model_->tradeTime();
+  date_->setText(formatSkeleton(shownDate, QStringLiteral("yMMMd"), locale));
+
+  const QString errorText = model_->errorText();
+  error_->setText(errorText);
+  error_->setVisible(!errorText.isEmpty());
+  save_->setEnabled(!busy_);
+  delete_->setVisible(editing);
+}
+
+void LogTradeSheet::openDatePicker() {
+  if (model_->editing()) return;
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("sheetDatePicker"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* calendar = new QCalendarWidget(dialog);
+  const QDate today = services_.clock.now().toLocalTime().date();
+  calendar->setDateRange(QDate(1970, 1, 1), today);
+  const QDate current = model_->tradeTime().date();
+  calendar->setSelectedDate(current > today ? today : current);
+  layout->addWidget(calendar);
+  QPointer<LogTradeViewModel> target(model_);
+  connect(calendar, &QCalendarWidget::clicked, dialog, [dialog, target](const QDate& date) {
+    if (target != nullptr) target->setDate(date);
+    dialog->accept();
+  });
+  dialog->open();
+}
+
+QCoro::Task<void> LogTradeSheet::saveTrade() {
+  if (busy_) co_return;
+  QPointer<LogTradeSheet> self(this);
+  busy_ = true;
+  save_->setEnabled(false);
+  const std::optional<double> shares = parseDecimal(shares_->text());
+  const std::optional<double> price = parseDecimal(price_->text());
+  const QString broker = broker_->text();
+  bool ok = false;
+  try {
+    ok = co_await model_->save(broker, price, shares);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+  }
+  if (!self) co_return;
+  busy_ = false;
+  refresh();
+  if (!ok) co_return;
+  showTradeNotice(this, tr("Trade saved"));
+  Q_EMIT saved();
+  Q_EMIT closeRequested();
+}
+
+QCoro::Task<void> LogTradeSheet::deleteTrade() {
+  const std::optional<std::string> id = model_->editTradeId();
+  if (!id) co_return;
+  QPointer<LogTradeSheet> self(this);
+  const bool gone = co_await confirmDeleteTrade(this, services_, *id);
+  if (!self || !gone) co_return;
+  Q_EMIT deleted();
+  Q_EMIT closeRequested();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+QDialog* showLogTradeSheet(QWidget* context, TradeServices services, std::optional<std::string> ticker,
+                           std::optional<std::string> editTradeId) {
+  QWidget* host = context != nullptr ? context->window() : nullptr;
+  auto* frame = new SheetFrame(host, 20, true);
+  frame->setObjectName(QStringLiteral("logTradeSheetFrame"));
+  frame->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(frame);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  LogTradeViewModel::Options options{std::move(ticker), std::move(editTradeId)};
+  auto* sheet = new LogTradeSheet(services, std::move(options));
+  sheet->setAutoFillBackground(false);
+  scroll->setWidget(sheet);
+  layout->addWidget(scroll);
+  QObject::connect(sheet, &LogTradeSheet::closeRequested, frame, &QDialog::accept);
+
+  // Bottom-anchored over the window, at most 560 wide and nine tenths of its height.
+  const QRect area = host != nullptr ? host->geometry() : QRect(0, 0, 900, 800);
+  const int width = std::min(560, area.width());
+  const int height = std::min(sheet->sizeHint().height() + 4, area.height() * 9 / 10);
+  const QRect target(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
+  frame->setGeometry(target.translated(0, height));
+  frame->open();
+  auto* slide = new QPropertyAnimation(frame, "geometry", frame);
+  slide->setDuration(200);
+  slide->setStartValue(target.translated(0, height));
+  slide->setEndValue(target);
+  slide->setEasingCurve(QEasingCurve::OutCubic);
+  slide->start(QAbstractAnimation::DeleteWhenStopped);
+  static_cast<void>(sheet->start());
+  return frame;
+}
+
+QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, std::string tradeId) {
+  const bool allowed = keepsPositions(services.records.state(), tradeId, true);
+  const VantoryColors& c = vantoryColors();
+  auto* dialog = new SheetFrame(context != nullptr ? context->window() : nullptr, 16, false);
+  dialog->setObjectName(allowed ? QStringLiteral("tradeDeleteDialog") : QStringLiteral("tradeCantDeleteDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setMinimumWidth(360);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 22, 24, 20);
+  column->setSpacing(12);
+  auto* title = new QLabel(allowed ? LogTradeSheet::tr("Delete this trade?") : LogTradeSheet::tr("Can't delete this trade"),
+                           dialog);
+  title->setObjectName(QStringLiteral("tradeDeleteTitle"));
+  title->setFont(Fonts::title(19, -0.01));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.text)));
+  auto* text = new QLabel(allowed ? LogTradeSheet::tr("Your position, average cost and gains are worked out again "
+                                                      "without it.")
+                                  : LogTradeSheet::tr("A later sell needs its shares. Delete or change that sell first."),
+                          dialog);
+  text->setObjectName(QStringLiteral("tradeDeleteText"));
+  text->setWordWrap(true);
+  text->setFont(Fonts::body(14));
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.muted)));
+  column->addWidget(title);
+  column->addWidget(text);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  const QString plain = QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
+                                       "min-height: 36px; padding: 0 14px; %2 }")
+                            .arg(css(c.dark ? c.accent : c.gain), bodyFont(14, 600));
+  if (allowed) {
+    auto* cancel = new QPushButton(LogTradeSheet::tr("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("tradeDeleteCancel"));
+    cancel->setStyleSheet(plain);
+    auto* confirm = new QPushButton(LogTradeSheet::tr("Delete"), dialog);
+    confirm->setObjectName(QStringLiteral("tradeDeleteConfirm"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                          "border-radius: 10px; min-height: 36px; padding: 0 16px; %2 }")
+                               .arg(css(c.loss), bodyFont(14, 600)));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+  } else {
+    auto* ok = new QPushButton(LogTradeSheet::tr("OK"), dialog);
+    ok->setObjectName(QStringLiteral("tradeDeleteOk"));
+    ok->setStyleSheet(plain);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(ok);
+  }
+  column->addLayout(buttons);
+  QPointer<QWidget> where(context);
+  const int answer = co_await answerOf(dialog);
+  if (!allowed || answer != QDialog::Accepted) co_return false;
+  try {
+    services.records.append("trade.void", tradeId, Json::object());
+  } catch (const RecordRejected& rejected) {
+    qWarning().noquote() << QStringLiteral("Trade delete refused: ") + QString::fromStdString(rejected.message());
+    co_return false;
+  }
+  if (where != nullptr) showTradeNotice(where, LogTradeSheet::tr("Trade deleted"));
+  co_return true;
+}
+
+void showTradeNotice(QWidget* context, const QString& text) {
+  QWidget* host = context != nullptr ? context->window() : nullptr;
+  if (host == nullptr) return;
+  // A sheet closing with the notice must not take it along: it lives on the window beneath.
+  if (host->parentWidget() != nullptr && qobject_cast<QDialog*>(host) != nullptr) host = host->parentWidget()->window();
+  const VantoryColors& c = vantoryColors();
+  auto* notice = new QLabel(text, host);
+  notice->setObjectName(QStringLiteral("tradeNotice"));
+  notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+  notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 16px; %3 }")
+                            .arg(css(c.text), css(c.surface), bodyFont(13.5, 500)));
+  notice->adjustSize();
+  notice->move((host->width() - notice->width()) / 2, host->height() - notice->height() - 24);
+  notice->show();
+  notice->raise();
+  QTimer::singleShot(2600, notice, &QObject::deleteLater);
+}
+
+}  // namespace vantory
+
+#include "log_trade_sheet.moc"

@@ -1,0 +1,130 @@
+// Tapped notifications reach the root and open their places in the real router.
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+
+#include "../data/alerts/recording_platform.h"
+#include "../data/temp_dir.h"
+#include "app/vantory_app.h"
+#include "data/repositories/instrument_repository.h"
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
+#include "data/services/clock.h"
+#include "data/services/database.h"
+#include "data/services/notifier.h"
+#include "data/services/yahoo/yahoo_client.h"
+#include "data/services/yahoo/yahoo_market_data.h"
+#include "domain/ids.h"
+#include "ui/desktop/router.h"
+
+namespace vantory {
+namespace {
+
+TEST(NotificationTaps, OpenTheirPlaces) {
+  testing::TempDir dir;
+  FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
+  auto database = AppDatabase::open(dir.file("vantory.sqlite"));
+  RecordRepository records(*database, clock);
+  PrefsRepository prefs(*database);
+  InstrumentRepository instruments(*database, clock);
+  records.load();
+  prefs.load();
+  instruments.load();
+  // Past the first run, so that pages are not redirected to the welcome.
+  records.append("portfolio.create", newId(clock.instant()), Json{{"name", "Main"}});
+
+  std::vector<PlatformNotification> shown;
+  auto platform = std::make_unique<testing::RecordingPlatform>(&shown);
+  testing::RecordingPlatform* desktop = platform.get();
+  LocalNotifier notifier(true, std::move(platform));
+  notifier.init(nullptr);
+
+  AppServices services{database.operator*(), records, prefs, instruments, clock, false};
+  services.notifier = &notifier;
+  VantoryApp app(services);
+  app.rootView();
+  int alertsTab = 0;
+  int ticketRefreshes = 0;
+  QObject::connect(&app, &VantoryApp::alertsTabRequested, &app, [&] { ++alertsTab; });
+  QObject::connect(&app, &VantoryApp::ticketsRefreshRequested, &app, [&] { ++ticketRefreshes; });
+  Router* router = app.router();
+
+  struct Case {
+    const char* payload;
+    const char* from;
+    const char* lands;
+  } cases[] = {
+      {"stock:VOLV-B.ST", "/home", "/home/stock/VOLV-B.ST"},
+      {"stock:^OMX", "/home", "/home/stock/%5EOMX"},
+      {"stock:EURSEK=X", "/home", "/home/stock/EURSEK%3DX"},
+      {"alerts", "/home/stock/AAPL", "/home"},
+      {"tickets", "/home", "/more/tickets"},
+      {"stock:", "/home/settings", "/home/settings"},
+      {"ticket", "/home/settings", "/home/settings"},
+      {"ALERTS", "/home/settings", "/home/settings"},
+  };
+  for (const Case& c : cases) {
+    router->go(QString::fromUtf8(c.from));
+    desktop->tap(QString::fromUtf8(c.payload));
+    EXPECT_EQ(router->location(), QString::fromUtf8(c.lands)) << c.payload;
+  }
+  EXPECT_EQ(alertsTab, 1);
+  EXPECT_EQ(ticketRefreshes, 1);
+}
+
+// The alert tick beats and checks only while the window is shown; showing it again checks at once.
+TEST(AlertTick, OnlyWhileTheWindowIsShown) {
+  testing::TempDir dir;
+  FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
+  auto database = AppDatabase::open(dir.file("vantory.sqlite"));
+  RecordRepository records(*database, clock);
+  PrefsRepository prefs(*database);
+  InstrumentRepository instruments(*database, clock);
+  records.load();
+  prefs.load();
+  instruments.load();
+  // Nothing to price, so the checks never reach the (absent) quote service.
+  QNetworkAccessManager http;
+  YahooClient::Options options;
+  options.baseOverride = QUrl(QStringLiteral("http://127.0.0.1:9"));
+  YahooClient client(http, clock, options);
+  YahooMarketData market(client, clock, *database, instruments);
+  std::vector<PlatformNotification> shown;
+  LocalNotifier notifier(true, std::make_unique<testing::RecordingPlatform>(&shown));
+  notifier.init(nullptr);
+
+  AppServices services{database.operator*(), records, prefs, instruments, clock, false};
+  services.notifier = &notifier;
+  services.marketData = &market;
+  VantoryApp app(services);
+  const auto heartbeat = [&]() -> std::string {
+    SQLite::Statement s(database->db(), "SELECT value FROM device WHERE key = 'foreground_at'");
+    return s.executeStep() ? s.getColumn(0).getString() : std::string("none");
+  };
+  RootView* root = app.rootView();
+  ASSERT_NE(app.alertChecker(), nullptr);
+  app.tick();
+  EXPECT_EQ(heartbeat(), "none");
+
+  const auto utc = [&] { return clock.now().toUTC().toString(Qt::ISODateWithMs).toStdString(); };
+  root->show();
+  QCoreApplication::processEvents();
+  const std::string first = utc();
+  EXPECT_EQ(heartbeat(), first);
+
+  clock.advance(60 * 1000);
+  root->hide();
+  app.tick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heartbeat(), first);
+  root->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heartbeat(), utc());
+  EXPECT_NE(utc(), first);
+}
+
+}  // namespace
+}  // namespace vantory

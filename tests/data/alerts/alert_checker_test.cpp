@@ -1,0 +1,473 @@
+// The alert checker against quote-standin (serving the prices each test sets), a real database and
+// a clock the test moves.
+
+#include "data/services/alert_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QTimeZone>
+
+#include "../market/standin.h"
+#include "../temp_dir.h"
+#include "data/repositories/instrument_repository.h"
+#include "data/repositories/record_repository.h"
+#include "data/services/database.h"
+#include "data/services/notifier.h"
+#include "data/services/yahoo/yahoo_market_data.h"
+#include "l10n/notification_texts.h"
+#include "recording_platform.h"
+#include "ui/core/format.h"
+
+namespace vantory {
+namespace {
+
+using testing::run;
+using testing::Standin;
+
+constexpr qint64 kMinute = 60 * 1000;
+
+struct Price {
+  double price;
+  double previousClose;
+};
+
+class AlertCheckerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { standin_ = new Standin("2026-03-10T15:00:00Z"); }
+  static void TearDownTestSuite() {
+    delete standin_;
+    standin_ = nullptr;
+  }
+
+  void SetUp() override {
+    standin_->clearFaults();
+    standin_->clearLog();
+    db_ = AppDatabase::open(dir_.file("vantory.sqlite"));
+    records_ = std::make_unique<RecordRepository>(*db_, clock_);
+    records_->load();
+    instruments_ = std::make_unique<InstrumentRepository>(*db_, clock_);
+    instruments_->load();
+    YahooClient::Options o;
+    o.retryDelay = std::chrono::milliseconds(20);
+    o.requestTimeout = std::chrono::milliseconds(5000);
+    o.baseOverride = standin_->base();
+    client_ = std::make_unique<YahooClient>(http_, clock_, o);
+    market_ = std::make_unique<YahooMarketData>(*client_, clock_, *db_, *instruments_);
+    testing::runVoid(market_->init());
+    notifier_ = std::make_unique<LocalNotifier>(true, std::make_unique<testing::RecordingPlatform>(&shown_));
+    notifier_->init(notificationTexts(QStringLiteral("en")));
+    checker_ = std::make_unique<AlertChecker>(*db_, *records_, *market_, *notifier_, clock_,
+                                              [this] { return notificationTexts(language_); });
+  }
+
+  // The stand-in answers every batch quote with these prices, its market open around the clock's now.
+  void prices(const std::map<std::string, Price>& prices) {
+    const qint64 now = clock_.now().toSecsSinceEpoch();
+    nlohmann::json results = nlohmann::json::array();
+    for (const auto& [symbol, p] : prices) {
+      nlohmann::json meta = {
+          {"symbol", symbol},
+          {"currency", "USD"},
+          {"exchangeName", "NMS"},
+          {"fullExchangeName", "NasdaqGS"},
+          {"instrumentType", "EQUITY"},
+          {"regularMarketPrice", p.price},
+          {"previousClose", p.previousClose},
+          {"currentTradingPeriod", {{"regular", {{"start", now - 3600}, {"end", now + 3600}}}}}};
+      results.push_back({{"symbol", symbol}, {"response", nlohmann::json::array({{{"meta", meta}}})}});
+    }
+    standin_->clearFaults();
+    standin_->fault({{"path", "/v7/finance/spark"},
+                     {"status", 200},
+                     {"times", -1},
+                     {"content_type", "application/json"},
+                     {"body", nlohmann::json{{"spark", {{"result", results}, {"error", nullptr}}}}.dump()}});
+  }
+
+  // Moves past the market data's quote freshness, so the next check asks again.
+  void later(qint64 ms = kMinute + 1000) { clock_.advance(ms); }
+
+  std::string alert(Json payload) {
+    const std::string id = newId(clock_.instant());
+    Json base = {{"ticker", "AAPL"}, {"condition", "above"}, {"price", 100}, {"currency", "USD"}};
+    for (auto& [k, v] : payload.items()) base[k] = v;
+    records_->append("alert.set", id, base);
+    return id;
+  }
+  void watch(const std::string& symbol) {
+    records_->append("ticker.track", tickerEntity(symbol),
+                     Json{{"ticker", symbol}, {"currency", "USD"}, {"alert_on_moves", true}});
+  }
+  void setting(const std::string& key, Json value) {
+    records_->append("setting.set", settingEntity(key), Json{{"key", key}, {"value", value}});
+  }
+
+  std::optional<CheckResult> check(bool background = false) { return run(checker_->check(background)).get(); }
+
+  int count(const std::string& sql) {
+    SQLite::Statement s(db_->db(), sql);
+    s.executeStep();
+    return s.getColumn(0).getInt();
+  }
+  std::optional<std::string> sideOf(const std::string& alertId) {
+    SQLite::Statement s(db_->db(), "SELECT side FROM alert_sides WHERE alert_id = ?");
+    s.bind(1, alertId);
+    if (!s.executeStep()) return std::nullopt;
+    return s.getColumn(0).getString();
+  }
+  int firedRecords() { return count("SELECT COUNT(*) FROM records WHERE kind = 'alert.fired'"); }
+
+  static Standin* standin_;
+  testing::TempDir dir_;
+  // 16:00 in Stockholm.
+  FixedClock clock_{QDateTime(QDate(2026, 3, 10), QTime(16, 0), QTimeZone("Europe/Stockholm"))};
+  QString language_ = QStringLiteral("en");
+  QNetworkAccessManager http_;
+  std::unique_ptr<AppDatabase> db_;
+  std::unique_ptr<RecordRepository> records_;
+  std::unique_ptr<InstrumentRepository> instruments_;
+  std::unique_ptr<YahooClient> client_;
+  std::unique_ptr<YahooMarketData> market_;
+  std::vector<PlatformNotification> shown_;
+  std::unique_ptr<LocalNotifier> notifier_;
+  std::unique_ptr<AlertChecker> checker_;
+};
+
+Standin* AlertCheckerTest::standin_ = nullptr;
+
+TEST_F(AlertCheckerTest, CrossingUpwardFiresOnce) {
+  const std::string id = alert({{"price", 100}});
+  prices({{"AAPL", {95, 95}}});
+  ASSERT_TRUE(check().has_value());
+  EXPECT_EQ(sideOf(id), "outside");
+  EXPECT_TRUE(shown_.empty());
+
+  later();
+  prices({{"AAPL", {105.5, 95}}});
+  const auto result = check();
+  ASSERT_EQ(result->fired.size(), 1u);
+  EXPECT_EQ(firedRecords(), 1);
+  const Alert& a = *records_->state().alerts().find(id);
+  EXPECT_FALSE(a.armed);
+  EXPECT_EQ(a.firedAt, isoUtc(clock_.instant()));
+  EXPECT_EQ(sideOf(id), "inside");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("AAPL above $100.00"));
+  EXPECT_EQ(shown_[0].body, QStringLiteral("Now $105.50"));
+  EXPECT_EQ(shown_[0].payload, QStringLiteral("stock:AAPL"));
+  EXPECT_FALSE(shown_[0].automatic);
+  EXPECT_EQ(shown_[0].id, notificationId(result->notes[0].key));
+  EXPECT_EQ(
+      count(
+          "SELECT COUNT(*) FROM notification_log WHERE kind = 'alert' AND counts = 0 AND day = '2026-03-10'"),
+      1);
+
+  // Still above: a "once" alert is spent.
+  later();
+  check();
+  later();
+  prices({{"AAPL", {90, 95}}});
+  check();
+  later();
+  prices({{"AAPL", {110, 95}}});
+  check();
+  EXPECT_EQ(firedRecords(), 1);
+  EXPECT_EQ(shown_.size(), 1u);
+}
+
+TEST_F(AlertCheckerTest, EveryRespectsItsMinimumInterval) {
+  alert({{"repeat", "every"}, {"min_interval_minutes", 60}});
+  const auto step = [&](double price, qint64 advance) {
+    later(advance);
+    prices({{"AAPL", {price, 95}}});
+    check();
+    return firedRecords();
+  };
+  EXPECT_EQ(step(105, 0), 0);             // first sight, already inside: no crossing
+  EXPECT_EQ(step(95, kMinute * 2), 0);    // out
+  EXPECT_EQ(step(101, kMinute * 2), 1);   // in: fires
+  EXPECT_EQ(step(95, kMinute * 10), 1);   // out
+  EXPECT_EQ(step(102, kMinute * 10), 1);  // in again 20 minutes later: too soon
+  EXPECT_EQ(step(95, kMinute * 20), 1);   // out
+  EXPECT_EQ(step(103, kMinute * 20), 2);  // in, 62 minutes after the first firing
+  EXPECT_EQ(shown_.size(), 2u);
+}
+
+TEST_F(AlertCheckerTest, QuietHoursHoldMovesBackUntilTheyEnd) {
+  watch("AAPL");
+  clock_.set(QDateTime(QDate(2026, 3, 10), QTime(7, 30), QTimeZone("Europe/Stockholm")));
+  prices({{"AAPL", {115, 100}}});
+  check();
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log"), 0);
+
+  clock_.set(QDateTime(QDate(2026, 3, 10), QTime(8, 0), QTimeZone("Europe/Stockholm")));
+  prices({{"AAPL", {115, 100}}});
+  check();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("AAPL +15.00% today"));
+  EXPECT_EQ(shown_[0].body, QStringLiteral("A big move on a stock you watch."));
+  EXPECT_TRUE(shown_[0].automatic);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log WHERE key = 'move:AAPL:2026-03-10' AND counts = 1"),
+            1);
+
+  // Once a day.
+  later();
+  check();
+  EXPECT_EQ(shown_.size(), 1u);
+}
+
+TEST_F(AlertCheckerTest, DailyCapStopsTheFourthNote) {
+  const std::map<std::string, Price> all = {
+      {"A", {120, 100}}, {"B", {80, 100}}, {"C", {111, 100}}, {"D", {125, 100}}};
+  for (const char* symbol : {"A", "B", "C", "D"}) {
+    watch(symbol);
+    later();
+    prices(all);
+    check();
+  }
+  ASSERT_EQ(shown_.size(), 3u);
+  EXPECT_EQ(shown_[2].title, QStringLiteral("C +11.00% today"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log WHERE counts = 1"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log WHERE key LIKE 'move:D:%'"), 0);
+
+  // A new day starts a new count.
+  clock_.set(QDateTime(QDate(2026, 3, 11), QTime(16, 0), QTimeZone("Europe/Stockholm")));
+  prices(all);
+  check();
+  ASSERT_EQ(shown_.size(), 4u);
+  EXPECT_EQ(shown_[3].title, QStringLiteral("4 big moves today"));
+  EXPECT_EQ(shown_[3].body,
+            QStringLiteral("D +25.00% \u00b7 A +20.00% \u00b7 B \u221220.00% \u00b7 C +11.00%"));
+  EXPECT_EQ(shown_[3].payload, QStringLiteral("alerts"));
+}
+
+TEST_F(AlertCheckerTest, TwoChecksAtOnceShareOneRun) {
+  alert({{"price", 100}});
+  prices({{"AAPL", {101, 95}}});
+  standin_->clearLog();
+  QCoro::Task<std::optional<CheckResult>> first = checker_->check();
+  QCoro::Task<std::optional<CheckResult>> second = checker_->check();
+  const auto a = run(std::move(first)).get();
+  const auto b = run(std::move(second)).get();
+  EXPECT_EQ(standin_->count("/v7/finance/spark"), 1u);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->fired, b->fired);
+  EXPECT_EQ(a->fired.size(), 1u);
+  EXPECT_EQ(firedRecords(), 1);
+  EXPECT_EQ(shown_.size(), 1u);
+  // The slot is free again afterwards: the next check runs on its own.
+  watch("MSFT");
+  later();
+  prices({{"AAPL", {101, 95}}, {"MSFT", {400, 400}}});
+  EXPECT_TRUE(check().has_value());
+  EXPECT_EQ(standin_->count("/v7/finance/spark"), 2u);
+}
+
+TEST_F(AlertCheckerTest, StaleQuotesTakeNoPart) {
+  const std::string id = alert({{"price", 100}});
+  prices({{"AAPL", {95, 95}}});
+  check();
+  ASSERT_EQ(sideOf(id), "outside");
+  // The service fails from now on: the market data answers with the price it has, 181 s old.
+  standin_->clearFaults();
+  standin_->fault({{"path", "/v7/finance/spark"}, {"status", 503}, {"times", -1}});
+  later(181 * 1000);
+  const auto result = check();
+  EXPECT_TRUE(result->sides.empty());
+  EXPECT_EQ(sideOf(id), "outside");
+}
+
+TEST_F(AlertCheckerTest, RemovedAlertsLoseTheirSideAndOldLogRowsGo) {
+  const std::string id = alert({{"price", 100}});
+  prices({{"AAPL", {95, 95}}});
+  check();
+  ASSERT_EQ(sideOf(id), "outside");
+  SQLite::Statement old(
+      db_->db(),
+      "INSERT INTO notification_log (key, kind, ticker, day, counts, at) VALUES ('move:X:old', 'move', 'X', "
+      "'2026-03-02', 1, ?)");
+  old.bind(1, static_cast<int64_t>(clock_.now().toSecsSinceEpoch() - 7 * 24 * 3600 - 1));
+  old.exec();
+  records_->append("alert.clear", id, Json::object());
+  later();
+  check();
+  EXPECT_EQ(sideOf(id), std::nullopt);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log"), 0);
+}
+
+TEST_F(AlertCheckerTest, BackgroundStandsDownWhileTheForegroundChecks) {
+  alert({{"price", 100}});
+  prices({{"AAPL", {101, 95}}});
+  checker_->heartbeat();
+  later(119 * 1000);
+  standin_->clearLog();
+  EXPECT_FALSE(check(true).has_value());
+  EXPECT_EQ(standin_->count(), 0u);
+  EXPECT_EQ(firedRecords(), 0);
+  later(2 * 1000);
+  EXPECT_TRUE(check(true).has_value());
+  EXPECT_EQ(firedRecords(), 1);
+}
+
+TEST_F(AlertCheckerTest, PortfolioInsightNeedsEveryRate) {
+  setting("notify_insights", true);
+  setting("notify_sensitivity", "active");
+  const std::string portfolio = newId(clock_.instant());
+  records_->append("portfolio.create", portfolio, Json{{"name", "Main"}});
+  const auto buy = [&](const std::string& ticker, double shares, double price) {
+    records_->append("trade.add", newId(clock_.instant()),
+                     Json{{"portfolio_id", portfolio},
+                          {"ticker", ticker},
+                          {"shares", shares},
+                          {"price_native", price},
+                          {"native_currency", "USD"},
+                          {"entered_price", price},
+                          {"entered_currency", "USD"},
+                          {"trade_time", isoUtc(clock_.instant())},
+                          {"price_source", "typed"}});
+  };
+  buy("AAPL", 10, 90);
+  buy("MSFT", 5, 100);
+  buy("MSFT", -5, 100);  // sold again: no longer held
+  buy("MSFT", 5, 100);
+  const std::map<std::string, Price> quotes = {{"AAPL", {110, 100}}, {"MSFT", {100, 100}}};
+
+  // No dollar rate to be had: no insight, and nothing logged.
+  prices(quotes);
+  standin_->fault({{"path", "/v8/finance/chart/USDSEK=X"}, {"status", 503}, {"times", -1}});
+  check();
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log"), 0);
+
+  later();
+  prices(quotes);  // and the rate service is back
+  check();
+  ASSERT_EQ(shown_.size(), 1u);
+  // 10 × 110 + 5 × 100 against 10 × 100 + 5 × 100, in any one currency.
+  EXPECT_EQ(shown_[0].title, QStringLiteral("Your portfolio +6.67% today"));
+  EXPECT_EQ(shown_[0].body, QStringLiteral("Across all your holdings."));
+  EXPECT_EQ(shown_[0].payload, QStringLiteral("alerts"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notification_log WHERE key = 'insight:2026-03-10' AND counts = 1"),
+            1);
+}
+
+TEST_F(AlertCheckerTest, NotesInSwedish) {
+  language_ = QStringLiteral("sv");
+  alert({{"condition", "below"}, {"price", 100}});
+  prices({{"AAPL", {99.5, 95}}});
+  check();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("AAPL under 100,00\u00a0$"));
+  EXPECT_EQ(shown_[0].body, QStringLiteral("Nu 99,50\u00a0$"));
+}
+
+TEST_F(AlertCheckerTest, ServerFiredAlerts) {
+  const std::string id = alert({{"price", 100}});
+  auto body = [&](const std::string& recordId, const QDateTime& firedAt,
+                  const std::string& device = "server-alerts") {
+    return Json{{"record_id", recordId},
+                {"kind", "alert.fired"},
+                {"entity_id", id},
+                {"device_id", device},
+                {"client_time", isoUtc(Clock::toInstant(firedAt))},
+                {"v", 1},
+                {"payload", {{"fired_at", isoUtc(Clock::toInstant(firedAt))}, {"price", 104.25}}}}
+        .dump();
+  };
+  const QDateTime now = clock_.now();
+  testing::runVoid(checker_->notifyServerFired({body("r-old", now.addSecs(-7 * 3600)),
+                                                body("r-other", now.addSecs(-3600), "some-device"),
+                                                body("r-new", now.addSecs(-3600))}));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("AAPL above $100.00"));
+  EXPECT_EQ(shown_[0].body, QStringLiteral("Now $104.25"));
+  EXPECT_EQ(shown_[0].id, notificationId("server:r-new"));
+  // The same record again is not shown again.
+  testing::runVoid(checker_->notifyServerFired({body("r-new", now.addSecs(-3600))}));
+  EXPECT_EQ(shown_.size(), 1u);
+
+  // This device already told of the alert 5 hours before the server's firing: not again.
+  prices({{"AAPL", {101, 95}}});
+  check();
+  ASSERT_EQ(shown_.size(), 2u);
+  later(3 * 3600 * 1000);
+  testing::runVoid(checker_->notifyServerFired({body("r-later", clock_.now().addSecs(-60))}));
+  EXPECT_EQ(shown_.size(), 2u);
+
+  EXPECT_THROW(testing::runVoid(checker_->notifyServerFired({"not json"})), std::exception);
+}
+
+}  // namespace
+}  // namespace vantory
+
+namespace vantory {
+namespace {
+
+// Every kind of note in both languages, with the formatting of the language.
+TEST(NoteText, WordingInBothLanguages) {
+  const auto symbolFor = [](const std::string& ticker) {
+    return ticker == "VOLV-B.ST" ? QStringLiteral("VOLV B") : QString::fromStdString(ticker);
+  };
+  Note move;
+  move.kind = NoteKind::move;
+  move.ticker = "VOLV-B.ST";
+  move.pct = -6.2;
+  Note insight;
+  insight.kind = NoteKind::insight;
+  insight.pct = 3.1;
+  Note summary;
+  summary.kind = NoteKind::summary;
+  summary.pct = -2.5;
+  summary.moves = {{"VOLV-B.ST", -6.2}, {"AAPL", 4.5}};
+  Note summaryOfMoves = summary;
+  summaryOfMoves.pct.reset();
+
+  struct Case {
+    const char* language;
+    const char* moveTitle;
+    const char* moveBody;
+    const char* insightTitle;
+    const char* insightBody;
+    const char* summaryTitle;
+    const char* summaryBody;
+    const char* movesTitle;
+  } cases[] = {
+      {"en", "VOLV B {-6.2} today", "A big move on a stock you watch.", "Your portfolio {3.1} today",
+       "Across all your holdings.", "3 big moves today", "Portfolio {-2.5} · VOLV B {-6.2} · AAPL {4.5}",
+       "2 big moves today"},
+      {"sv", "VOLV B {-6.2} idag", "Ett stort utslag i en aktie du bevakar.", "Din portfölj {3.1} idag",
+       "Över alla dina innehav.", "3 stora rörelser idag", "Portfölj {-2.5} · VOLV B {-6.2} · AAPL {4.5}",
+       "2 stora rörelser idag"},
+  };
+  for (const Case& c : cases) {
+    const QString language = QString::fromUtf8(c.language);
+    const auto texts = notificationTexts(language);
+    // Percentages as the language writes them.
+    const auto fill = [&](const char* pattern) {
+      QString out = QString::fromUtf8(pattern);
+      for (const double pct : {-6.2, 3.1, -2.5, 4.5})
+        out.replace(QStringLiteral("{%1}").arg(pct), formatPct(pct, language, 2));
+      return out;
+    };
+    NoteText t = noteText(*texts, move, symbolFor);
+    EXPECT_EQ(t.title, fill(c.moveTitle)) << c.language;
+    EXPECT_EQ(t.body, fill(c.moveBody)) << c.language;
+    EXPECT_EQ(t.payload, QStringLiteral("stock:VOLV-B.ST"));
+    t = noteText(*texts, insight, symbolFor);
+    EXPECT_EQ(t.title, fill(c.insightTitle)) << c.language;
+    EXPECT_EQ(t.body, fill(c.insightBody)) << c.language;
+    EXPECT_EQ(t.payload, QStringLiteral("alerts"));
+    t = noteText(*texts, summary, symbolFor);
+    EXPECT_EQ(t.title, fill(c.summaryTitle)) << c.language;
+    EXPECT_EQ(t.body, fill(c.summaryBody)) << c.language;
+    t = noteText(*texts, summaryOfMoves, symbolFor);
+    EXPECT_EQ(t.title, fill(c.movesTitle)) << c.language;
+    EXPECT_EQ(texts->reminder(),
+              language == QStringLiteral("sv") ? QStringLiteral("Påminnelse") : QStringLiteral("Reminder"));
+  }
+}
+
+}  // namespace
+}  // namespace vantory

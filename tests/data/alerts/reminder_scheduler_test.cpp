@@ -1,0 +1,210 @@
+// Reminder dates in the local zone and the passes that keep scheduled notifications in step.
+
+#include "data/services/reminder_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimeZone>
+
+#include "../temp_dir.h"
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
+#include "data/services/database.h"
+#include "data/services/notifier.h"
+#include "recording_platform.h"
+
+namespace vantory {
+namespace {
+
+const QTimeZone kStockholm("Europe/Stockholm");
+
+QDateTime local(int y, int m, int d, int h, int min) {
+  return QDateTime(QDate(y, m, d), QTime(h, min), kStockholm);
+}
+
+TEST(NextOccurrence, Table) {
+  struct Case {
+    const char* name;
+    QDateTime due;
+    const char* repeat;
+    QDateTime now;
+    std::optional<QDateTime> next;
+  } cases[] = {
+      {"daily, yesterday's time still ahead today", local(2026, 3, 9, 9, 30), "daily",
+       local(2026, 3, 10, 8, 0), local(2026, 3, 10, 9, 30)},
+      {"daily, today's time passed", local(2026, 3, 9, 9, 30), "daily", local(2026, 3, 10, 10, 0),
+       local(2026, 3, 11, 9, 30)},
+      {"daily, exactly now is not next", local(2026, 3, 9, 9, 30), "daily", local(2026, 3, 10, 9, 30),
+       local(2026, 3, 11, 9, 30)},
+      // 2026-03-02 is a Monday, 2026-03-11 a Wednesday.
+      {"weekly, Monday seen on a Wednesday", local(2026, 3, 2, 18, 0), "weekly", local(2026, 3, 11, 12, 0),
+       local(2026, 3, 16, 18, 0)},
+      {"weekly, same weekday before its time", local(2026, 3, 2, 18, 0), "weekly", local(2026, 3, 9, 17, 0),
+       local(2026, 3, 9, 18, 0)},
+      // Summer time starts on Sunday 2026-03-29 in Stockholm: the clock time stays 09:00.
+      {"weekly across the change to summer time", local(2026, 3, 23, 9, 0), "weekly",
+       local(2026, 3, 24, 9, 0), local(2026, 3, 30, 9, 0)},
+      {"daily across the change back", local(2026, 10, 20, 7, 15), "daily", local(2026, 10, 25, 8, 0),
+       local(2026, 10, 26, 7, 15)},
+      {"monthly on the 31st in April", local(2026, 1, 31, 9, 0), "monthly", local(2026, 4, 2, 9, 0),
+       local(2026, 4, 30, 9, 0)},
+      {"monthly on the 31st, February passed", local(2026, 1, 31, 9, 0), "monthly", local(2026, 2, 28, 10, 0),
+       local(2026, 3, 31, 9, 0)},
+      {"monthly rolls into the next year", local(2026, 1, 15, 9, 0), "monthly", local(2026, 12, 20, 9, 0),
+       local(2027, 1, 15, 9, 0)},
+      {"future with a repeat: its due time", local(2026, 5, 1, 9, 0), "weekly", local(2026, 3, 10, 9, 0),
+       local(2026, 5, 1, 9, 0)},
+      {"future none", local(2026, 5, 1, 9, 0), "none", local(2026, 3, 10, 9, 0), local(2026, 5, 1, 9, 0)},
+      {"past none", local(2026, 3, 1, 9, 0), "none", local(2026, 3, 10, 9, 0), std::nullopt},
+      {"unknown repeat", local(2026, 3, 1, 9, 0), "yearly", local(2026, 3, 10, 9, 0), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto next = nextOccurrence(c.due, c.repeat, c.now, kStockholm);
+    ASSERT_EQ(next.has_value(), c.next.has_value()) << c.name;
+    if (next) {
+      EXPECT_EQ(*next, *c.next) << c.name << ": " << next->toString(Qt::ISODate).toStdString();
+      EXPECT_EQ(next->toTimeZone(kStockholm).time(), c.next->time()) << c.name;
+    }
+  }
+  // The change to summer time shortens that week by an hour.
+  EXPECT_EQ(
+      local(2026, 3, 23, 9, 0)
+          .secsTo(*nextOccurrence(local(2026, 3, 23, 9, 0), "weekly", local(2026, 3, 24, 9, 0), kStockholm)),
+      7 * 24 * 3600 - 3600);
+}
+
+TEST(MonthlyOccurrences, TwelveClampedToMonthEnds) {
+  const auto dates = monthlyOccurrences(local(2026, 1, 31, 9, 0), local(2026, 2, 3, 12, 0), kStockholm);
+  ASSERT_EQ(dates.size(), 12u);
+  const int expectedDays[] = {28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31};
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(dates[i].date(), QDate(2 + i > 12 ? 2027 : 2026, (1 + i) % 12 + 1, expectedDays[i])) << i;
+    EXPECT_EQ(dates[i].time(), QTime(9, 0)) << i;
+  }
+}
+
+class ReminderSchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = AppDatabase::open(dir_.file("vantory.sqlite"));
+    records_ = std::make_unique<RecordRepository>(*db_, clock_);
+    records_->load();
+    prefs_ = std::make_unique<PrefsRepository>(*db_);
+    prefs_->load();
+    notifier_ = std::make_unique<LocalNotifier>(
+        true, std::make_unique<testing::RecordingPlatform>(&shown_, &cancelled_), nullptr, prefs_.get(),
+        &clock_);
+    notifier_->init(nullptr);
+  }
+  std::string reminder(const QDateTime& due, const char* repeat,
+                       const std::string& text = "Check the portfolio") {
+    const std::string id = newId(clock_.instant());
+    records_->append("reminder.set", id,
+                     Json{{"text", text}, {"due_time", isoUtc(Clock::toInstant(due))}, {"repeat", repeat}});
+    return id;
+  }
+  std::unique_ptr<ReminderScheduler> scheduler() {
+    return std::make_unique<ReminderScheduler>(*notifier_, *prefs_, *records_, clock_, nullptr, kStockholm);
+  }
+  static void settle() { QCoreApplication::processEvents(); }
+  std::string ids() { return prefs_->get(ReminderScheduler::kIdsPref).value_or("<unset>"); }
+
+  testing::TempDir dir_;
+  FixedClock clock_{local(2026, 3, 10, 12, 0)};
+  std::unique_ptr<AppDatabase> db_;
+  std::unique_ptr<RecordRepository> records_;
+  std::unique_ptr<PrefsRepository> prefs_;
+  std::vector<PlatformNotification> shown_;
+  std::vector<quint32> cancelled_;
+  std::unique_ptr<LocalNotifier> notifier_;
+};
+
+TEST_F(ReminderSchedulerTest, PassesFollowTheReminders) {
+  const std::string daily = reminder(local(2026, 3, 9, 9, 30), "daily", "Log the trades");
+  const std::string monthly = reminder(local(2026, 1, 31, 9, 0), "monthly");
+  reminder(local(2026, 3, 1, 9, 0), "none");
+  auto s = scheduler();
+  settle();
+  const quint32 dailyId = notificationId("reminder:" + daily);
+  const auto& scheduled = notifier_->scheduled();
+  ASSERT_EQ(scheduled.size(), 13u);
+  const auto find = [&](quint32 id) {
+    return std::find_if(scheduled.begin(), scheduled.end(), [id](const auto& n) { return n.id == id; });
+  };
+  ASSERT_NE(find(dailyId), scheduled.end());
+  EXPECT_EQ(find(dailyId)->at, local(2026, 3, 11, 9, 30));
+  EXPECT_EQ(find(dailyId)->title, QStringLiteral("Log the trades"));
+  EXPECT_EQ(find(dailyId)->body, QStringLiteral("Reminder"));
+  EXPECT_EQ(find(dailyId)->payload, QStringLiteral("alerts"));
+  ASSERT_NE(find(notificationId("reminder:" + monthly + ":m0")), scheduled.end());
+  EXPECT_EQ(find(notificationId("reminder:" + monthly + ":m0"))->at, local(2026, 3, 31, 9, 0));
+  EXPECT_EQ(find(notificationId("reminder:" + monthly + ":m1"))->at, local(2026, 4, 30, 9, 0));
+  EXPECT_EQ(QString::fromStdString(ids()).split(QLatin1Char(',')).size(), 13);
+
+  // A change that leaves the reminders alone schedules nothing.
+  cancelled_.clear();
+  records_->append("setting.set", settingEntity("notify_sensitivity"),
+                   Json{{"key", "notify_sensitivity"}, {"value", "normal"}});
+  settle();
+  EXPECT_TRUE(cancelled_.empty());
+
+  // Removing one cancels every id of the last pass and schedules the rest again.
+  records_->append("reminder.clear", monthly, Json::object());
+  settle();
+  EXPECT_EQ(cancelled_.size(), 13u);
+  ASSERT_EQ(notifier_->scheduled().size(), 1u);
+  EXPECT_EQ(ids(), std::to_string(dailyId));
+
+  // Due, it is shown once; the next pass after a restart schedules the next day.
+  clock_.set(local(2026, 3, 11, 9, 30));
+  notifier_->showDue();
+  settle();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("Log the trades"));
+  EXPECT_TRUE(notifier_->scheduled().empty());
+  s = scheduler();
+  settle();
+  ASSERT_EQ(notifier_->scheduled().size(), 1u);
+  EXPECT_EQ(notifier_->scheduled()[0].at, local(2026, 3, 12, 9, 30));
+}
+
+TEST_F(ReminderSchedulerTest, ARestartReArmsTheSchedule) {
+  reminder(local(2026, 3, 10, 18, 0), "none", "Sell before close");
+  {
+    auto s = scheduler();
+    settle();
+    ASSERT_EQ(notifier_->scheduled().size(), 1u);
+  }
+  // A new program on the same database, no pass yet.
+  prefs_ = std::make_unique<PrefsRepository>(*db_);
+  prefs_->load();
+  notifier_ = std::make_unique<LocalNotifier>(
+      true, std::make_unique<testing::RecordingPlatform>(&shown_, &cancelled_), nullptr, prefs_.get(),
+      &clock_);
+  notifier_->init(nullptr);
+  ASSERT_EQ(notifier_->scheduled().size(), 1u);
+  clock_.set(local(2026, 3, 10, 17, 59));
+  notifier_->showDue();
+  settle();
+  EXPECT_TRUE(shown_.empty());
+  clock_.set(local(2026, 3, 10, 18, 0));
+  notifier_->showDue();
+  settle();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("Sell before close"));
+}
+
+TEST_F(ReminderSchedulerTest, NotReadyNotifierDoesNothing) {
+  LocalNotifier off(false, std::make_unique<testing::RecordingPlatform>(&shown_), nullptr, prefs_.get(),
+                    &clock_);
+  EXPECT_FALSE(off.permitted());
+  off.init(nullptr);
+  EXPECT_FALSE(off.permitted());
+  off.scheduleAt(1, QStringLiteral("t"), QStringLiteral("b"), local(2026, 3, 10, 13, 0));
+  EXPECT_TRUE(off.scheduled().empty());
+  EXPECT_TRUE(notifier_->permitted());
+}
+
+}  // namespace
+}  // namespace vantory

@@ -1,0 +1,253 @@
+// Sync passes between real devices and a real server: convergence, batching, repair after the
+// server's data went back in time, the status and the arrival hook.
+
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "sync_fixture.h"
+
+namespace vantory::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t count(AppDatabase& db, const std::string& where) {
+  return db.db().execAndGet("SELECT COUNT(*) FROM records WHERE " + where).getInt64();
+}
+
+TEST_F(DeviceSyncTest, TwoDevicesConvergeAndAThirdPullsEverything) {
+  auto a = signedUp("a", QStringLiteral("alice"));
+  auto b = device("b");
+  logIn(*b, QStringLiteral("alice"));
+  for (int i = 0; i < 5; ++i) a->addPortfolio("A" + std::to_string(i));
+  for (int i = 0; i < 7; ++i) b->addPortfolio("B" + std::to_string(i));
+
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_TRUE(b->syncNow());
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->records.state().toJson(), b->records.state().toJson());
+  EXPECT_EQ(a->records.state().portfolios().size(), 12U);
+  EXPECT_EQ(a->sync.status().state, SyncState::synced);
+  EXPECT_EQ(b->sync.status().pending, 0);
+  EXPECT_EQ(a->session.lastHash(), b->session.lastHash());
+
+  auto c = device("c");
+  QSignalSpy arrived(&c->sync, &SyncService::recordsArrived);
+  logIn(*c, QStringLiteral("alice"));  // log-in runs a pass
+  EXPECT_EQ(c->records.state().toJson(), a->records.state().toJson());
+  EXPECT_EQ(c->session.lastSeq(), 12);
+  ASSERT_EQ(arrived.count(), 1);
+  EXPECT_EQ(arrived.at(0).at(0).value<QList<QByteArray>>().size(), 12);
+  // Nothing new: no arrival and no round trip beyond one.
+  EXPECT_TRUE(c->syncNow());
+  EXPECT_EQ(arrived.count(), 1);
+  EXPECT_EQ(c->sync.lastRoundTrips(), 1);
+}
+
+TEST_F(DeviceSyncTest, SixHundredPendingGoAsFiveHundredThenOneHundredInOnePass) {
+  auto a = signedUp("a", QStringLiteral("bulk"));
+  a->database->transaction([&] {
+    for (int i = 0; i < 600; ++i) a->addPortfolio("P" + std::to_string(i));
+  });
+  EXPECT_EQ(a->records.pendingCount(), 600);
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->sync.lastRoundTrips(), 2);
+  EXPECT_EQ(a->records.pendingCount(), 0);
+  EXPECT_EQ(a->session.lastSeq(), 600);
+  EXPECT_EQ(count(*a->database, "seq IS NOT NULL"), 600);
+  EXPECT_EQ(a->sync.status().state, SyncState::synced);
+}
+
+TEST_F(DeviceSyncTest, RoundTripsPerPassAreBoundedAndTheNextPassGoesOn) {
+  auto a = signedUp("a", QStringLiteral("bounded"));
+  a->database->transaction([&] {
+    for (int i = 0; i < 1200; ++i) a->addPortfolio("P" + std::to_string(i));
+  });
+  a->sync.setMaxRoundTrips(2);
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->sync.lastRoundTrips(), 2);
+  EXPECT_EQ(a->records.pendingCount(), 200);
+  EXPECT_EQ(a->sync.status().state, SyncState::pending);
+  EXPECT_EQ(a->sync.status().pending, 200);
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->records.pendingCount(), 0);
+}
+
+TEST_F(DeviceSyncTest, ServerRestoredFromAnEarlierCopyIsRepairedWithinOnePass) {
+  auto a = signedUp("a", QStringLiteral("restore"));
+  auto b = device("b");
+  logIn(*b, QStringLiteral("restore"));
+  for (int i = 0; i < 3; ++i) a->addPortfolio("early" + std::to_string(i));
+  ASSERT_TRUE(a->syncNow());
+
+  // The operator's backup: the data folder as it is now.
+  const fs::path data = fs::path(server->storeArgs().at(1));
+  const fs::path backup = dir.path() / "backup";
+  server->stop();
+  fs::copy(data, backup, fs::copy_options::recursive);
+  server->start();
+
+  // Life goes on: both devices add records and sync them.
+  for (int i = 0; i < 4; ++i) a->addPortfolio("late-a" + std::to_string(i));
+  ASSERT_TRUE(a->syncNow());
+  for (int i = 0; i < 2; ++i) b->addPortfolio("late-b" + std::to_string(i));
+  ASSERT_TRUE(b->syncNow());
+  ASSERT_EQ(b->session.lastSeq(), 9);
+
+  // The server's disk is replaced by the backup: it has forgotten six records.
+  server->stop();
+  fs::remove_all(data);
+  fs::copy(backup, data, fs::copy_options::recursive);
+  server->start();
+
+  // Device a is ahead of the server: the server asks for repair; a sends its records again.
+  EXPECT_TRUE(a->syncNow());
+  // Device b's position now names records the server holds differently: it repairs too.
+  EXPECT_TRUE(b->syncNow());
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->records.state().toJson(), b->records.state().toJson());
+  EXPECT_EQ(a->records.state().portfolios().size(), 9U);  // nothing either device made is lost
+  EXPECT_EQ(a->records.pendingCount(), 0);
+  EXPECT_EQ(b->records.pendingCount(), 0);
+  EXPECT_EQ(a->session.lastHash(), b->session.lastHash());
+  EXPECT_EQ(a->session.lastSeq(), 9);
+}
+
+TEST_F(DeviceSyncTest, DamagedLocalChainIsRebuiltWithinTheSamePass) {
+  auto a = signedUp("a", QStringLiteral("diverge"));
+  a->addPortfolio("one");
+  ASSERT_TRUE(a->syncNow());
+  // The local copy of the chain is damaged: same seq, another hash. The server answers "repair" and
+  // the device rebuilds its copy in the same round trip, keeping the record it sent meanwhile.
+  a->session.savePosition(a->session.lastSeq(), std::string(64, 'a'));
+  a->addPortfolio("two");
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->sync.status().state, SyncState::synced);
+  EXPECT_EQ(a->session.lastSeq(), 2);
+  EXPECT_EQ(a->records.pendingCount(), 0);
+  EXPECT_EQ(a->records.state().portfolios().size(), 2U);
+  EXPECT_EQ(count(*a->database, "1"), 2);
+}
+
+TEST_F(DeviceSyncTest, TwoCallsTogetherShareOnePass) {
+  auto a = signedUp("a", QStringLiteral("joiner"));
+  a->addPortfolio("x");
+  auto first = a->sync.syncNow();
+  EXPECT_TRUE(a->sync.passInFlight());
+  auto second = a->sync.syncNow();
+  EXPECT_TRUE(get(std::move(first)));
+  EXPECT_TRUE(get(std::move(second)));
+  EXPECT_EQ(a->session.lastSeq(), 1);
+  EXPECT_FALSE(a->sync.passInFlight());
+}
+
+TEST_F(DeviceSyncTest, RefusedRecordsAreCountedAndNeverSentAgain) {
+  auto a = signedUp("a", QStringLiteral("refused"));
+  // A record another installation claimed to make for the server's own writer: refused.
+  const auto now = a->clock.instant();
+  Rec forged{newId(now), "portfolio.create", newId(now), "server-alerts", isoUtc(now), Json{{"name", "forged"}}};
+  const std::string body = forged.toJson().dump();
+  SQLite::Statement insert(a->database->db(),
+                           "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body) VALUES (?,?,?,?,?,?)");
+  insert.bind(1, forged.recordId);
+  insert.bind(2, forged.kind);
+  insert.bind(3, forged.entityId);
+  insert.bind(4, forged.deviceId);
+  insert.bind(5, forged.clientTime);
+  insert.bind(6, body);
+  insert.exec();
+  a->addPortfolio("fine");
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->sync.status().state, SyncState::refused);
+  EXPECT_EQ(a->sync.status().refused, 1);
+  const auto refused = a->sync.refused();
+  ASSERT_EQ(refused.size(), 1U);
+  EXPECT_EQ(refused[0].first, forged.recordId);
+  EXPECT_NE(refused[0].second.find("reserved"), std::string::npos);
+  EXPECT_TRUE(a->records.outbox().empty());
+}
+
+TEST_F(DeviceSyncTest, SignedOutPassesPublishSignedOut) {
+  auto d = device("solo");
+  d->addPortfolio("local");
+  EXPECT_FALSE(d->syncNow());
+  EXPECT_EQ(d->sync.status().state, SyncState::signedOut);
+  EXPECT_EQ(d->sync.status().pending, 0);
+}
+
+TEST_F(DeviceSyncTest, UnreachableServerIsPublishedWithTheOutageKeptAcrossFailuresAndRestarts) {
+  auto a = signedUp("a", QStringLiteral("outage"));
+  const auto contact = a->session.lastContact();
+  ASSERT_TRUE(contact.has_value());
+  a->addPortfolio("offline");
+  server->stop();
+  QSignalSpy published(&a->sync, &SyncService::statusChanged);
+  EXPECT_FALSE(a->syncNow());
+  EXPECT_EQ(published.count(), 1);
+  EXPECT_EQ(a->sync.status().state, SyncState::unreachable);
+  EXPECT_EQ(a->sync.status().pending, 1);
+  EXPECT_EQ(a->sync.failures(), 1);
+  const auto since = a->sync.status().unreachableSince;
+  ASSERT_TRUE(since.has_value());
+  EXPECT_EQ(a->sync.status().lastContact, contact);
+  EXPECT_FALSE(a->syncNow());
+  EXPECT_EQ(a->sync.failures(), 2);
+  EXPECT_EQ(a->sync.status().unreachableSince, since);  // the first failure of the outage
+
+  // A restart shows the outage at once.
+  const QString service = a->store.service();
+  a.reset();
+  Device again(dbPath("a"), base(), service);
+  again.sync.restoreStatus();
+  EXPECT_EQ(again.sync.status().state, SyncState::unreachable);
+  EXPECT_EQ(again.sync.status().unreachableSince, since);
+
+  server->start();
+  EXPECT_TRUE(again.syncNow());
+  EXPECT_EQ(again.sync.status().state, SyncState::synced);
+  EXPECT_FALSE(again.sync.status().unreachableSince.has_value());
+  EXPECT_EQ(again.sync.failures(), 0);
+}
+
+TEST_F(DeviceSyncTest, ExpiredSessionAsksToLogInAgainAndKeepsTheSession) {
+  auto a = signedUp("a", QStringLiteral("expired"));
+  a->addPortfolio("waiting");
+  ASSERT_EQ(server->admin({"force-password-change", "expired"}), 0);  // ends every session
+  EXPECT_FALSE(a->syncNow());
+  EXPECT_EQ(a->sync.status().state, SyncState::loginNeeded);
+  EXPECT_EQ(a->sync.status().pending, 1);
+  EXPECT_EQ(a->sync.failures(), 0);
+  EXPECT_TRUE(a->session.signedIn());
+}
+
+TEST_F(DeviceSyncTest, BanReachesTheCallbackWithTheServersReasonAndSurvivesARestartWhileUnreachable) {
+  auto a = signedUp("a", QStringLiteral("banned"));
+  ASSERT_EQ(server->admin({"ban-device", a->identity.banId().toStdString(), "--reason", "Abuse of the service"}), 0);
+  const SyncStatus before = a->sync.status();
+  EXPECT_FALSE(a->syncNow());
+  ASSERT_TRUE(a->ban.banReason().has_value());
+  EXPECT_EQ(*a->ban.banReason(), QStringLiteral("Abuse of the service"));
+  EXPECT_EQ(a->sync.status(), before);  // the status is left as it was
+
+  // Restart while the server is down: still locked.
+  const QString service = a->store.service();
+  const std::string bannedId = a->identity.banId().toStdString();
+  a.reset();
+  server->stop();
+  {
+    Device again(dbPath("a"), base(), service);
+    get(again.ban.check());
+    ASSERT_TRUE(again.ban.locked());
+    EXPECT_EQ(*again.ban.banReason(), QStringLiteral("Abuse of the service"));
+  }
+  // Lifted at the first start-up whose probes get through without a ban.
+  server->start();
+  ASSERT_EQ(server->admin({"unban-device", bannedId}), 0);
+  Device later(dbPath("a"), base(), service);
+  EXPECT_TRUE(later.ban.locked());
+  get(later.ban.check());
+  EXPECT_FALSE(later.ban.locked());
+}
+
+}  // namespace
+}  // namespace vantory::testing

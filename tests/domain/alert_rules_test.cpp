@@ -1,0 +1,133 @@
+// The single alert rules: firing, quiet hours, sensitivity, thresholds and day keys.
+
+#include <gtest/gtest.h>
+
+#include "domain/alert_rules.h"
+
+namespace vantory {
+namespace {
+
+Instant at(const char* iso) {
+  return *parseIsoInstant(iso);
+}
+
+Alert alertFrom(const Json& payload) {
+  AccountState s;
+  s.apply("alert.set", "a1", payload);
+  // The firing time comes from the "alert.fired" record, never from the alert's own payload.
+  if (payload.contains("fired_at"))
+    s.apply("alert.fired", "a1", Json{{"fired_at", payload["fired_at"]}, {"price", 1}});
+  return *s.alerts().find("a1");
+}
+
+OrderedMap<SettingValue> settings(std::initializer_list<std::pair<const char*, SettingValue>> values) {
+  OrderedMap<SettingValue> m;
+  for (const auto& [k, v] : values) m.insertOrAssign(k, v);
+  return m;
+}
+
+TEST(ShouldFire, Table) {
+  const Json once = {{"ticker", "AAPL"},  {"condition", "above"}, {"price", 100},
+                     {"currency", "USD"}, {"armed", true},        {"repeat", "once"}};
+  Json every = once;
+  every["repeat"] = "every";
+  Json everyHour = every;
+  everyHour["min_interval_minutes"] = 60;
+  everyHour["fired_at"] = "2026-03-10T10:00:00.000Z";
+  Json everyDay = every;
+  everyDay["fired_at"] = "2026-03-10T10:00:00.000Z";
+  Json everyFractional = everyHour;
+  everyFractional["min_interval_minutes"] = 60.9;
+  Json disarmed = once;
+  disarmed["armed"] = false;
+  const std::optional<Side> none;
+  struct Case {
+    const char* name;
+    Json alert;
+    const char* now;
+    Side side;
+    std::optional<Side> previous;
+    bool fires;
+  } cases[] = {
+      {"once inside without a previous side", once, "2026-03-10T10:00:00Z", Side::inside, none, true},
+      {"once inside after inside", once, "2026-03-10T10:00:00Z", Side::inside, Side::inside, true},
+      {"once outside", once, "2026-03-10T10:00:00Z", Side::outside, Side::outside, false},
+      {"disarmed", disarmed, "2026-03-10T10:00:00Z", Side::inside, Side::outside, false},
+      {"every without a previous side", every, "2026-03-10T10:00:00Z", Side::inside, none, false},
+      {"every staying inside", every, "2026-03-10T10:00:00Z", Side::inside, Side::inside, false},
+      {"every crossing in, never fired", every, "2026-03-10T10:00:00Z", Side::inside, Side::outside, true},
+      {"every 60 min, 59 min later", everyHour, "2026-03-10T10:59:00Z", Side::inside, Side::outside, false},
+      {"every 60 min, 60 min later", everyHour, "2026-03-10T11:00:00Z", Side::inside, Side::outside, true},
+      {"every 60.9 min truncates to 60", everyFractional, "2026-03-10T11:00:00Z", Side::inside, Side::outside,
+       true},
+      {"every default day, 23:59 later", everyDay, "2026-03-11T09:59:00Z", Side::inside, Side::outside,
+       false},
+      {"every default day, a day later", everyDay, "2026-03-11T10:00:00Z", Side::inside, Side::outside, true},
+      {"every, fired time in another zone",
+       [&] {
+         Json j = everyHour;
+         j["fired_at"] = "2026-03-10T11:00:00+01:00";
+         return j;
+       }(),
+       "2026-03-10T10:59:00Z", Side::inside, Side::outside, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shouldFire(alertFrom(c.alert), at(c.now), c.side, c.previous), c.fires) << c.name;
+  }
+}
+
+TEST(QuietHours, SettingsAndMinutes) {
+  EXPECT_EQ(quietHoursOf({}), QuietHours("22:00", "08:00"));
+  EXPECT_EQ(quietHoursOf(settings({{"quiet_hours_start", std::string("23:00")}})),
+            QuietHours("22:00", "08:00"));
+  EXPECT_EQ(quietHoursOf(settings({{"quiet_hours_start", std::string("23:00")}, {"quiet_hours_end", true}})),
+            QuietHours("22:00", "08:00"));
+  EXPECT_EQ(quietHoursOf(settings(
+                {{"quiet_hours_start", std::string("07:00")}, {"quiet_hours_end", std::string("07:00")}})),
+            QuietHours(std::nullopt, std::nullopt));
+  EXPECT_EQ(quietHoursOf(settings(
+                {{"quiet_hours_start", std::string("08:00")}, {"quiet_hours_end", std::string("17:00")}})),
+            QuietHours("08:00", "17:00"));
+
+  struct Case {
+    std::optional<std::string> start, end;
+    int hour, minute;
+    bool quiet;
+  } cases[] = {
+      {"22:00", "08:00", 7, 59, true},      {"22:00", "08:00", 8, 0, false},
+      {"22:00", "08:00", 22, 0, true},      {"22:00", "08:00", 21, 59, false},
+      {"22:00", "08:00", 0, 0, true},       {"22:00", "08:00", 12, 0, false},
+      {"08:00", "17:00", 16, 59, true},     {"08:00", "17:00", 17, 0, false},
+      {"08:00", "17:00", 8, 0, true},       {"08:00", "17:00", 7, 59, false},
+      {"00:00", "00:00", 0, 0, false},      {"09:30", "09:30", 9, 30, false},
+      {std::nullopt, "08:00", 3, 0, false}, {"23:45", "00:15", 0, 14, true},
+      {"23:45", "00:15", 0, 15, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inQuietHours(c.start, c.end, c.hour * 60 + c.minute), c.quiet)
+        << c.start.value_or("-") << "–" << c.end.value_or("-") << " at " << c.hour << ":" << c.minute;
+  }
+}
+
+TEST(Sensitivity, ThresholdsAndReaching) {
+  EXPECT_EQ(sensitivityOf({}), "calm");
+  EXPECT_EQ(sensitivityOf(settings({{"notify_sensitivity", std::string("active")}})), "active");
+  EXPECT_EQ(thresholdsOf("active").insight, 2);
+  EXPECT_EQ(thresholdsOf("active").move, 4);
+  EXPECT_EQ(thresholdsOf("normal").insight, 3);
+  EXPECT_EQ(thresholdsOf("normal").move, 6);
+  EXPECT_EQ(thresholdsOf("calm").move, 10);
+  EXPECT_EQ(thresholdsOf("wild").insight, 5);
+  EXPECT_TRUE(reaches(-6.0, 6));
+  EXPECT_TRUE(reaches(5.9999999999, 6));
+  EXPECT_FALSE(reaches(-5.99, 6));
+  EXPECT_FALSE(reaches(std::nan(""), 0));
+}
+
+TEST(DayKey, ZeroPadded) {
+  EXPECT_EQ(dayKey(LocalNow{{}, 2026, 3, 9, 23, 59}), "2026-03-09");
+  EXPECT_EQ(dayKey(LocalNow{{}, 987, 12, 31, 0, 0}), "0987-12-31");
+}
+
+}  // namespace
+}  // namespace vantory

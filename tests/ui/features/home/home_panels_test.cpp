@@ -1,0 +1,223 @@
+// The portfolio and positions panels as the main window shows them, over a real database and a
+// quote-standin: what they show before and after trades and prices, and where their clicks lead.
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+#include <QWidgetAction>
+
+#include "app/vantory_app.h"
+#include "tests/ui/features/home/home_fixture.h"
+#include "ui/core/colors.h"
+#include "ui/core/format.h"
+#include "ui/desktop/pc_portfolio_panel.h"
+#include "ui/desktop/pc_positions_panel.h"
+#include "ui/desktop/router.h"
+#include "ui/features/home/view_models/portfolio_view_model.h"
+
+namespace vantory {
+namespace {
+
+using testing::run;
+using testing::runVoid;
+
+const QString kEn = QStringLiteral("en");
+
+class HomePanelsTest : public testing::HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    device_->prefs->set("welcomed", "true");
+    AppServices services{*device_->db,          *device_->records, *device_->prefs, *device_->instruments,
+                         device_->clock, false, device_->market.get()};
+    app_ = std::make_unique<VantoryApp>(services);
+    root_ = app_->rootView();
+    root_->resize(1440, 900);
+    root_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
+    portfolioPanel_ = root_->findChild<PcPortfolioPanel*>();
+    positionsPanel_ = root_->findChild<PcPositionsPanel*>();
+    ASSERT_NE(portfolioPanel_, nullptr);
+    ASSERT_NE(positionsPanel_, nullptr);
+  }
+  void TearDown() override {
+    app_.reset();
+    HomeTest::TearDown();
+  }
+
+  std::unique_ptr<VantoryApp> app_;
+  RootView* root_ = nullptr;
+  PcPortfolioPanel* portfolioPanel_ = nullptr;
+  PcPositionsPanel* positionsPanel_ = nullptr;
+};
+
+TEST_F(HomePanelsTest, ABuyShowsItsCardAndTheAllocation) {
+  EXPECT_TRUE(positionsPanel_->showsEmpty());
+  EXPECT_TRUE(portfolioPanel_->showsInvitation());
+  EXPECT_EQ(portfolioPanel_->switcherText(), QStringLiteral("Portfolio"));
+
+  PortfolioViewModel* vm = app_->portfolio();
+  const std::string id = run(vm->ensurePortfolio()).get();
+  EXPECT_EQ(portfolioPanel_->switcherText(), QStringLiteral("Main"));
+  device_->trade(id, "VOLV-B.ST", 10, 250.5, "SEK", "2024-03-01T09:30:00Z");
+
+  // Before its price arrives the holding is valued at what it cost.
+  ASSERT_FALSE(positionsPanel_->showsEmpty());
+  ASSERT_EQ(positionsPanel_->cardCount(), 1);
+  PositionCard* card = positionsPanel_->card(0);
+  if (!vm->quote("VOLV-B.ST")) {
+    EXPECT_EQ(card->text(QStringLiteral("current")), card->text(QStringLiteral("avgBuy")));
+    EXPECT_EQ(card->text(QStringLiteral("gain")), QStringLiteral("kr\u00a00.00 (0.00%)"));
+    EXPECT_EQ(card->color(QStringLiteral("gain")), vantoryColors().gain);
+  }
+
+  device_->trade(id, "VOLV-B.ST", 5, 262, "SEK", "2024-03-04T09:30:00Z");
+  device_->trade(id, "VOLV-B.ST", -3, 270, "SEK", "2024-03-05T09:30:00Z");
+  runVoid(vm->refresh());
+  ASSERT_EQ(positionsPanel_->cardCount(), 1);
+  card = positionsPanel_->card(0);
+  const auto quote = vm->quote("VOLV-B.ST");
+  ASSERT_TRUE(quote);
+  EXPECT_EQ(card->text(QStringLiteral("symbol")), QStringLiteral("VOLV-B"));
+  EXPECT_EQ(card->text(QStringLiteral("latestBuy")), QStringLiteral("kr\u00a0262.00")) << "the sale is not a buy";
+  EXPECT_EQ(card->text(QStringLiteral("avgBuy")), QStringLiteral("kr\u00a0254.33"));
+  EXPECT_EQ(card->text(QStringLiteral("current")), formatMoney(QStringLiteral("SEK"), kEn, quote->price));
+  const double gain = (quote->price - (10 * 250.5 + 5 * 262) / 15) * 12;
+  const QString expectedGain = formatSignedMoney(gain, QStringLiteral("SEK"), kEn) + QStringLiteral(" (") +
+                               formatPct(vm->holding("VOLV-B.ST")->returnPct(), kEn) + QStringLiteral(")");
+  EXPECT_EQ(card->text(QStringLiteral("gain")), expectedGain);
+
+  const PortfolioFigures& f = *vm->figures();
+  EXPECT_FALSE(portfolioPanel_->showsInvitation());
+  EXPECT_EQ(portfolioPanel_->centreText(), formatMoney(QStringLiteral("SEK"), kEn, f.effectiveValue(), 0));
+  ASSERT_EQ(portfolioPanel_->slices().size(), 1u);
+  EXPECT_DOUBLE_EQ(portfolioPanel_->slices()[0].share, 1.0);
+  ASSERT_EQ(portfolioPanel_->legendTexts().size(), 1);
+  EXPECT_TRUE(portfolioPanel_->legendTexts()[0].endsWith(QStringLiteral(" 100%")));
+  const double g = f.effectiveValue() - f.cost();
+  EXPECT_EQ(portfolioPanel_->totalGainText(), formatSignedMoney(g, QStringLiteral("SEK"), kEn) + QStringLiteral(" (") +
+                                                  formatPct(g / f.cost() * 100, kEn) + QStringLiteral(")"));
+  EXPECT_EQ(portfolioPanel_->totalGainColor(), g >= 0 ? vantoryColors().gain : vantoryColors().loss);
+}
+
+TEST_F(HomePanelsTest, ClicksOpenTheStockTheDetailAndThePortfolios) {
+  PortfolioViewModel* vm = app_->portfolio();
+  const std::string id = run(vm->ensurePortfolio()).get();
+  device_->trade(id, "VOLV-B.ST", 10, 250, "SEK");
+  ASSERT_EQ(positionsPanel_->cardCount(), 1);
+  Router* router = app_->router();
+
+  QTest::mouseClick(positionsPanel_->card(0), Qt::LeftButton);
+  EXPECT_EQ(router->location(), QStringLiteral("/home/stock/VOLV-B.ST"));
+  router->go(QStringLiteral("/home"));
+  QTest::mouseClick(portfolioPanel_->detailButton(), Qt::LeftButton);
+  EXPECT_EQ(router->location(), QStringLiteral("/home/portfolio"));
+  router->go(QStringLiteral("/home"));
+  QTest::mouseClick(portfolioPanel_->manageButton(), Qt::LeftButton);
+  EXPECT_EQ(router->location(), QStringLiteral("/home/portfolio?tab=portfolios"));
+}
+
+TEST_F(HomePanelsTest, TheSwitcherSelectsAnotherPortfolio) {
+  PortfolioViewModel* vm = app_->portfolio();
+  const std::string main = run(vm->ensurePortfolio()).get();
+  device_->trade(main, "VOLV-B.ST", 10, 250, "SEK");
+  const std::string trading = device_->portfolio("Trading");
+  EXPECT_EQ(vm->selectedId(), main);
+
+  QTest::mouseClick(portfolioPanel_->switcherButton(), Qt::LeftButton);
+  QMenu* menu = portfolioPanel_->menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Main"));
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("Trading"));
+  EXPECT_GE(menu->width(), 190);
+  EXPECT_LE(menu->width(), 280);
+  QWidget* row = static_cast<QWidgetAction*>(actions[1])->defaultWidget();
+  QTest::mouseClick(row, Qt::LeftButton);
+
+  EXPECT_EQ(vm->selectedId(), trading);
+  EXPECT_EQ(device_->prefs->get("selected_portfolio"), trading);
+  EXPECT_EQ(portfolioPanel_->switcherText(), QStringLiteral("Trading"));
+  EXPECT_TRUE(portfolioPanel_->showsInvitation());
+  EXPECT_TRUE(positionsPanel_->showsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ring's wedges, from hand-made figures.
+
+Holding holdingWorth(const std::string& ticker, double value) {
+  Holding h;
+  h.ticker = ticker;
+  h.nativeCurrency = "SEK";
+  TradeRow row;
+  row.shares = 1;
+  row.price = value;
+  row.heldAfter = 1;
+  row.costAfter = value;
+  row.avgAfterBuy = value;
+  h.rows.push_back(row);
+  h.price = value;
+  return h;
+}
+
+PortfolioFigures figuresOf(const std::vector<double>& values, double deducted) {
+  PortfolioFigures f;
+  f.refCurrency = "SEK";
+  f.global = true;
+  f.globalBefore = deducted;
+  for (std::size_t i = 0; i < values.size(); ++i) f.holdings.push_back(holdingWorth("T" + std::to_string(i), values[i]));
+  return f;
+}
+
+QString nameOf(const std::string& ticker) { return QString::fromStdString(ticker); }
+
+TEST(PortfolioSlices, DeductionsShrinkTheHoldingsAndShowAsTheirOwnWedge) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    double deducted;
+    std::vector<double> shares;  // the last is "After deduction" when there is one more than values
+  };
+  const std::vector<Case> cases = {
+      {"no deduction", {600, 400}, 0, {0.6, 0.4}},
+      {"d = 0.0004: no wedge", {10000}, 4, {0.9996}},
+      {"d = 0.0006: a wedge", {10000}, 6, {0.9994, 0.0006}},
+      {"deductions above the value: d = 1", {300, 100}, 900, {0, 0, 1}},
+      {"worth nothing: no wedges", {0}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const auto slices = portfolioSlices(figuresOf(c.values, c.deducted), nameOf);
+    ASSERT_EQ(slices.size(), c.shares.size()) << c.name;
+    for (std::size_t i = 0; i < slices.size(); ++i) EXPECT_NEAR(slices[i].share, c.shares[i], 1e-12) << c.name;
+    if (slices.size() > c.values.size()) {
+      EXPECT_EQ(slices.back().colorIndex, -1) << c.name;
+      EXPECT_EQ(slices.back().color(), vantoryColors().loss) << c.name;
+      EXPECT_EQ(slices.back().name, QStringLiteral("After deduction")) << c.name;
+    }
+  }
+}
+
+TEST(PortfolioSlices, TheNinthHoldingTakesTheSecondColour) {
+  const auto slices = portfolioSlices(figuresOf(std::vector<double>(9, 100), 0), nameOf);
+  ASSERT_EQ(slices.size(), 9u);
+  EXPECT_EQ(slices[8].color(), chartColors()[1]);
+  EXPECT_EQ(slices[8].name, QStringLiteral("T8"));
+}
+
+TEST(PortfolioSlices, TotalGainAgainstCost) {
+  PortfolioFigures f = figuresOf({1000}, 0);
+  f.holdings[0].price = 1100;  // cost 1000, worth 1100
+  EXPECT_DOUBLE_EQ(totalGain(f).amount, 100);
+  EXPECT_DOUBLE_EQ(totalGain(f).pct, 10);
+  f.globalBefore = 100;  // deductions come off the value
+  EXPECT_DOUBLE_EQ(totalGain(f).amount, 0);
+  EXPECT_EQ(formatSignedMoney(totalGain(f).amount, QStringLiteral("SEK"), kEn), QStringLiteral("kr\u00a00.00"))
+      << "a gain of exactly 0 has no sign";
+  EXPECT_DOUBLE_EQ(totalGain(figuresOf({}, 0)).pct, 0) << "no cost: 0 %";
+}
+
+}  // namespace
+}  // namespace vantory

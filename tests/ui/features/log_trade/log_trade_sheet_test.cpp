@@ -1,0 +1,230 @@
+// The trade sheet and the delete confirmation, opened over a window and driven with clicks and typing.
+
+#include "ui/features/log_trade/views/log_trade_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/ui/features/log_trade/log_trade_env.h"
+#include "tests/ui/features/log_trade/trade_fixture.h"
+#include "ui/core/segmented.h"
+
+namespace vantory {
+namespace {
+
+using testing::run;
+using testing::TradeLedger;
+
+class TradeSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::sharedStandin().clearFaults();
+    ledger = std::make_unique<TradeLedger>(testing::sharedStandin());
+    window = std::make_unique<QWidget>();
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    ledger.reset();
+  }
+
+  LogTradeSheet* open(std::optional<std::string> ticker, std::optional<std::string> editId) {
+    frame = showLogTradeSheet(window.get(), ledger->services(), std::move(ticker), std::move(editId));
+    return frame->findChild<LogTradeSheet*>();
+  }
+  template <class W>
+  W* waitForChild(const QString& name) {
+    W* found = nullptr;
+    static_cast<void>(QTest::qWaitFor([&] { return (found = window->findChild<W*>(name)) != nullptr; }, 3000));
+    return found;
+  }
+  bool closed() {
+    return QTest::qWaitFor([this] { return frame.isNull() || !frame->isVisible(); }, 5000);
+  }
+
+  std::unique_ptr<TradeLedger> ledger;
+  std::unique_ptr<QWidget> window;
+  QPointer<QDialog> frame;
+};
+
+TEST_F(TradeSheetTest, SellFromTheStockWindowAtTheMarketPrice) {
+  const std::string main = ledger->makePortfolio();
+  ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-01T09:00:00.000Z");
+  Instrument volvo = LogTradeViewModel::substituteInstrument("VOLV-B.ST", "SEK");
+  volvo.name = "AB Volvo (publ)";
+  volvo.symbol = "VOLV B";
+  ledger->instruments->put(volvo);
+  ledger->prefs->set("last_broker", "Avanza");
+
+  LogTradeSheet* sheet = open("VOLV-B.ST", std::nullopt);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->titleLine()->text(), QStringLiteral("Log a trade"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->viewModel()->quote().has_value(); }, 5000));
+  const double quoted = sheet->viewModel()->quote()->price;
+  EXPECT_EQ(sheet->chosenLine()->text(), QStringLiteral("AB Volvo (publ) · VOLV B"));
+  EXPECT_EQ(sheet->priceCaption()->text(), QStringLiteral("Price (SEK)"));
+  EXPECT_EQ(sheet->brokerInput()->text(), QStringLiteral("Avanza"));
+  EXPECT_TRUE(sheet->priceInput()->isReadOnly());
+  EXPECT_EQ(sheet->priceInput()->text(), LogTradeSheet::priceText(quoted, QStringLiteral("en")));
+  EXPECT_TRUE(sheet->marketChip()->isChecked());
+  EXPECT_TRUE(sheet->marketChip()->isEnabled());
+
+  QTest::mouseClick(sheet->sideSwitch()->segment(1), Qt::LeftButton);
+  EXPECT_FALSE(sheet->viewModel()->buy());
+  QTest::keyClicks(sheet->sharesInput(), QStringLiteral("12"));
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 5000));
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("You own 10. You can't sell more than that."));
+  EXPECT_TRUE(sheet->errorLine()->isVisible());
+
+  sheet->sharesInput()->clear();
+  QTest::keyClicks(sheet->sharesInput(), QStringLiteral("2,5"));
+  QSignalSpy saved(sheet, &LogTradeSheet::saved);
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(saved.count(), 1);
+  const Trade sold = ledger->lastTrade().second;
+  EXPECT_DOUBLE_EQ(sold.shares, -2.5);
+  EXPECT_DOUBLE_EQ(sold.priceNative, quoted);
+  EXPECT_EQ(sold.priceSource, "market");
+  EXPECT_EQ(sold.broker, "Avanza");
+  auto* notice = window->findChild<QLabel*>(QStringLiteral("tradeNotice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Trade saved"));
+}
+
+TEST_F(TradeSheetTest, SearchPickAndChangeTheStock) {
+  LogTradeSheet* sheet = open(std::nullopt, std::nullopt);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->searchInput()->isVisible());
+  EXPECT_EQ(sheet->searchInput()->placeholderText(), QStringLiteral("Search by name or ticker"));
+  QTest::keyClicks(sheet->searchInput(), QStringLiteral("zzzzq"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->noMatchesLine()->isVisible(); }, 5000));
+  EXPECT_EQ(sheet->noMatchesLine()->text(), QStringLiteral("No matches"));
+
+  sheet->searchInput()->clear();
+  QTest::keyClicks(sheet->searchInput(), QStringLiteral("ericsson"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->resultButtons().empty(); }, 5000));
+  QPushButton* first = sheet->resultButtons()[0];
+  EXPECT_TRUE(first->text().startsWith(QStringLiteral("Telefonaktiebolaget LM Ericsson (publ)\n")));
+  QTest::mouseClick(first, Qt::LeftButton);
+  ASSERT_TRUE(sheet->viewModel()->instrument());
+  EXPECT_EQ(sheet->viewModel()->instrument()->ticker, "ERIC-B.ST");
+  EXPECT_FALSE(sheet->searchInput()->isVisible());
+  EXPECT_TRUE(sheet->chosenLine()->isVisible());
+  EXPECT_TRUE(sheet->changeButton()->isVisible());
+
+  // The price typed by hand, then the stock changed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->viewModel()->quote().has_value(); }, 5000));
+  QTest::mouseClick(sheet->typedChip(), Qt::LeftButton);
+  EXPECT_FALSE(sheet->viewModel()->marketPrice());
+  EXPECT_FALSE(sheet->priceInput()->isReadOnly());
+  QTest::mouseClick(sheet->changeButton(), Qt::LeftButton);
+  EXPECT_FALSE(sheet->viewModel()->instrument());
+  EXPECT_TRUE(sheet->searchInput()->isVisible());
+  EXPECT_TRUE(sheet->searchInput()->text().isEmpty());
+}
+
+TEST_F(TradeSheetTest, EditFillsTheStoredValuesAndSavesOnlyChanges) {
+  const std::string main = ledger->makePortfolio();
+  ledger->addTrade(main, "NOKIA.HE", 1500, 3.5, "2024-03-01T09:00:00.000Z", "EUR");
+  const std::string sellId = ledger->addTrade(main, "NOKIA.HE", -1234.5, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
+  Json amend = Json::object();
+  amend["broker"] = "Nordea";
+  ledger->records->append("trade.amend", sellId, amend);
+
+  LogTradeSheet* sheet = open(std::nullopt, sellId);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->sharesInput()->text().isEmpty(); }, 3000));
+  EXPECT_EQ(sheet->titleLine()->text(), QStringLiteral("Edit trade"));
+  EXPECT_FALSE(sheet->sideSwitch()->isVisibleTo(sheet));
+  EXPECT_FALSE(sheet->changeButton()->isVisibleTo(sheet));
+  EXPECT_TRUE(sheet->deleteButton()->isVisibleTo(sheet));
+  EXPECT_EQ(sheet->saveButton()->text(), QStringLiteral("Save changes"));
+  // Written as the locale writes numbers, which reads back as the same number.
+  EXPECT_EQ(sheet->sharesInput()->text(), QStringLiteral("1,234.5"));
+  EXPECT_EQ(sheet->priceInput()->text(), QStringLiteral("3.75"));
+  EXPECT_EQ(sheet->brokerInput()->text(), QStringLiteral("Nordea"));
+  EXPECT_FALSE(sheet->priceInput()->isReadOnly());
+  EXPECT_EQ(sheet->priceCaption()->text(), QStringLiteral("Price (EUR)"));
+
+  sheet->sharesInput()->clear();
+  QTest::keyClicks(sheet->sharesInput(), QStringLiteral("1 400"));
+  const auto before = ledger->recordCount();
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(ledger->recordCount(), before + 1);
+  EXPECT_DOUBLE_EQ(ledger->records->state().trades().find(sellId)->shares, -1400);
+  EXPECT_EQ(ledger->records->state().trades().find(sellId)->broker, "Nordea");
+}
+
+TEST_F(TradeSheetTest, PriceTextHasTwoToFourDecimalsInTheLocale) {
+  EXPECT_EQ(LogTradeSheet::priceText(2, QStringLiteral("en")), QStringLiteral("2.00"));
+  EXPECT_EQ(LogTradeSheet::priceText(3.5, QStringLiteral("sv")), QStringLiteral("3,50"));
+  EXPECT_EQ(LogTradeSheet::priceText(1234.56789, QStringLiteral("en")), QStringLiteral("1234.5679"));
+  EXPECT_EQ(LogTradeSheet::priceText(0.125, QStringLiteral("sv")), QStringLiteral("0,125"));
+}
+
+TEST_F(TradeSheetTest, DeletingTheOnlyBuyBeforeASellIsRefused) {
+  const std::string main = ledger->makePortfolio();
+  const std::string buyId = ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-04T09:00:00.000Z");
+  const std::string sellId = ledger->addTrade(main, "VOLV-B.ST", -10, 110, "2024-03-08T09:00:00.000Z");
+  const auto before = ledger->recordCount();
+
+  auto refused = confirmDeleteTrade(window.get(), ledger->services(), buyId);
+  auto* dialog = waitForChild<QDialog>(QStringLiteral("tradeCantDeleteDialog"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("tradeDeleteTitle"))->text(),
+            QStringLiteral("Can't delete this trade"));
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("tradeDeleteText"))->text(),
+            QStringLiteral("A later sell needs its shares. Delete or change that sell first."));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteOk")), Qt::LeftButton);
+  EXPECT_FALSE(run(std::move(refused)).get());
+  EXPECT_EQ(ledger->recordCount(), before);
+  QTest::qWait(1);
+
+  // The sell itself may go; "Cancel" keeps it.
+  auto cancelled = confirmDeleteTrade(window.get(), ledger->services(), sellId);
+  dialog = waitForChild<QDialog>(QStringLiteral("tradeDeleteDialog"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("tradeDeleteTitle"))->text(),
+            QStringLiteral("Delete this trade?"));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteCancel")), Qt::LeftButton);
+  EXPECT_FALSE(run(std::move(cancelled)).get());
+  EXPECT_EQ(ledger->recordCount(), before);
+  QTest::qWait(1);  // the closed dialog goes
+
+  auto confirmed = confirmDeleteTrade(window.get(), ledger->services(), sellId);
+  dialog = waitForChild<QDialog>(QStringLiteral("tradeDeleteDialog"));
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteConfirm")), Qt::LeftButton);
+  EXPECT_TRUE(run(std::move(confirmed)).get());
+  EXPECT_EQ(ledger->recordCount(), before + 1);
+  EXPECT_TRUE(ledger->records->state().trades().find(sellId)->voided);
+  auto* notice = window->findChild<QLabel*>(QStringLiteral("tradeNotice"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Trade deleted"));
+}
+
+TEST_F(TradeSheetTest, DeleteFromTheEditSheetClosesIt) {
+  const std::string main = ledger->makePortfolio();
+  const std::string buyId = ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-04T09:00:00.000Z");
+  LogTradeSheet* sheet = open(std::nullopt, buyId);
+  ASSERT_NE(sheet, nullptr);
+  QSignalSpy deleted(sheet, &LogTradeSheet::deleted);
+  QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
+  auto* dialog = waitForChild<QDialog>(QStringLiteral("tradeDeleteDialog"));
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteConfirm")), Qt::LeftButton);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(deleted.count(), 1);
+  EXPECT_TRUE(ledger->records->state().trades().find(buyId)->voided);
+}
+
+}  // namespace
+}  // namespace vantory

@@ -1,0 +1,127 @@
+// The first run end to end: a fresh device lands on the welcome view, and each of its buttons
+// leads where it should; continuing without an account leaves a selected "Main" portfolio.
+
+#include "ui/features/onboarding/views/welcome_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "app/vantory_app.h"
+#include "data/repositories/instrument_repository.h"
+#include "data/repositories/prefs_repository.h"
+#include "data/repositories/record_repository.h"
+#include "data/services/clock.h"
+#include "data/services/database.h"
+#include "tests/data/temp_dir.h"
+#include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/pc_portfolio_panel.h"
+#include "ui/desktop/router.h"
+#include "ui/desktop/router_view.h"
+#include "ui/features/home/view_models/portfolio_view_model.h"
+
+namespace vantory {
+namespace {
+
+class WelcomeScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { close(); }
+
+  void open() {
+    database_ = AppDatabase::open(dir_.file("vantory.sqlite"));
+    records_ = std::make_unique<RecordRepository>(*database_, clock_);
+    prefs_ = std::make_unique<PrefsRepository>(*database_);
+    instruments_ = std::make_unique<InstrumentRepository>(*database_, clock_);
+    records_->load();
+    prefs_->load();
+    instruments_->load();
+    app_ = std::make_unique<VantoryApp>(AppServices{*database_, *records_, *prefs_, *instruments_, clock_, false});
+    root_ = app_->rootView();
+    root_->resize(1200, 820);
+    root_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
+  }
+  void close() {
+    app_.reset();
+    instruments_.reset();
+    prefs_.reset();
+    records_.reset();
+    database_.reset();
+  }
+  WelcomeScreen* welcome() { return root_->findChild<WelcomeScreen*>(); }
+
+  testing::TempDir dir_;
+  FixedClock clock_{QDateTime(QDate(2024, 3, 5), QTime(12, 0))};
+  std::unique_ptr<AppDatabase> database_;
+  std::unique_ptr<RecordRepository> records_;
+  std::unique_ptr<PrefsRepository> prefs_;
+  std::unique_ptr<InstrumentRepository> instruments_;
+  std::unique_ptr<VantoryApp> app_;
+  RootView* root_ = nullptr;
+};
+
+TEST_F(WelcomeScreenTest, ContinuingWithoutAnAccountOpensHomeWithAMainPortfolio) {
+  EXPECT_EQ(app_->router()->location(), QStringLiteral("/welcome"));
+  WelcomeScreen* screen = welcome();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->continueButton()->text(), QStringLiteral("Continue without account"));
+
+  QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+  EXPECT_EQ(app_->router()->location(), QStringLiteral("/home"));
+  const auto& portfolios = records_->state().portfolios();
+  ASSERT_EQ(portfolios.size(), 1u);
+  const auto& entry = *portfolios.begin();
+  EXPECT_EQ(entry.value.name, "Main");
+  EXPECT_EQ(prefs_->get("welcomed"), "true");
+  EXPECT_EQ(prefs_->get("selected_portfolio"), entry.key());
+  EXPECT_EQ(app_->portfolio()->selectedId(), entry.key());
+
+  // The shell replaces the welcome view on the next turn of the event loop.
+  QTRY_VERIFY(root_->findChild<PcPortfolioPanel*>() != nullptr);
+  EXPECT_EQ(root_->findChild<PcPortfolioPanel*>()->switcherText(), QStringLiteral("Main"));
+
+  // A restarted program goes straight home, and the welcome place leads there too.
+  close();
+  open();
+  EXPECT_EQ(app_->router()->location(), QStringLiteral("/home"));
+  app_->router()->go(QStringLiteral("/welcome"));
+  EXPECT_EQ(app_->router()->location(), QStringLiteral("/home"));
+}
+
+TEST_F(WelcomeScreenTest, AccountButtonsOpenTheAccountPlaceAndChangeNothing) {
+  struct Case {
+    QPushButton* (WelcomeScreen::*button)() const;
+    QString location;
+  };
+  const Case cases[] = {
+      {&WelcomeScreen::logInButton, QStringLiteral("/account")},
+      {&WelcomeScreen::createAccountButton, QStringLiteral("/account?create=1")},
+  };
+  for (const Case& c : cases) {
+    app_->router()->go(QStringLiteral("/welcome"));
+    QTRY_VERIFY(welcome() != nullptr && welcome()->isVisible());
+    QTest::mouseClick((welcome()->*c.button)(), Qt::LeftButton);
+    EXPECT_EQ(app_->router()->location(), c.location);
+  }
+  EXPECT_TRUE(records_->state().portfolios().empty());
+  EXPECT_FALSE(prefs_->get("welcomed"));
+  EXPECT_TRUE(isFirstRun(*prefs_, *records_));
+}
+
+// A refused append leaves the buttons usable and the device on its first run.
+TEST_F(WelcomeScreenTest, AFailedContinueGivesTheButtonsBack) {
+  WelcomeScreen* screen = welcome();
+  ASSERT_NE(screen, nullptr);
+  database_->db().exec("CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'full'); END");
+  QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+  EXPECT_FALSE(screen->working());
+  EXPECT_TRUE(screen->continueButton()->isEnabled());
+  EXPECT_TRUE(screen->logInButton()->isEnabled());
+  EXPECT_EQ(app_->router()->location(), QStringLiteral("/welcome"));
+  EXPECT_FALSE(prefs_->get("welcomed"));
+}
+
+}  // namespace
+}  // namespace vantory
