@@ -151,7 +151,8 @@ std::optional<CompanyReport> reportFromSummary(const Json& answer) {
 }
 
 QCoro::Task<std::optional<CompanyReport>> ReportCache::get(std::string symbol) {
-  if (const auto it = reports_.find(symbol); it != reports_.end()) co_return it->second;
+  // A copy: QCoro's co_return moves from any lvalue it is given, which would empty the cache.
+  if (const auto it = reports_.find(symbol); it != reports_.end()) co_return CompanyReport(it->second);
   if (const auto it = failures_.find(symbol); it != failures_.end() && it->second.count > 2 &&
                                               it->second.last.msecsTo(clock_.now()) < 24LL * 3600 * 1000) {
     co_return std::nullopt;

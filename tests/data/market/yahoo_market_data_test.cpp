@@ -195,6 +195,7 @@ TEST_F(MarketDataTest, SeriesFreshnessByRange) {
   EXPECT_EQ(Standin::queryValue(asked[0], "interval"), "1d");
   clock_.advance(5 * kHour);
   EXPECT_EQ(series("VOLV-B.ST", PriceRange::y1), year);
+  EXPECT_EQ(series("VOLV-B.ST", PriceRange::y1), year) << "answering from the cache keeps the cached series";
   EXPECT_EQ(standin_->count("/v8/finance/chart/"), 1u) << "a year's series is fresh for 6 hours";
   clock_.advance(kHour);
   series("VOLV-B.ST", PriceRange::y1);
@@ -325,7 +326,8 @@ TEST_F(MarketDataTest, FullQuoteWithBetaAndItsFallback) {
   EXPECT_DOUBLE_EQ(row.getColumn(0).getDouble(), q->price);
 
   standin_->clearLog();
-  run(market_->quote("VOLV-B.ST")).get();
+  EXPECT_EQ(run(market_->quote("VOLV-B.ST")).get(), q);
+  EXPECT_EQ(run(market_->quote("VOLV-B.ST")).get(), q) << "answering from the cache keeps the cached quote";
   EXPECT_EQ(standin_->count(), 0u) << "a full quote is fresh for a minute";
 
   // The full quote fails: the batch quote answers.
@@ -400,6 +402,7 @@ TEST_F(MarketDataTest, ReportsAreCachedAndFailingSymbolsPaused) {
       "assetProfile,summaryDetail,defaultKeyStatistics,financialData,calendarEvents,majorHoldersBreakdown,"
       "institutionOwnership,fundOwnership,insiderTransactions,price");
   EXPECT_EQ(run(market_->report("SAND.ST")).get(), report);
+  EXPECT_EQ(run(market_->report("SAND.ST")).get(), report) << "answering from the cache keeps the cached report";
   EXPECT_EQ(standin_->count("/v10/finance/quoteSummary/"), 1u);
 
   // An index has no fundamentals: an empty report counts as a failure.

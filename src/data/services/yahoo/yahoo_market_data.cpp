@@ -231,7 +231,8 @@ QCoro::Task<std::optional<Profile>> YahooMarketData::profile(std::string symbol)
 QCoro::Task<std::optional<Quote>> YahooMarketData::quote(std::string symbol) {
   if (const auto it = full_.find(symbol);
       it != full_.end() && isFresh(it->second.fetchedAt, clock_.now(), kQuoteFreshMs)) {
-    co_return it->second;
+    // Copies: QCoro's co_return moves from any lvalue it is given, which would empty the cache.
+    co_return Quote(it->second);
   }
   std::optional<Quote> q;
   try {
@@ -277,7 +278,7 @@ QCoro::Task<Series> YahooMarketData::series(std::string symbol, PriceRange range
   const std::string key = symbol + "/" + info.name;
   const auto cached = seriesCache_.find(key);
   if (cached != seriesCache_.end() && isFresh(cached->second.first, clock_.now(), info.freshSecs * 1000)) {
-    co_return cached->second.second;
+    co_return Series(cached->second.second);
   }
   try {
     QueryItems query{{"range", info.range}, {"interval", info.interval}};

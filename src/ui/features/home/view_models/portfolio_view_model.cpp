@@ -234,7 +234,8 @@ Rec PortfolioViewModel::deletePortfolio(const std::string& id) {
 }
 
 QCoro::Task<std::string> PortfolioViewModel::ensurePortfolio() {
-  if (selectedId_) co_return *selectedId_;
+  // Copied: co_return moves from an lvalue it is given, which would empty the selection.
+  if (selectedId_) co_return std::string(*selectedId_);
   std::string name = "Main";
   std::string id = co_await createPortfolio(std::move(name));
   co_await select(id);
