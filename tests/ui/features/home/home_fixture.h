@@ -19,6 +19,7 @@
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
 #include "tests/data/temp_dir.h"
+#include "tests/ui/features/typed_trade.h"
 
 namespace vantory::testing {
 
@@ -69,17 +70,7 @@ class HomeDevice {
   std::string trade(const std::string& portfolioId, const std::string& ticker, double shares, double price,
                     const std::string& currency, const std::string& time = "2024-03-01T09:30:00Z") {
     const std::string id = newId(clock.instant());
-    Json payload = Json::object();
-    payload["portfolio_id"] = portfolioId;
-    payload["ticker"] = ticker;
-    payload["shares"] = shares;
-    payload["price_native"] = price;
-    payload["native_currency"] = currency;
-    payload["entered_price"] = price;
-    payload["entered_currency"] = currency;
-    payload["trade_time"] = time;
-    payload["price_source"] = "typed";
-    records->append("trade.add", id, payload);
+    records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, time));
     return id;
   }
 

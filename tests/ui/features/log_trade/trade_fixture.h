@@ -17,6 +17,7 @@
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
 #include "tests/data/temp_dir.h"
+#include "tests/ui/features/typed_trade.h"
 #include "ui/features/home/view_models/portfolio_view_model.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
@@ -67,17 +68,7 @@ class TradeLedger {
   std::string addTrade(const std::string& portfolioId, const std::string& ticker, double shares, double price,
                        const std::string& tradeTime, const std::string& currency = "SEK") {
     const std::string id = newId(clock.instant());
-    Json p = Json::object();
-    p["portfolio_id"] = portfolioId;
-    p["ticker"] = ticker;
-    p["shares"] = shares;
-    p["price_native"] = price;
-    p["native_currency"] = currency;
-    p["entered_price"] = price;
-    p["entered_currency"] = currency;
-    p["trade_time"] = tradeTime;
-    p["price_source"] = "typed";
-    records->append("trade.add", id, p);
+    records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, tradeTime));
     return id;
   }
 
