@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "data/repositories/record_repository.h"
-#include "data/services/fast_json.h"
+#include "data/storage/fast_json.h"
 #include "ledger_generator.h"
 
 namespace vantory {

@@ -14,13 +14,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/version.h"
+#include "vantory_version.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/sync_service.h"
 #include "platform/secure_store.h"
 #include "ledger_generator.h"

@@ -14,15 +14,15 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
 #include "ui/core/fonts.h"
 #include "ui/core/theme.h"
-#include "ui/desktop/pc_portfolio_panel.h"
-#include "ui/desktop/pc_positions_panel.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/home/views/pc_portfolio_panel.h"
+#include "ui/features/home/views/pc_positions_panel.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 using namespace vantory;
 

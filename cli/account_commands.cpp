@@ -14,7 +14,7 @@
 #include <optional>
 #include <ostream>
 
-#include "app/version.h"
+#include "vantory_version.h"
 #include "cli/text_table.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
@@ -22,8 +22,8 @@
 #include "data/services/account_service.h"
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/device_identity.h"
 #include "data/services/endpoints.h"
 #include "data/services/push.h"
@@ -157,7 +157,7 @@ class Stack {
       : database_(AppDatabase::open(o.db)),
         records(*database_, clock),
         prefs(*database_),
-        store_(KeychainSecureStore::serviceFor(QString::fromStdString(o.db))),
+        store_(KeychainSecureStore::serviceFor(QString::fromStdString(o.db), AppDatabase::defaultPath())),
         session(*database_, prefs, store_, endpoints::defaultServerUrl()),
         identity(DeviceIdentity::forThisPlatform()),
         api(http_, [this] { return session.serverUrl(); }, [this] { return identity.banId(); },

@@ -11,8 +11,8 @@
 #include "cli/text_table.h"
 #include "cli/quote_command.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "domain/ledger_math.h"
 
 namespace vantory::cli {

@@ -14,7 +14,7 @@
 
 #include "cli/figures_json.h"
 #include "data/repositories/instrument_repository.h"
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_market_data.h"
 #include "domain/ledger_math.h"

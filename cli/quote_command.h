@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/services/database.h"
+#include "data/storage/database.h"
 #include "domain/fold.h"
 
 namespace vantory::cli {

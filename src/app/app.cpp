@@ -17,7 +17,7 @@
 #include "app/background_sync.h"
 #include "app/main_window.h"
 #include "app/vantory_app.h"
-#include "app/version.h"
+#include "vantory_version.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
@@ -28,14 +28,14 @@
 #include "data/services/device_identity.h"
 #include "data/services/push.h"
 #include "data/services/sync_service.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
 #include "data/services/notifier.h"
 #include "l10n/app_locale.h"
-#include "l10n/notification_texts.h"
+#include "ui/core/notification_texts.h"
 #include "l10n/language.h"
 #include "platform/keychain_secure_store.h"
 #include "ui/core/fonts.h"
@@ -168,7 +168,7 @@ int appMain(int argc, char* argv[]) {
 
     // 6.–10. Session, device identity, API client, sync service and ban guard.
     // 6. The session, its token in the system keyring (one keyring entry per database file).
-    KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path));
+    KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path, AppDatabase::defaultPath()));
     SessionRepository session(*database, prefs, secureStore, endpoints::defaultServerUrl());
     if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error) std::rethrow_exception(loaded.error);
     // 7. The device identity, from the machine or else the installation's id.

@@ -9,19 +9,19 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/version.h"
+#include "vantory_version.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/alert_checker.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/endpoints.h"
 #include "data/services/notifier.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
 #include "l10n/app_locale.h"
-#include "l10n/notification_texts.h"
+#include "ui/core/notification_texts.h"
 #include "platform/notifications.h"
 
 namespace vantory {

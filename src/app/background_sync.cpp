@@ -9,14 +9,14 @@
 #include <exception>
 #include <memory>
 
-#include "app/version.h"
+#include "vantory_version.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/device_identity.h"
 #include "data/services/endpoints.h"
 #include "data/services/sync_service.h"
@@ -67,7 +67,7 @@ int runBackgroundSync(int argc, char* argv[]) {
     PrefsRepository prefs(*database);
     records.load();
     prefs.load();
-    KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path));
+    KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path, AppDatabase::defaultPath()));
     SessionRepository session(*database, prefs, secureStore, endpoints::defaultServerUrl());
     if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error) std::rethrow_exception(loaded.error);
     DeviceIdentity identity = DeviceIdentity::forThisPlatform();

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "data/services/database.h"
 
 namespace vantory {
 namespace {
@@ -55,9 +54,9 @@ QCoro::Task<> run(QKeychain::Job* job) {
 
 KeychainSecureStore::KeychainSecureStore(QString service) : service_(std::move(service)) {}
 
-QString KeychainSecureStore::serviceFor(const QString& databasePath) {
+QString KeychainSecureStore::serviceFor(const QString& databasePath, const QString& defaultPath) {
   const QString path = QFileInfo(databasePath).absoluteFilePath();
-  if (path == QFileInfo(AppDatabase::defaultPath()).absoluteFilePath()) return QStringLiteral("Vantory");
+  if (path == QFileInfo(defaultPath).absoluteFilePath()) return QStringLiteral("Vantory");
   const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
   return QStringLiteral("Vantory (") + QString::fromLatin1(digest) + QLatin1Char(')');
 }

@@ -16,7 +16,8 @@ class KeychainSecureStore final : public SecureStore {
   // ledgers never share one session token.
   explicit KeychainSecureStore(QString service);
 
-  static QString serviceFor(const QString& databasePath);
+  // `defaultPath` is the program's own database file, whose entries keep the plain name.
+  static QString serviceFor(const QString& databasePath, const QString& defaultPath);
 
   QCoro::Task<std::optional<QString>> read(QString key) override;
   QCoro::Task<> write(QString key, QString value) override;

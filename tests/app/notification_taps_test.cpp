@@ -12,13 +12,13 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/notifier.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
 #include "domain/ids.h"
-#include "ui/desktop/router.h"
+#include "ui/core/router.h"
 
 namespace vantory {
 namespace {

@@ -8,7 +8,7 @@
 #include "l10n/language.h"
 #include "ui/core/status_pill.h"
 #include "ui/desktop/desktop_rail.h"
-#include "ui/desktop/router.h"
+#include "ui/core/router.h"
 
 namespace vantory {
 namespace {

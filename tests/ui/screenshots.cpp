@@ -20,8 +20,8 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
 #include "l10n/language.h"
@@ -34,8 +34,8 @@
 #include "ui/core/theme.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
-#include "ui/desktop/pc_kit.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/core/pc_kit.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 using namespace vantory;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 
 namespace vantory {
 

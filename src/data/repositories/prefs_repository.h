@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/services/database.h"
+#include "data/storage/database.h"
 
 namespace vantory {
 

@@ -5,7 +5,7 @@
 #include <QDebug>
 #include <unordered_set>
 
-#include "data/services/fast_json.h"
+#include "data/storage/fast_json.h"
 
 namespace vantory {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "domain/fold.h"
 #include "domain/records.h"
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "data/services/database.h"
+#include "data/storage/database.h"
 
 namespace vantory {
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/market_data.h"
 #include "data/services/notifier.h"
 #include "domain/ledger_math.h"

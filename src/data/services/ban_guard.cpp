@@ -6,7 +6,7 @@
 
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
-#include "data/services/database.h"
+#include "data/storage/database.h"
 
 namespace vantory {
 namespace {

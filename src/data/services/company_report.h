@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "domain/records.h"
 
 namespace vantory {

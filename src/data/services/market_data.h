@@ -151,4 +151,8 @@ std::string listingLine(const Instrument& instrument);
 // True when `now` is more than 180 seconds after the quote was fetched.
 bool isStale(const Quote& quote, const QDateTime& now);
 
+// The short symbol shown to the user: fund codes by name, indices without "^", currency pairs as
+// "EUR/SEK", exchange suffixes dropped.
+std::string displaySymbol(const std::string& symbol, const std::optional<std::string>& name = std::nullopt);
+
 }  // namespace vantory

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/repositories/prefs_repository.h"
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 
 namespace vantory {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "data/services/notifier.h"
 
 namespace vantory {

@@ -6,7 +6,7 @@
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "domain/chain.h"
 
 namespace vantory {

@@ -52,4 +52,10 @@ VantoryColors VantoryColors::lightTheme() {
   return c;
 }
 
+QColor changeColor(const VantoryColors& colors, double value) {
+  if (value > 0) return colors.gain;
+  if (value < 0) return colors.loss;
+  return colors.muted;
+}
+
 }  // namespace vantory

@@ -51,4 +51,7 @@ inline QColor pcCreateColour(const VantoryColors& c) {
   return c.dark ? c.accent : c.gain;
 }
 
+// Green for gains, red for losses, muted for zero and not-a-number.
+QColor changeColor(const VantoryColors& colors, double value);
+
 }  // namespace vantory

@@ -1,4 +1,5 @@
 #include "ui/core/figures.h"
+#include "ui/core/colors.h"
 
 #include <QVBoxLayout>
 

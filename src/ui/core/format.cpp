@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "l10n/language.h"
-#include "ui/core/colors.h"
 
 namespace vantory {
 namespace {
@@ -177,12 +176,6 @@ QString money(double value, const QString& currencyCode, int decimals) {
 
 QString sharesText(double shares) {
   return formatNumber(Language::currentName(), shares, 4);
-}
-
-QColor changeColor(const VantoryColors& colors, double value) {
-  if (value > 0) return colors.gain;
-  if (value < 0) return colors.loss;
-  return colors.muted;
 }
 
 QString formatSkeleton(const QDateTime& time, const QString& skeleton, const QString& locale) {

@@ -3,14 +3,11 @@
 // Every amount, percentage, share count and date on screen is written by these functions, in the
 // application's language ("en" or "sv"), with ICU's locale data.
 
-#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <optional>
 
 namespace vantory {
-
-struct VantoryColors;
 
 // The minus sign every negative figure is written with.
 inline constexpr char16_t kMinusSign = u'\u2212';
@@ -32,9 +29,6 @@ std::optional<double> parseDecimal(const QString& text);
 // The same functions in the application's current language.
 QString money(double value, const QString& currencyCode, int decimals = 2);
 QString sharesText(double shares);
-
-// Green for gains, red for losses, muted for zero and not-a-number.
-QColor changeColor(const VantoryColors& colors, double value);
 
 // The local date-time written with the locale's best pattern for an ICU skeleton such as "Hm",
 // "E HH:mm", "d MMM", "d MMM y", "yMMMd" or "MMMd".

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "data/services/market_data.h"
 #include "l10n/language.h"
 #include "ui/core/colors.h"

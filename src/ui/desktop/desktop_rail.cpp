@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/core/colors.h"
-#include "ui/desktop/router.h"
+#include "ui/core/router.h"
 
 namespace vantory {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/desktop/router.h"
+#include "ui/core/router.h"
 
 namespace vantory {
 

@@ -6,7 +6,7 @@
 
 #include "ui/core/colors.h"
 #include "ui/desktop/desktop_rail.h"
-#include "ui/desktop/pc_kit.h"
+#include "ui/core/pc_kit.h"
 
 namespace vantory {
 namespace {

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "ui/desktop/pc_kit.h"
+#include "ui/core/pc_kit.h"
 
 namespace vantory {
 namespace {

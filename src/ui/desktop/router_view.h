@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/desktop/router.h"
+#include "ui/core/router.h"
 
 class QPushButton;
 

@@ -12,10 +12,10 @@
 #include "../temp_dir.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/database.h"
+#include "data/storage/database.h"
 #include "data/services/notifier.h"
 #include "data/services/yahoo/yahoo_market_data.h"
-#include "l10n/notification_texts.h"
+#include "ui/core/notification_texts.h"
 #include "recording_platform.h"
 #include "ui/core/format.h"
 

@@ -10,7 +10,7 @@
 #include "../temp_dir.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/database.h"
+#include "data/storage/database.h"
 #include "data/services/notifier.h"
 #include "recording_platform.h"
 

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "data/services/database.h"
+#include "data/storage/database.h"
 #include "domain/records.h"
 #include "tests/data/market/standin.h"
 #include "tests/data/temp_dir.h"

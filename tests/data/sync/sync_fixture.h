@@ -15,15 +15,15 @@
 #include <optional>
 #include <string>
 
-#include "app/version.h"
+#include "vantory_version.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/account_service.h"
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/device_identity.h"
 #include "data/services/push.h"
 #include "data/services/sync_service.h"

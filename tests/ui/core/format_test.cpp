@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/core/colors.h"
 
 namespace vantory {
 namespace {
@@ -143,17 +142,6 @@ TEST(ParseDecimalTest, Table) {
     if (result) {
       EXPECT_DOUBLE_EQ(*result, *c.expected) << c.text.toStdString();
     }
-  }
-}
-
-TEST(ChangeColorTest, GainLossAndMuted) {
-  for (bool dark : {true, false}) {
-    const VantoryColors colors = VantoryColors::forBrightness(dark);
-    EXPECT_EQ(changeColor(colors, 0.01), colors.gain);
-    EXPECT_EQ(changeColor(colors, -0.01), colors.loss);
-    EXPECT_EQ(changeColor(colors, 0.0), colors.muted);
-    EXPECT_EQ(changeColor(colors, -0.0), colors.muted);
-    EXPECT_EQ(changeColor(colors, kNaN), colors.muted);
   }
 }
 

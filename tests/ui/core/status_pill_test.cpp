@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "data/services/market_data.h"
 #include "l10n/language.h"
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <limits>
 
 #include "ui/core/colors.h"
 
@@ -71,4 +72,15 @@ TEST(ThemeTest, StockControlsTakeTheTheme) {
 }
 
 }  // namespace
+TEST(ChangeColorTest, GainLossAndMuted) {
+  for (bool dark : {true, false}) {
+    const VantoryColors colors = VantoryColors::forBrightness(dark);
+    EXPECT_EQ(changeColor(colors, 0.01), colors.gain);
+    EXPECT_EQ(changeColor(colors, -0.01), colors.loss);
+    EXPECT_EQ(changeColor(colors, 0.0), colors.muted);
+    EXPECT_EQ(changeColor(colors, -0.0), colors.muted);
+    EXPECT_EQ(changeColor(colors, std::numeric_limits<double>::quiet_NaN()), colors.muted);
+  }
+}
+
 }  // namespace vantory

@@ -6,7 +6,7 @@
 
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
-#include "ui/desktop/pc_kit.h"
+#include "ui/core/pc_kit.h"
 
 namespace vantory {
 namespace {

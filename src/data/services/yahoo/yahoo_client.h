@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "domain/records.h"
 
 class QNetworkAccessManager;

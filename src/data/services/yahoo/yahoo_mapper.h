@@ -26,9 +26,6 @@ std::vector<Headline> headlinesFromSearch(const Json& answer);
 std::optional<Profile> profileFromSummary(const Json& answer);
 MarketStatus statusFromMeta(const Json& meta, const QDateTime& now);
 AssetKind kindOf(const std::optional<std::string>& type, const std::string& symbol);
-// The short symbol shown to the user: fund codes by name, indices without "^", currency pairs as
-// "EUR/SEK", exchange suffixes dropped.
-std::string displaySymbol(const std::string& symbol, const std::optional<std::string>& name = std::nullopt);
 
 // Readers shared by the market data units; not for views.
 namespace detail {

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "data/services/market_data.h"
-#include "data/services/yahoo/yahoo_mapper.h"
 #include "domain/fold.h"
 
 namespace vantory::testing {

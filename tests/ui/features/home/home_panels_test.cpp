@@ -11,10 +11,10 @@
 #include "tests/ui/features/home/home_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
-#include "ui/desktop/pc_portfolio_panel.h"
-#include "ui/desktop/pc_positions_panel.h"
-#include "ui/desktop/router.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/home/views/pc_portfolio_panel.h"
+#include "ui/features/home/views/pc_positions_panel.h"
+#include "ui/core/router.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 namespace {
@@ -173,6 +173,24 @@ PortfolioFigures figuresOf(const std::vector<double>& values, double deducted) {
 }
 
 QString nameOf(const std::string& ticker) { return QString::fromStdString(ticker); }
+
+// While the service fails, the portfolio panel says since when its prices are.
+TEST_F(HomePanelsTest, FailingQuotesShowHowOldThePricesAre) {
+  const std::string id = device_->portfolio("Main");
+  device_->trade(id, "VOLV-B.ST", 10, 250, "SEK");
+  PortfolioViewModel* vm = app_->portfolio();
+  runVoid(vm->refresh());
+  const auto before = vm->quote("VOLV-B.ST");
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(portfolioPanel_->staleText().isEmpty());
+
+  device_->clock.advance(10 * 60 * 1000);
+  standin_->fault({{"path", "/v7/"}, {"status", 503}, {"times", -1}});
+  standin_->fault({{"path", "/v8/"}, {"status", 503}, {"times", -1}});
+  runVoid(vm->refresh());
+  const QString time = formatSkeleton(before->fetchedAt.toLocalTime(), QStringLiteral("Hm"), kEn);
+  EXPECT_EQ(portfolioPanel_->staleText(), QStringLiteral("Prices as of %1; couldn't update").arg(time));
+}
 
 TEST(PortfolioSlices, DeductionsShrinkTheHoldingsAndShowAsTheirOwnWedge) {
   struct Case {

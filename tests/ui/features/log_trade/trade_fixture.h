@@ -10,15 +10,15 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
 #include "tests/data/temp_dir.h"
 #include "tests/ui/features/typed_trade.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
 namespace vantory::testing {

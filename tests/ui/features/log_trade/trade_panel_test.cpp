@@ -1,7 +1,7 @@
 // The trade panel driven like a person would: typing into its inputs, choosing a suggestion, clicking
 // "Add trade" and "Sell", with the positions panel beside it showing what was logged.
 
-#include "ui/desktop/pc_trade_panel.h"
+#include "ui/features/log_trade/views/pc_trade_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "tests/ui/features/log_trade/log_trade_env.h"
 #include "tests/ui/features/log_trade/trade_fixture.h"
 #include "ui/core/format.h"
-#include "ui/desktop/pc_positions_panel.h"
+#include "ui/features/home/views/pc_positions_panel.h"
 
 namespace vantory {
 namespace {

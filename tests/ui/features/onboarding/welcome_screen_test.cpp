@@ -12,14 +12,14 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/database.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "tests/data/temp_dir.h"
 #include "ui/desktop/desktop_shell.h"
-#include "ui/desktop/pc_portfolio_panel.h"
-#include "ui/desktop/router.h"
+#include "ui/features/home/views/pc_portfolio_panel.h"
+#include "ui/core/router.h"
 #include "ui/desktop/router_view.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 namespace {

@@ -6,12 +6,12 @@
 
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
+#include "data/storage/clock.h"
 #include "domain/ids.h"
 #include "domain/ledger_math.h"
 #include "l10n/language.h"
 #include "ui/core/format.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 

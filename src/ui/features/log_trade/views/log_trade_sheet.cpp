@@ -19,15 +19,15 @@
 #include <utility>
 
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/yahoo/yahoo_mapper.h"
+#include "data/storage/clock.h"
+#include "data/services/market_data.h"
 #include "domain/ledger_math.h"
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
 #include "ui/core/icons.h"
 #include "ui/core/segmented.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 

@@ -12,8 +12,8 @@
 #include "data/repositories/prefs_repository.h"
 #include "ui/core/fonts.h"
 #include "ui/core/theme.h"
-#include "ui/desktop/router.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/core/router.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/desktop/pc_kit.h"
+#include "ui/core/pc_kit.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
 class QGridLayout;

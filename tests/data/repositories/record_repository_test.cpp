@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 
 #include "ledger_generator.h"
-#include "temp_dir.h"
+#include "tests/data/temp_dir.h"
 
 namespace vantory {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -11,8 +11,8 @@
 
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/services/clock.h"
-#include "data/services/yahoo/yahoo_mapper.h"
+#include "data/storage/clock.h"
+#include "data/services/market_data.h"
 #include "domain/ids.h"
 #include "domain/ledger_math.h"
 

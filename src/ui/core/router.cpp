@@ -1,4 +1,4 @@
-#include "ui/desktop/router.h"
+#include "ui/core/router.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "l10n/notification_texts.h"
+#include "ui/core/notification_texts.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "ui/desktop/pc_positions_panel.h"
+#include "ui/features/home/views/pc_positions_panel.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -11,13 +11,13 @@
 #include <exception>
 
 #include "data/services/week_change.h"
-#include "data/services/yahoo/yahoo_mapper.h"
+#include "data/services/market_data.h"
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
-#include "ui/desktop/pc_portfolio_panel.h"
-#include "ui/desktop/router.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/home/views/pc_portfolio_panel.h"
+#include "ui/core/router.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 

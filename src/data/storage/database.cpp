@@ -1,4 +1,4 @@
-#include "data/services/database.h"
+#include "data/storage/database.h"
 
 #include <sqlite3.h>
 

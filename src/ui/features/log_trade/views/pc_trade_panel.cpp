@@ -1,4 +1,4 @@
-#include "ui/desktop/pc_trade_panel.h"
+#include "ui/features/log_trade/views/pc_trade_panel.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -16,12 +16,12 @@
 #include <utility>
 
 #include "data/repositories/prefs_repository.h"
-#include "data/services/clock.h"
-#include "data/services/yahoo/yahoo_mapper.h"
+#include "data/storage/clock.h"
+#include "data/services/market_data.h"
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 

@@ -1,4 +1,4 @@
-#include "ui/desktop/pc_kit.h"
+#include "ui/core/pc_kit.h"
 
 #include <QBoxLayout>
 #include <QEvent>

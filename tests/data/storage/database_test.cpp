@@ -1,4 +1,4 @@
-#include "data/services/database.h"
+#include "data/storage/database.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "temp_dir.h"
+#include "tests/data/temp_dir.h"
 
 namespace vantory {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
-#include "temp_dir.h"
+#include "tests/data/temp_dir.h"
 
 namespace vantory {
 namespace {

@@ -1,7 +1,7 @@
 // The shared portfolio view model over a real database and a quote-standin: figures after trades,
 // exchange rates, selection across restarts, failing quotes, and the records its operations write.
 
-#include "ui/features/home/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <chrono>
 
 #include "tests/ui/features/home/home_fixture.h"
-#include "ui/desktop/pc_portfolio_panel.h"
 #include "ui/core/format.h"
 
 namespace vantory {
@@ -137,7 +136,7 @@ TEST_F(PortfolioViewModelTest, SelectionSurvivesARestartAndFallsBackFromADeleted
   EXPECT_FALSE(vm->selectedName());
 }
 
-// While the service fails, the last prices stay and the panel says how old they are; a quote
+// While the service fails, the last prices stay and say how old they are; a quote
 // exactly 180 seconds old is still fresh.
 TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {
   const std::string id = device_->portfolio("Main");
@@ -146,8 +145,6 @@ TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {
   runVoid(vm->refresh());
   const auto before = vm->quote("VOLV-B.ST");
   ASSERT_TRUE(before);
-  PcPortfolioPanel panel(vm.get(), nullptr);
-  EXPECT_TRUE(panel.staleText().isEmpty());
 
   device_->clock.advance(180 * 1000);
   EXPECT_FALSE(vm->staleSince(device_->clock.now()));
@@ -161,8 +158,6 @@ TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {
   EXPECT_EQ(after->price, before->price);
   EXPECT_EQ(vm->holding("VOLV-B.ST")->price, before->price);
   EXPECT_EQ(vm->staleSince(device_->clock.now()), before->fetchedAt);
-  const QString time = formatSkeleton(before->fetchedAt.toLocalTime(), QStringLiteral("Hm"), QStringLiteral("en"));
-  EXPECT_EQ(panel.staleText(), QStringLiteral("Prices as of %1; couldn't update").arg(time));
 
   standin_->clearFaults();
   runVoid(vm->refresh());

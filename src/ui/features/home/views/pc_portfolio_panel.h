@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "domain/portfolio.h"
-#include "ui/desktop/pc_kit.h"
+#include "ui/core/pc_kit.h"
 
 
 class QStackedWidget;

@@ -1,4 +1,4 @@
-#include "data/services/fast_json.h"
+#include "data/storage/fast_json.h"
 
 #include <simdjson.h>
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "data/repositories/record_repository.h"
-#include "temp_dir.h"
+#include "tests/data/temp_dir.h"
 
 namespace vantory {
 namespace {
