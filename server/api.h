@@ -2,7 +2,8 @@
 
 // The HTTP API under "/v1/": accounts, sessions, the signed-in user, devices, push token, support
 // tickets, status and sync. Every failure is a status with a JSON body {"error", "message"} (and
-// "reason" for a ban); 429 carries "retry-after" in seconds.
+// "reason" for a ban); 429 carries "retry-after" in seconds. Each resource's routes are in
+// server/routes/, over the guard and body readers of route_support.
 
 #include <cstddef>
 #include <cstdint>

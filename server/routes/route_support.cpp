@@ -1,0 +1,160 @@
+#include "server/routes/route_support.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "server/auth.h"
+#include "server/text.h"
+
+namespace vantory::server::routes {
+
+namespace {
+
+constexpr std::int64_t hourMillis = 3600 * 1000;
+// A device's "last seen" is written at most this often, so reads stay reads.
+constexpr std::int64_t touchEveryMillis = 60 * 1000;
+
+Response toResponse(const ApiFailure& f) {
+  ojson body;
+  body["error"] = f.code;
+  body["message"] = f.message;
+  if (f.reason) body["reason"] = *f.reason;
+  auto r = Response::json(f.status, body);
+  if (f.retryAfter) r.headers.emplace_back("retry-after", std::to_string(*f.retryAfter));
+  return r;
+}
+
+bool deviceIdWellFormed(const std::string& id) {
+  if (id.empty() || id.size() > 128) return false;
+  for (char c : id) {
+    if (c <= 32 || c >= 127) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> bearerToken(const Request& req) {
+  auto auth = req.header("Authorization");
+  if (!auth || auth->size() < 7) return std::nullopt;
+  auto scheme = usernameKey(auth->substr(0, 7));
+  if (scheme != "bearer ") return std::nullopt;
+  auto token = trim(auth->substr(7));
+  if (token.empty() || token.size() > 512) return std::nullopt;
+  return token;
+}
+
+}  // namespace
+
+void fail(int status, std::string code, std::string message) {
+  throw ApiFailure{status, std::move(code), std::move(message), std::nullopt, std::nullopt};
+}
+
+void invalid(std::string message) {
+  fail(400, "invalid", std::move(message));
+}
+
+void banned(const std::string& reason) {
+  throw ApiFailure{403, "banned", "banned", reason, std::nullopt};
+}
+
+void sessionEnded() {
+  fail(401, "unauthenticated", "the session has ended; log in again");
+}
+
+json objectBody(const Request& req) {
+  auto value = net::parseJson(req.body);
+  if (!value || !value->is_object()) invalid("the request body must be a JSON object");
+  return *value;
+}
+
+std::string requiredText(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) invalid(std::string(key) + " is required");
+  return it->get<std::string>();
+}
+
+std::optional<std::string> optionalTrimmed(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) invalid(std::string(key) + " must be text");
+  auto text = trim(it->get<std::string>());
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// The checks run in the order that makes the most specific answer win: a banned device or account
+// first, then an outdated app, then the session.
+net::Handler RouteContext::guarded(Guard guard, GuardedHandler handler) const {
+  return [&store = store, guard, handler = std::move(handler)](Request& req) -> Response {
+    try {
+      Caller caller;
+      if (auto device = req.header("X-Device-Id")) {
+        if (!deviceIdWellFormed(*device)) invalid("X-Device-Id is malformed");
+        if (auto reason = store.deviceBan(*device)) banned(*reason);
+        caller.deviceId = *device;
+      }
+      if (guard != Guard::none) {
+        if (auto minimum = store.setting("min_app_version")) {
+          auto version = req.header("X-App-Version");
+          if (!version || versionOlderThan(*version, *minimum)) {
+            fail(426, "upgrade_required", "this app version is no longer supported; please update");
+          }
+        }
+      }
+      if (guard == Guard::device && !caller.deviceId) invalid("X-Device-Id is required");
+      if (guard == Guard::session || guard == Guard::sessionAnyState) {
+        auto token = bearerToken(req);
+        if (!token) fail(401, "unauthenticated", "a session token is required");
+        const auto digest = tokenDigest(*token);
+        auto session = store.session(digest);
+        if (!session || !digestsEqual(session->tokenDigest, digest)) sessionEnded();
+        if (session->accountBan) banned(*session->accountBan);
+        if (session->deviceBan) banned(*session->deviceBan);
+        if (session->mustChangePassword && guard == Guard::session) {
+          fail(403, "must_change_password", "the password must be changed first");
+        }
+        const auto now = nowMillis();
+        if (now - session->deviceLastSeen >= touchEveryMillis) {
+          store.touchDevice(session->accountId, session->deviceId, now);
+        }
+        caller.session = std::move(session);
+      }
+      return handler(req, caller);
+    } catch (const ApiFailure& f) {
+      return toResponse(f);
+    }
+  };
+}
+
+std::string RouteContext::clientAddress(const Request& req) const {
+  if (options.trustForwardedFor) {
+    if (auto forwarded = req.header("X-Forwarded-For")) {
+      auto comma = forwarded->rfind(',');
+      auto last = trim(comma == std::string::npos ? *forwarded : forwarded->substr(comma + 1));
+      if (!last.empty()) return last;
+    }
+  }
+  return req.remoteAddress;
+}
+
+std::vector<std::string> RouteContext::failureKeys(const Request& req, std::string_view username) const {
+  return {"account:" + usernameKey(username), "address:" + clientAddress(req)};
+}
+
+void RouteContext::checkFailureBudget(const std::vector<std::string>& keys) const {
+  const auto now = nowMillis();
+  for (const auto& key : keys) {
+    auto window = store.failures(key, now - hourMillis);
+    if (window.count >= options.failedLoginsPerHour) {
+      const auto waitMillis = window.oldest + hourMillis - now;
+      throw ApiFailure{429, "rate_limited", "too many failed attempts; try again later", std::nullopt,
+                       std::max<std::int64_t>(1, (waitMillis + 999) / 1000)};
+    }
+  }
+}
+
+void RouteContext::addFailure(const std::vector<std::string>& keys) const {
+  const auto now = nowMillis();
+  for (const auto& key : keys) store.addFailure(key, now, now - hourMillis);
+}
+
+}  // namespace vantory::server::routes

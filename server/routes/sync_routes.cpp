@@ -1,0 +1,112 @@
+#include "server/routes/sync_routes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/chain.h"
+#include "domain/records.h"
+#include "server/sync_body.h"
+#include "server/text.h"
+
+namespace vantory::server::routes {
+
+void addSyncRoutes(net::Router& router, const RouteContext& context) {
+  router.add("POST", "/v1/sync", context.guarded(Guard::session, [context](Request& req, Caller& caller) {
+    const auto& options = context.options;
+    auto& store = context.store;
+    const auto body = objectBody(req);
+    const auto accountId = caller.session->accountId;
+
+    const auto seqIt = body.find("last_seq");
+    if (seqIt == body.end() || !seqIt->is_number_integer() ||
+        (seqIt->is_number_integer() && !seqIt->is_number_unsigned() && seqIt->get<std::int64_t>() < 0)) {
+      invalid("last_seq must be a whole number of at least 0");
+    }
+    const auto lastSeq = seqIt->get<std::uint64_t>();
+    const auto lastHash =
+        body.contains("last_hash") ? requiredText(body, "last_hash") : std::string(zeroHash);
+
+    std::vector<PushItem> items;
+    if (auto it = body.find("pending"); it != body.end() && !it->is_null()) {
+      if (!it->is_array()) invalid("pending must be an array");
+      if (it->size() > options.pageSize) {
+        invalid("at most " + std::to_string(options.pageSize) + " pending records per request");
+      }
+      const auto texts = pendingTexts(req.body);
+      if (!texts || texts->size() != it->size()) invalid("pending could not be read");
+      const auto now =
+          std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+      for (std::size_t i = 0; i < texts->size(); ++i) {
+        const auto& element = (*it)[i];
+        if (!element.is_object() || !element.contains("record_id") || !element["record_id"].is_string()) {
+          invalid("every pending record needs a record_id");
+        }
+        PushItem item;
+        item.recordId = element["record_id"].get<std::string>();
+        item.body = std::string((*texts)[i]);
+        if (item.body.size() > options.maxRecordBytes) {
+          item.rejection = "record is too large";
+        } else {
+          // Parsed again in key order: the validator reads the envelope as written.
+          const auto record = Json::parse(item.body);
+          item.rejection = validateRecord(record, now);
+          if (!item.rejection && record["device_id"].get<std::string>() == serverAlertsDeviceId) {
+            item.rejection = "device_id is reserved for the server";
+          }
+        }
+        items.push_back(std::move(item));
+      }
+    }
+
+    ojson accepted = ojson::object();
+    ojson rejected = ojson::object();
+    Head head;
+    if (items.empty()) {
+      head = store.head(accountId);
+    } else {
+      auto result = store.append(accountId, items, nowMillis());
+      for (const auto& [id, seq] : result.accepted) accepted[id] = seq;
+      for (const auto& [id, reason] : result.rejected) rejected[id] = reason;
+      head = result.head;
+      if (!result.inserted.empty()) context.alerts.recordsAppended(accountId, result.inserted);
+    }
+
+    // The device's position must be a point on this log: not beyond the head, and with the hash the
+    // log has there. Otherwise it starts over from the beginning.
+    bool repair = false;
+    if (lastSeq > head.seq) {
+      repair = true;
+    } else if (lastSeq == 0) {
+      repair = lastHash != zeroHash;
+    } else {
+      const auto hash =
+          lastSeq == head.seq ? std::optional<std::string>(head.hash) : store.hashAt(accountId, lastSeq);
+      repair = !hash || *hash != lastHash;
+    }
+    const std::uint64_t from = repair ? 0 : lastSeq;
+    const auto records = store.records(accountId, from, head.seq, options.pageSize);
+
+    ojson out;
+    out["accepted"] = std::move(accepted);
+    out["rejected"] = std::move(rejected);
+    if (repair) out["repair"] = true;
+    out["records"] = ojson::array();
+    std::uint64_t lastSent = from;
+    for (const auto& r : records) {
+      ojson row;
+      row["seq"] = r.seq;
+      row["body"] = r.body;
+      out["records"].push_back(std::move(row));
+      lastSent = r.seq;
+    }
+    out["more"] = lastSent < head.seq;
+    out["head_seq"] = head.seq;
+    out["head_hash"] = head.hash;
+    return Response::json(200, out);
+  }));
+}
+
+}  // namespace vantory::server::routes
