@@ -23,7 +23,9 @@ constexpr std::array<signed char, 256> kHexValue = [] {
   return t;
 }();
 
-int hexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+int hexValue(char c) {
+  return kHexValue[static_cast<unsigned char>(c)];
+}
 
 // One digest context per thread, reused: creating a context per hash costs as much as hashing a
 // short record.
@@ -100,8 +102,9 @@ std::string nextHash(std::string_view previousHash, std::uint64_t seq, std::stri
 
 ChainPosition followChain(const ChainPosition& from, const std::vector<ChainedRecord>& batch) {
   ChainPosition at = from;
-  for (const auto& record : batch) {
-    if (record.seq != at.lastSeq + 1) throw RecordsOutOfOrder();
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const ChainedRecord& record = batch[i];
+    if (record.seq != at.lastSeq + 1) throw RecordsOutOfOrder(i, at.lastSeq + 1, record.seq);
     at.lastHash = nextHash(at.lastHash, record.seq, record.body);
     at.lastSeq = record.seq;
   }

@@ -223,7 +223,7 @@ std::vector<std::pair<std::string, std::string>> RecordRepository::rejected() {
   return out;
 }
 
-std::vector<std::string> RecordRepository::storeServer(const std::vector<ServerRecord>& batch) {
+std::vector<std::string> RecordRepository::storeServer(const std::vector<ChainedRecord>& batch) {
   stateMatchesTable_ = false;
   std::vector<std::string> added;
   FastJsonReader reader;
@@ -233,10 +233,11 @@ std::vector<std::string> RecordRepository::storeServer(const std::vector<ServerR
     const Json envelope = reader.parse(record.body);
     update.reset();
     update.bind(1, record.body);
-    update.bind(2, record.seq);
+    const auto seq = static_cast<std::int64_t>(record.seq);
+    update.bind(2, seq);
     update.bind(3, field(envelope, "record_id"));
     if (update.exec() == 0) {
-      inserter.insert(envelope, record.body, record.seq);
+      inserter.insert(envelope, record.body, seq);
       added.push_back(record.body);
     }
   }

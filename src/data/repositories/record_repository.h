@@ -13,6 +13,7 @@
 
 #include "data/storage/clock.h"
 #include "data/storage/database.h"
+#include "domain/chain.h"
 #include "domain/fold.h"
 #include "domain/records.h"
 
@@ -28,12 +29,6 @@ struct ImportResult {
   int added = 0;
   int skipped = 0;                  // already in the log
   std::vector<std::string> errors;  // one line per refused element
-};
-
-// One record as the server numbered it: its sequence number and its text as received.
-struct ServerRecord {
-  std::int64_t seq = 0;
-  std::string body;
 };
 
 class RecordRepository : public QObject {
@@ -60,7 +55,7 @@ class RecordRepository : public QObject {
   // The server-side operations of a sync pass; the caller runs them inside its transaction. None of
   // them touches the state: the caller reloads when the pass changed anything.
   // Stores downloaded records and returns the bodies of those that were new to this device.
-  std::vector<std::string> storeServer(const std::vector<ServerRecord>& batch);
+  std::vector<std::string> storeServer(const std::vector<ChainedRecord>& batch);
   void applyAccepted(const std::vector<std::pair<std::string, std::int64_t>>& accepted);
   void applyRejected(const std::vector<std::pair<std::string, std::string>>& rejected);
   void resetForRepair();

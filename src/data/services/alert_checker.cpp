@@ -63,6 +63,80 @@ std::optional<QDateTime> readInstant(const std::string& text) {
       std::chrono::duration_cast<std::chrono::milliseconds>(t->time_since_epoch()).count(), Qt::UTC);
 }
 
+// Today's notification log, as the rules count it.
+std::vector<LogEntry> readLog(SQLite::Database& db, const std::string& day) {
+  std::vector<LogEntry> log;
+  SQLite::Statement select(db, "SELECT key, kind, ticker, counts, day FROM notification_log WHERE day = ?");
+  select.bind(1, day);
+  while (select.executeStep()) {
+    LogEntry e;
+    e.key = select.getColumn(0).getString();
+    e.kind = select.getColumn(1).getString();
+    if (!select.getColumn(2).isNull()) e.ticker = select.getColumn(2).getString();
+    e.counts = select.getColumn(3).getInt() != 0;
+    e.day = select.getColumn(4).getString();
+    log.push_back(std::move(e));
+  }
+  return log;
+}
+
+// The side of its target each alert was on at the last check.
+std::map<std::string, Side> readSides(SQLite::Database& db) {
+  std::map<std::string, Side> sides;
+  SQLite::Statement select(db, "SELECT alert_id, side FROM alert_sides");
+  while (select.executeStep()) {
+    sides[select.getColumn(0).getString()] =
+        select.getColumn(1).getString() == "inside" ? Side::inside : Side::outside;
+  }
+  return sides;
+}
+
+void saveSides(SQLite::Database& db, const std::map<std::string, Side>& sides, qint64 nowSecs) {
+  SQLite::Statement side(db, "INSERT OR REPLACE INTO alert_sides (alert_id, side, seen_at) VALUES (?, ?, ?)");
+  for (const auto& [id, s] : sides) {
+    side.reset();
+    side.bind(1, id);
+    side.bind(2, s == Side::inside ? "inside" : "outside");
+    side.bind(3, static_cast<int64_t>(nowSecs));
+    side.exec();
+  }
+}
+
+void saveLog(SQLite::Database& db, const std::vector<LogEntry>& log, qint64 nowSecs) {
+  SQLite::Statement insertLog(db,
+                              "INSERT OR REPLACE INTO notification_log (key, kind, ticker, day, counts, at)"
+                              " VALUES (?, ?, ?, ?, ?, ?)");
+  for (const LogEntry& e : log) {
+    insertLog.reset();
+    insertLog.bind(1, e.key);
+    insertLog.bind(2, e.kind);
+    if (e.ticker) {
+      insertLog.bind(3, *e.ticker);
+    } else {
+      insertLog.bind(3);
+    }
+    insertLog.bind(4, e.day);
+    insertLog.bind(5, e.counts ? 1 : 0);
+    insertLog.bind(6, static_cast<int64_t>(nowSecs));
+    insertLog.exec();
+  }
+}
+
+void dropSidesExcept(SQLite::Database& db, const std::set<std::string>& alive) {
+  SQLite::Statement ids(db, "SELECT alert_id FROM alert_sides");
+  std::vector<std::string> gone;
+  while (ids.executeStep()) {
+    std::string id = ids.getColumn(0).getString();
+    if (!alive.contains(id)) gone.push_back(std::move(id));
+  }
+  SQLite::Statement remove(db, "DELETE FROM alert_sides WHERE alert_id = ?");
+  for (const std::string& id : gone) {
+    remove.reset();
+    remove.bind(1, id);
+    remove.exec();
+  }
+}
+
 }  // namespace
 
 LocalNow localNow(const QDateTime& t) {
@@ -91,6 +165,38 @@ std::vector<std::pair<std::string, double>> holdingsOf(const AccountState& state
     }
   }
   return out;
+}
+
+std::vector<std::string> symbolsToQuote(const AccountState& state,
+                                        const std::vector<std::pair<std::string, double>>& holdings) {
+  std::vector<std::string> symbols;
+  std::set<std::string> seen;
+  auto want = [&](const std::string& s) {
+    if (seen.insert(s).second) symbols.push_back(s);
+  };
+  for (const auto& a : state.alerts()) {
+    if (a.value.armed) want(a.value.ticker);
+  }
+  for (const auto& t : state.tracked()) {
+    if (t.value.alertOnMoves) want(t.key());
+  }
+  for (const auto& [symbol, shares] : holdings) want(symbol);
+  return symbols;
+}
+
+std::map<std::string, Quote> freshQuotes(std::map<std::string, Quote> quotes, const QDateTime& now) {
+  std::erase_if(quotes, [&](const auto& entry) { return isStale(entry.second, now); });
+  return quotes;
+}
+
+std::map<std::string, PriceNow> pricesNow(const std::map<std::string, Quote>& quotes,
+                                          const std::function<MarketState(const std::string&)>& marketState) {
+  std::map<std::string, PriceNow> prices;
+  for (const auto& [symbol, quote] : quotes) {
+    prices[symbol] =
+        PriceNow{quote.price, quote.currency, quote.changePct(), priceState(marketState(symbol))};
+  }
+  return prices;
 }
 
 NoteText noteText(const NotificationTexts& texts, const Note& note,
@@ -181,143 +287,90 @@ QCoro::Task<std::optional<CheckResult>> AlertChecker::check(bool background) {
 
 QCoro::Task<std::optional<CheckResult>> AlertChecker::runOnce(bool background) {
   QPointer<AlertChecker> self(this);
-  if (background) {
-    SQLite::Statement select(database_.db(), "SELECT value FROM device WHERE key = 'foreground_at'");
-    if (select.executeStep()) {
-      const auto at = readInstant(select.getColumn(0).getString());
-      if (at && at->secsTo(clock_.now()) < kForegroundSecs) co_return std::nullopt;
-    }
-  }
+  if (background && foregroundChecks()) co_return std::nullopt;
 
   const std::shared_ptr<const AccountState> state = records_.stateHandle();
   const bool insights = settingTrue(*state, "notify_insights");
   const auto holdings = insights ? holdingsOf(*state) : std::vector<std::pair<std::string, double>>{};
+  const std::vector<std::string> symbols = symbolsToQuote(*state, holdings);
 
-  std::vector<std::string> symbols;
-  std::set<std::string> seen;
-  auto want = [&](const std::string& s) {
-    if (seen.insert(s).second) symbols.push_back(s);
-  };
-  for (const auto& a : state->alerts()) {
-    if (a.value.armed) want(a.value.ticker);
-  }
-  for (const auto& t : state->tracked()) {
-    if (t.value.alertOnMoves) want(t.key());
-  }
-  for (const auto& [symbol, shares] : holdings) want(symbol);
-
-  QDateTime now = clock_.now();
+  const QDateTime now = clock_.now();
   std::map<std::string, Quote> quotes;
   if (!symbols.empty()) {
     quotes = co_await market_.quotes(symbols);
     if (!self) co_return std::nullopt;
   }
-  std::map<std::string, Quote> kept;
-  std::map<std::string, PriceNow> prices;
-  for (auto& [symbol, quote] : quotes) {
-    if (isStale(quote, now)) continue;
-    const auto instrument = market_.instrument(symbol);
-    const MarketStatus status = market_.status(instrument ? instrument->exchange : std::string(), now);
-    prices[symbol] = PriceNow{quote.price, quote.currency, quote.changePct(), priceState(status.state)};
-    kept.emplace(symbol, quote);
-  }
+  const std::map<std::string, Quote> fresh = freshQuotes(std::move(quotes), now);
 
   const LocalNow local = localNow(now);
-  CheckInput input{*state, std::move(prices), {}, {}, local, std::nullopt};
-  const std::string day = dayKey(local);
-  {
-    SQLite::Statement select(database_.db(),
-                             "SELECT key, kind, ticker, counts, day FROM notification_log WHERE day = ?");
-    select.bind(1, day);
-    while (select.executeStep()) {
-      LogEntry e;
-      e.key = select.getColumn(0).getString();
-      e.kind = select.getColumn(1).getString();
-      if (!select.getColumn(2).isNull()) e.ticker = select.getColumn(2).getString();
-      e.counts = select.getColumn(3).getInt() != 0;
-      e.day = select.getColumn(4).getString();
-      input.log.push_back(std::move(e));
-    }
-    SQLite::Statement sides(database_.db(), "SELECT alert_id, side FROM alert_sides");
-    while (sides.executeStep()) {
-      input.sides[sides.getColumn(0).getString()] =
-          sides.getColumn(1).getString() == "inside" ? Side::inside : Side::outside;
-    }
-  }
+  CheckInput input{*state,
+                   pricesNow(fresh, [&](const std::string& symbol) { return marketState(symbol, now); }),
+                   readSides(database_.db()),
+                   readLog(database_.db(), dayKey(local)),
+                   local,
+                   std::nullopt};
   if (insights) {
-    input.portfolioPct = co_await portfolioDayPct(holdings, kept, state);
+    input.portfolioPct = co_await portfolioDayPct(holdings, fresh, state);
     if (!self) co_return std::nullopt;
   }
 
   CheckResult result = runCheck(input);
+  appendFired(result.fired, local);
+  storeOutcome(result, now);
+  co_await showNotes(result.notes);
+  co_return result;
+}
 
+bool AlertChecker::foregroundChecks() const {
+  SQLite::Statement select(database_.db(), "SELECT value FROM device WHERE key = 'foreground_at'");
+  if (!select.executeStep()) return false;
+  const auto at = readInstant(select.getColumn(0).getString());
+  return at && at->secsTo(clock_.now()) < kForegroundSecs;
+}
+
+MarketState AlertChecker::marketState(const std::string& symbol, const QDateTime& now) const {
+  const auto instrument = market_.instrument(symbol);
+  return market_.status(instrument ? instrument->exchange : std::string(), now).state;
+}
+
+void AlertChecker::appendFired(const std::vector<FiredAlert>& fired, const LocalNow& now) {
   // The record's time is the note key's time, to the millisecond.
   const std::string firedAt = isoUtc(std::chrono::time_point_cast<std::chrono::microseconds>(
-      std::chrono::floor<std::chrono::milliseconds>(local.utc)));
-  for (const FiredAlert& f : result.fired) {
+      std::chrono::floor<std::chrono::milliseconds>(now.utc)));
+  for (const FiredAlert& f : fired) {
     Json payload = Json::object();
     payload["fired_at"] = firedAt;
     payload["price"] = f.price;
     records_.append("alert.fired", f.alertId, payload);
   }
+}
 
+void AlertChecker::storeOutcome(const CheckResult& result, const QDateTime& now) {
   const qint64 nowSecs = now.toSecsSinceEpoch();
   database_.transaction([&] {
-    SQLite::Statement side(database_.db(),
-                           "INSERT OR REPLACE INTO alert_sides (alert_id, side, seen_at) VALUES (?, ?, ?)");
-    for (const auto& [id, s] : result.sides) {
-      side.reset();
-      side.bind(1, id);
-      side.bind(2, s == Side::inside ? "inside" : "outside");
-      side.bind(3, static_cast<int64_t>(nowSecs));
-      side.exec();
-    }
-    SQLite::Statement insertLog(database_.db(),
-                                "INSERT OR REPLACE INTO notification_log (key, kind, ticker, day, counts, at)"
-                                " VALUES (?, ?, ?, ?, ?, ?)");
-    for (const LogEntry& e : result.log) {
-      insertLog.reset();
-      insertLog.bind(1, e.key);
-      insertLog.bind(2, e.kind);
-      if (e.ticker) {
-        insertLog.bind(3, *e.ticker);
-      } else {
-        insertLog.bind(3);
-      }
-      insertLog.bind(4, e.day);
-      insertLog.bind(5, e.counts ? 1 : 0);
-      insertLog.bind(6, static_cast<int64_t>(nowSecs));
-      insertLog.exec();
-    }
-    SQLite::Statement prune(database_.db(), "DELETE FROM notification_log WHERE at < ?");
+    SQLite::Database& db = database_.db();
+    saveSides(db, result.sides, nowSecs);
+    saveLog(db, result.log, nowSecs);
+    SQLite::Statement prune(db, "DELETE FROM notification_log WHERE at < ?");
     prune.bind(1, static_cast<int64_t>(nowSecs - kLogKeepSecs));
     prune.exec();
     // Sides of alerts that no longer exist.
     std::set<std::string> alive;
     for (const auto& a : records_.state().alerts()) alive.insert(a.key());
-    SQLite::Statement ids(database_.db(), "SELECT alert_id FROM alert_sides");
-    std::vector<std::string> gone;
-    while (ids.executeStep()) {
-      std::string id = ids.getColumn(0).getString();
-      if (!alive.contains(id)) gone.push_back(std::move(id));
-    }
-    SQLite::Statement remove(database_.db(), "DELETE FROM alert_sides WHERE alert_id = ?");
-    for (const std::string& id : gone) {
-      remove.reset();
-      remove.bind(1, id);
-      remove.exec();
-    }
+    dropSidesExcept(db, alive);
   });
+}
 
+QCoro::Task<void> AlertChecker::showNotes(std::vector<Note> notes) {
+  QPointer<AlertChecker> self(this);
   const std::shared_ptr<const NotificationTexts> texts = texts_();
-  for (const Note& note : result.notes) {
+  for (const Note& note : notes) {
     const NoteText t = noteText(*texts, note, [this](const std::string& s) { return symbolFor(s); });
     const quint32 id = notificationId(note.key);
     const bool automatic = note.kind != NoteKind::priceAlert;
     co_await notifier_.show(id, t.title, t.body, t.payload, automatic);
-    if (!self) co_return result;
+    if (!self) co_return;
   }
-  co_return result;
 }
 
 QCoro::Task<std::optional<double>> AlertChecker::portfolioDayPct(

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ class LocalNotifier;
 class MarketData;
 class RecordRepository;
 struct Quote;
+enum class MarketState;
 
 // What a note says and opens.
 struct NoteText {
@@ -64,7 +66,14 @@ class AlertChecker : public QObject {
 
  private:
   class Run;
+  // One check, step by step: stand down for the foreground, fetch quotes (and rates for the
+  // insight), decide, then record, store and notify what was decided.
   QCoro::Task<std::optional<CheckResult>> runOnce(bool background);
+  [[nodiscard]] bool foregroundChecks() const;
+  [[nodiscard]] MarketState marketState(const std::string& symbol, const QDateTime& now) const;
+  void appendFired(const std::vector<FiredAlert>& fired, const LocalNow& now);
+  void storeOutcome(const CheckResult& result, const QDateTime& now);
+  QCoro::Task<void> showNotes(std::vector<Note> notes);
   QCoro::Task<std::optional<double>> portfolioDayPct(std::vector<std::pair<std::string, double>> holdings,
                                                      std::map<std::string, Quote> quotes,
                                                      std::shared_ptr<const AccountState> state);
@@ -79,8 +88,22 @@ class AlertChecker : public QObject {
   std::shared_ptr<Run> running_;
 };
 
+// The pure steps of a check; the rules themselves are runCheck's.
+
 // Symbol → total shares over every portfolio's open positions, in first-seen order.
 std::vector<std::pair<std::string, double>> holdingsOf(const AccountState& state);
+
+// The symbols a check needs prices of, each once: armed alerts' tickers, symbols watched for moves,
+// then `holdings`.
+std::vector<std::string> symbolsToQuote(const AccountState& state,
+                                        const std::vector<std::pair<std::string, double>>& holdings);
+
+// The quotes that take part in a check at `now`: none older than kFreshQuoteSecs.
+std::map<std::string, Quote> freshQuotes(std::map<std::string, Quote> quotes, const QDateTime& now);
+
+// The prices the rules see; `marketState` tells the state of a symbol's market at the check's time.
+std::map<std::string, PriceNow> pricesNow(const std::map<std::string, Quote>& quotes,
+                                          const std::function<MarketState(const std::string&)>& marketState);
 
 // The moment of `t` as the rules see it: the instant and the wall clock of `t`'s own zone.
 LocalNow localNow(const QDateTime& t);

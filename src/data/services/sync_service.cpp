@@ -6,51 +6,82 @@
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
+#include "data/services/sync_answer.h"
 #include "data/storage/clock.h"
 #include "domain/chain.h"
 
 namespace vantory {
 namespace {
 
-// An answer that does not have the shape the device relies on.
-class MalformedAnswer : public std::runtime_error {
- public:
-  explicit MalformedAnswer(const std::string& what) : std::runtime_error("malformed sync answer: " + what) {}
+// Where a pass has got to: the position followed so far, whether the stored log changed (the state is
+// then folded again), and the bodies of records new to this device.
+struct Progress {
+  ChainPosition at;
+  bool changed = false;
+  std::vector<std::string> arrived;
 };
 
-const Json* member(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
+Json syncRequest(const ChainPosition& at, const std::vector<Rec>& outbox) {
+  Json request = Json::object();
+  request["last_seq"] = static_cast<std::int64_t>(at.lastSeq);
+  request["last_hash"] = at.lastHash;
+  Json pending = Json::array();
+  for (const Rec& rec : outbox) pending.push_back(rec.toJson());
+  request["pending"] = std::move(pending);
+  return request;
 }
 
-bool flag(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  if (value == nullptr) return false;
-  if (!value->is_boolean()) throw MalformedAnswer(std::string(key) + " is not a boolean");
-  return value->get<bool>();
+// In one transaction: what the server accepted and refused, a repair, the records that came and the
+// new position `end` land together or not at all (and cost one disk sync, not four).
+void store(RecordRepository& records, SessionRepository& session, const SyncAnswer& page, ChainPosition end,
+           Progress& progress) {
+  std::vector<std::string> added;
+  records.database().transaction([&] {
+    if (!page.accepted.empty()) records.applyAccepted(page.accepted);
+    if (!page.rejected.empty()) records.applyRejected(page.rejected);
+    if (page.repair) records.resetForRepair();
+    if (!page.records.empty()) added = records.storeServer(page.records);
+    session.savePosition(static_cast<std::int64_t>(end.lastSeq), end.lastHash);
+  });
+  if (page.changesAnything()) progress.changed = true;
+  progress.at = std::move(end);
+  for (auto& body : added) progress.arrived.push_back(std::move(body));
 }
 
-std::int64_t integer(const Json& value, const std::string& what) {
-  if (!value.is_number_integer()) throw MalformedAnswer(what + " is not a whole number");
-  return value.get<std::int64_t>();
+// The copies diverge: rebuild from the server's log, sending our own records again.
+void startOver(RecordRepository& records, SessionRepository& session, Progress& progress) {
+  records.database().transaction([&] { records.resetForRepair(); });
+  progress.at = ChainPosition{};
+  session.savePosition(0, progress.at.lastHash);
+  progress.changed = true;
+}
+
+void reloadIfChanged(RecordRepository& records, const Progress& progress) {
+  if (progress.changed) records.load();
 }
 
 }  // namespace
 
 const char* syncStateName(SyncState state) {
   switch (state) {
-    case SyncState::signedOut: return "signedOut";
-    case SyncState::loginNeeded: return "loginNeeded";
-    case SyncState::unreachable: return "unreachable";
-    case SyncState::synced: return "synced";
-    case SyncState::pending: return "pending";
-    case SyncState::refused: return "refused";
+    case SyncState::signedOut:
+      return "signedOut";
+    case SyncState::loginNeeded:
+      return "loginNeeded";
+    case SyncState::unreachable:
+      return "unreachable";
+    case SyncState::synced:
+      return "synced";
+    case SyncState::pending:
+      return "pending";
+    case SyncState::refused:
+      return "refused";
   }
   return "?";
 }
 
-SyncService::SyncService(ApiClient& client, RecordRepository& records, SessionRepository& session, const Clock& clock,
-                         QObject* parent)
+SyncService::SyncService(ApiClient& client, RecordRepository& records, SessionRepository& session,
+                         const Clock& clock, QObject* parent)
     : QObject(parent), client_(client), records_(records), session_(session), clock_(clock) {}
 
 SyncService::~SyncService() = default;
@@ -69,7 +100,9 @@ void SyncService::restoreStatus() {
   publish(s);
 }
 
-std::vector<std::pair<std::string, std::string>> SyncService::refused() { return records_.rejected(); }
+std::vector<std::pair<std::string, std::string>> SyncService::refused() {
+  return records_.rejected();
+}
 
 SyncStatus SyncService::settled() {
   SyncStatus s;
@@ -111,144 +144,79 @@ QCoro::Task<bool> SyncService::pass() {
     publish(SyncStatus{});
     co_return false;
   }
-  // The position.
-  std::int64_t seq = session_.lastSeq();
-  std::string hash = session_.lastHash();
-  bool changed = false;
-  std::vector<std::string> arrived;
-  AppDatabase& db = records_.database();
+  Progress progress;
+  progress.at = ChainPosition{static_cast<std::uint64_t>(session_.lastSeq()), session_.lastHash()};
   QPointer<SyncService> self(this);
   lastRoundTrips_ = 0;
 
-  const auto reloadIfChanged = [&] {
-    if (changed) records_.load();
-  };
-
   try {
-    // At most `maxRoundTrips_` round trips.
     for (int trip = 0; trip < maxRoundTrips_; ++trip) {
       if (!session_.signedIn()) {
         // Signed out in the middle of the pass: stop here.
-        reloadIfChanged();
+        reloadIfChanged(records_, progress);
         publish(SyncStatus{});
         co_return false;
       }
-      // The outbox and the request.
-      Json request = Json::object();
-      request["last_seq"] = seq;
-      request["last_hash"] = hash;
-      Json pending = Json::array();
-      for (const Rec& rec : records_.outbox()) pending.push_back(rec.toJson());
-      request["pending"] = std::move(pending);
-      const QString path = QStringLiteral("/v1/sync");
+      Json request = syncRequest(progress.at, records_.outbox());
       const std::optional<QString> token = session_.token();
-      Json answer = co_await client_.post(path, std::move(request), token);
+      Json answer = co_await client_.post(QStringLiteral("/v1/sync"), std::move(request), token);
       if (!self) co_return false;
       lastRoundTrips_ = trip + 1;
-      if (!answer.is_object()) throw MalformedAnswer("not an object");
 
-      // What the server accepted and refused.
-      std::vector<std::pair<std::string, std::int64_t>> accepted;
-      if (const Json* a = member(answer, "accepted")) {
-        if (!a->is_object()) throw MalformedAnswer("accepted is not an object");
-        for (const auto& [id, number] : a->items()) accepted.emplace_back(id, integer(number, "accepted seq"));
-      }
-      std::vector<std::pair<std::string, std::string>> rejected;
-      if (const Json* r = member(answer, "rejected")) {
-        if (!r->is_object()) throw MalformedAnswer("rejected is not an object");
-        for (const auto& [id, reason] : r->items()) {
-          if (!reason.is_string()) throw MalformedAnswer("a rejection reason is not text");
-          rejected.emplace_back(id, reason.get<std::string>());
-        }
-      }
-      // The records must follow the position without gap; the hash follows them. Checked before
-      // anything is written, so a batch out of order leaves the device as it was.
-      const bool repair = flag(answer, "repair");
-      std::int64_t nextSeq = repair ? 0 : seq;
-      std::string nextHashValue = repair ? std::string(zeroHash) : hash;
-      std::vector<ServerRecord> batch;
-      if (Json* list = answer.contains("records") ? &answer["records"] : nullptr; list != nullptr && !list->is_null()) {
-        if (!list->is_array()) throw MalformedAnswer("records is not an array");
-        batch.reserve(list->size());
-        for (Json& item : *list) {
-          if (!item.is_object()) throw MalformedAnswer("a record is not an object");
-          const Json* s = member(item, "seq");
-          Json* body = item.contains("body") ? &item["body"] : nullptr;
-          if (s == nullptr || body == nullptr || !body->is_string()) throw MalformedAnswer("a record lacks seq or body");
-          const std::int64_t number = integer(*s, "seq");
-          if (number != nextSeq + 1) throw RecordsOutOfOrder();
-          std::string& text = body->get_ref<std::string&>();
-          nextHashValue = nextHash(nextHashValue, static_cast<std::uint64_t>(number), text);
-          nextSeq = number;
-          batch.push_back(ServerRecord{number, std::move(text)});
-        }
-      }
+      // Read and followed before anything is written: a page out of order leaves the device as it was.
+      const SyncAnswer page = readSyncAnswer(answer);
+      ChainPosition end = followChain(page.repair ? ChainPosition{} : progress.at, page.records);
+      store(records_, session_, page, std::move(end), progress);
 
-      // In one transaction: what the server accepted and refused, a repair, the records that
-      // came and the new position land together or not at all (and cost one disk sync, not four).
-      std::vector<std::string> added;
-      db.transaction([&] {
-        if (!accepted.empty()) records_.applyAccepted(accepted);
-        if (!rejected.empty()) records_.applyRejected(rejected);
-        if (repair) records_.resetForRepair();
-        if (!batch.empty()) added = records_.storeServer(batch);
-        session_.savePosition(nextSeq, nextHashValue);
-      });
-      if (!accepted.empty() || !rejected.empty() || repair || !batch.empty()) changed = true;
-      seq = nextSeq;
-      hash = std::move(nextHashValue);
-      for (auto& body : added) arrived.push_back(std::move(body));
-
-      // More to pull or to push: go on.
-      if (flag(answer, "more") || records_.pendingCount() > 0) continue;
-
-      // In step with the server's head: done.
-      const Json* headSeq = member(answer, "head_seq");
-      const Json* headHash = member(answer, "head_hash");
-      if (headSeq == nullptr || headHash == nullptr || !headHash->is_string()) {
-        throw MalformedAnswer("head_seq or head_hash is missing");
-      }
-      if (integer(*headSeq, "head_seq") == seq && headHash->get_ref<const std::string&>() == hash) break;
-
-      // The copies diverge: rebuild from the server's log, sending our own records again.
-      db.transaction([&] { records_.resetForRepair(); });
-      seq = 0;
-      hash = std::string(zeroHash);
-      session_.savePosition(seq, hash);
-      changed = true;
+      // More to pull or to push: go on. In step with the server's head: done.
+      if (moreToPull(answer) || records_.pendingCount() > 0) continue;
+      if (serverHead(answer) == progress.at) break;
+      startOver(records_, session_, progress);
     }
   } catch (const Unauthenticated&) {
-    reloadIfChanged();
-    SyncStatus s;
-    s.state = SyncState::loginNeeded;
-    s.pending = records_.pendingCount();
-    publish(s);
+    reloadIfChanged(records_, progress);
+    publishLoginNeeded();
     co_return false;
   } catch (const Banned& e) {
-    reloadIfChanged();
+    reloadIfChanged(records_, progress);
     if (onBan_) onBan_(QString::fromStdString(e.reason()));
     co_return false;
   } catch (const ApiError& e) {
     // Rate limiting carries the wait to honour; everything else counts as unreachable.
     if (const auto* limited = dynamic_cast<const RateLimited*>(&e)) requestedWait_ = limited->retryAfter();
-    reloadIfChanged();
-    ++failures_;
-    SyncStatus s;
-    s.state = SyncState::unreachable;
-    s.pending = records_.pendingCount();
-    s.unreachableSince = session_.markUnreachable(clock_.now());
-    s.lastContact = session_.lastContact();
-    publish(s);
+    reloadIfChanged(records_, progress);
+    publishUnreachable();
     co_return false;
   } catch (...) {
     // Out-of-order records, a malformed answer: the pass fails with it, status untouched; what was
     // stored before stays stored and is folded in.
-    reloadIfChanged();
+    reloadIfChanged(records_, progress);
     throw;
   }
 
-  // Settle.
-  reloadIfChanged();
+  reloadIfChanged(records_, progress);
+  concludePass(progress.arrived);
+  co_return true;
+}
+
+void SyncService::publishLoginNeeded() {
+  SyncStatus s;
+  s.state = SyncState::loginNeeded;
+  s.pending = records_.pendingCount();
+  publish(s);
+}
+
+void SyncService::publishUnreachable() {
+  ++failures_;
+  SyncStatus s;
+  s.state = SyncState::unreachable;
+  s.pending = records_.pendingCount();
+  s.unreachableSince = session_.markUnreachable(clock_.now());
+  s.lastContact = session_.lastContact();
+  publish(s);
+}
+
+void SyncService::concludePass(const std::vector<std::string>& arrived) {
   if (!arrived.empty()) {
     QList<QByteArray> bodies;
     bodies.reserve(static_cast<qsizetype>(arrived.size()));
@@ -259,7 +227,6 @@ QCoro::Task<bool> SyncService::pass() {
   requestedWait_.reset();
   session_.markReached(clock_.now());
   publish(settled());
-  co_return true;
 }
 
 }  // namespace vantory

@@ -91,6 +91,10 @@ class SyncService : public QObject {
   };
 
   QCoro::Task<bool> pass();
+  void publishLoginNeeded();
+  void publishUnreachable();
+  // A pass that got through: announce what arrived and publish where the device stands.
+  void concludePass(const std::vector<std::string>& arrived);
   void publish(SyncStatus status);
   [[nodiscard]] SyncStatus settled();
 

@@ -405,6 +405,49 @@ TEST_F(AlertCheckerTest, ServerFiredAlerts) {
 namespace vantory {
 namespace {
 
+// Only fresh quotes take part (180 seconds old still does), each with its market's state as the rules
+// know it: a closed market stops alerts, a fund's once-a-day pricing does not.
+TEST(AlertCheckPrices, FreshQuotesBecomePricesWithTheirMarketsState) {
+  const QDateTime now(QDate(2026, 3, 10), QTime(15, 0), QTimeZone::utc());
+  const auto quote = [&](const std::string& symbol, double price, double previousClose, qint64 ageSecs) {
+    Quote q;
+    q.symbol = symbol;
+    q.currency = "SEK";
+    q.price = price;
+    q.previousClose = previousClose;
+    q.fetchedAt = now.addSecs(-ageSecs);
+    return std::pair{symbol, q};
+  };
+  const std::map<std::string, Quote> quotes = {quote("OPEN", 110, 100, 0), quote("EDGE", 99, 100, 180),
+                                               quote("FUND", 50, 50, 60), quote("SHUT", 10, 8, 30),
+                                               quote("OLD", 1, 2, 181)};
+  const std::map<std::string, MarketState> markets = {{"OPEN", MarketState::open},
+                                                      {"EDGE", MarketState::open},
+                                                      {"FUND", MarketState::daily},
+                                                      {"SHUT", MarketState::closed},
+                                                      {"OLD", MarketState::open}};
+
+  const auto fresh = freshQuotes(quotes, now);
+  const auto prices = pricesNow(fresh, [&](const std::string& symbol) { return markets.at(symbol); });
+  const struct {
+    const char* symbol;
+    double pct;
+    PriceState state;
+  } expected[] = {{"EDGE", -1, PriceState::open},
+                  {"FUND", 0, PriceState::daily},
+                  {"OPEN", 10, PriceState::open},
+                  {"SHUT", 25, PriceState::closed}};
+  EXPECT_EQ(fresh.size(), std::size(expected));
+  ASSERT_EQ(prices.size(), std::size(expected));
+  for (const auto& e : expected) {
+    const PriceNow& p = prices.at(e.symbol);
+    EXPECT_EQ(p.price, quotes.at(e.symbol).price) << e.symbol;
+    EXPECT_EQ(p.currency, "SEK") << e.symbol;
+    EXPECT_NEAR(p.pct, e.pct, 1e-9) << e.symbol;
+    EXPECT_EQ(p.state, e.state) << e.symbol;
+  }
+}
+
 // Every kind of note in both languages, with the formatting of the language.
 TEST(NoteText, WordingInBothLanguages) {
   const auto symbolFor = [](const std::string& ticker) {

@@ -1,0 +1,48 @@
+#pragma once
+
+// The server's answer to POST /v1/sync read into typed values. Reading does no I/O and changes
+// nothing; the sync pass stores what an answer says. Every reader throws MalformedAnswer when the
+// part it reads does not have the shape the device relies on.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/chain.h"
+#include "domain/records.h"
+
+namespace vantory {
+
+// An answer that does not have the shape the device relies on.
+class MalformedAnswer : public std::runtime_error {
+ public:
+  explicit MalformedAnswer(const std::string& what) : std::runtime_error("malformed sync answer: " + what) {}
+};
+
+// What one answer gives the device to store; all of it is read before anything is written.
+struct SyncAnswer {
+  std::vector<std::pair<std::string, std::int64_t>> accepted;  // record id, the server's number
+  std::vector<std::pair<std::string, std::string>> rejected;   // record id, the reason
+  // The device's position is not a point on the server's log: the records start from the beginning.
+  bool repair = false;
+  std::vector<ChainedRecord> records;  // as numbered and sent, in order
+
+  [[nodiscard]] bool changesAnything() const {
+    return !accepted.empty() || !rejected.empty() || repair || !records.empty();
+  }
+};
+
+// "accepted", "rejected", "repair" and "records". The record bodies are moved out of `answer`; the
+// rest of it stays for the readers below.
+SyncAnswer readSyncAnswer(Json& answer);
+
+// "more": the server holds records after this page (absent means no).
+bool moreToPull(const Json& answer);
+
+// "head_seq" and "head_hash": the end of the server's log. Only needed once the device has caught up,
+// so it is read separately and only then.
+ChainPosition serverHead(const Json& answer);
+
+}  // namespace vantory
