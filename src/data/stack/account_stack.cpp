@@ -1,0 +1,62 @@
+#include "data/stack/account_stack.h"
+
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <utility>
+
+#include "data/stack/local_store.h"
+#include "vantory_version.h"
+
+namespace vantory {
+namespace {
+
+// The identity worked out for this installation (the record log's device id is its fallback).
+DeviceIdentity loadedIdentity(DeviceIdentity identity, const std::string& installId) {
+  identity.load(installId);
+  return identity;
+}
+
+// Loads the session; a failure comes back as a value, since waiting on a task that throws would
+// never return.
+struct Loaded {
+  std::exception_ptr error;
+};
+QCoro::Task<Loaded> loadSession(SessionRepository& session) {
+  Loaded loaded;
+  try {
+    co_await session.load();
+  } catch (...) {
+    loaded.error = std::current_exception();
+  }
+  co_return loaded;
+}
+
+std::function<bool()> permittedOrNever(std::function<bool()> permitted) {
+  if (permitted) return permitted;
+  return [] { return false; };
+}
+
+}  // namespace
+
+AccountStack::AccountStack(LocalStore& store, SecureStore& secrets, AccountOptions options)
+    : session_(store.database(), store.prefs(), secrets, std::move(options.defaultServerUrl)),
+      identity_(loadedIdentity(std::move(options.identity), store.records().deviceId())),
+      api_(
+          http_, [this] { return session_.serverUrl(); }, [this] { return identity_.banId(); },
+          QString::fromLatin1(kAppVersion)),
+      sync_(api_, store.records(), session_, store.clock()),
+      banGuard_(api_, store.database(), session_, QString::fromLatin1(kAppVersion)),
+      push_(api_, session_, options.pushTokens != nullptr ? *options.pushTokens : noPushTokens_,
+            permittedOrNever(std::move(options.notificationsPermitted))),
+      account_(api_, session_, store.records(), sync_, banGuard_, push_, identity_.name()) {
+  if (const Loaded loaded = QCoro::waitFor(loadSession(session_)); loaded.error) {
+    std::rethrow_exception(loaded.error);
+  }
+  sync_.restoreStatus();
+  banGuard_.load();
+  sync_.setBanCallback([this](const QString& reason) { banGuard_.lock(reason); });
+}
+
+AccountStack::~AccountStack() = default;
+
+}  // namespace vantory
