@@ -9,12 +9,13 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
-#include "data/services/yahoo/yahoo_market_data.h"
+#include "data/stack/local_store.h"
+#include "data/stack/market_stack.h"
+#include "data/storage/clock.h"
 #include "tests/data/market/standin.h"
-#include "tests/data/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ class LoopGapMeter {
 
 void BM_QuotesColdCache200(benchmark::State& state) {
   const auto wanted = symbols(200);
-  QNetworkAccessManager http;
   SystemClock clock;
   double requests = 0;
   double worstGapMs = 0;
@@ -76,12 +76,11 @@ void BM_QuotesColdCache200(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     testing::TempDir dir;
-    auto db = AppDatabase::open(dir.file("vantory.sqlite"));
-    InstrumentRepository instruments(*db, clock);
-    YahooClient::Options options;
-    options.baseOverride = standin().base();
-    YahooClient client(http, clock, options);
-    YahooMarketData market(client, clock, *db, instruments);
+    LocalStore store(dir.file("vantory.sqlite"), clock);
+    MarketOptions options;
+    options.base = standin().base();
+    MarketStack stack(store, options);
+    MarketData& market = stack.data();
     QCoro::waitFor(market.init());
     standin().clearLog();
 

@@ -2,10 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
-#include "data/repositories/record_repository.h"
+#include "data/stack/local_store.h"
+#include "data/storage/clock.h"
 #include "data/storage/fast_json.h"
 #include "ledger_generator.h"
 
@@ -37,20 +38,18 @@ const std::string& filledDatabase() {
   static ScratchDir dir;
   static const std::string path = [] {
     const std::string p = (dir.path / "filled.sqlite").string();
-    auto db = AppDatabase::open(p);
     SystemClock clock;
-    RecordRepository repo(*db, clock);
-    repo.load();
-    repo.importJson(exportText());
+    LocalStore store(p, clock);
+    store.records().importJson(exportText());
     return p;
   }();
   return path;
 }
 
 void BM_Load(benchmark::State& state) {
-  auto db = AppDatabase::open(filledDatabase());
   SystemClock clock;
-  RecordRepository repo(*db, clock);
+  LocalStore store(filledDatabase(), clock);
+  RecordRepository& repo = store.records();
   for (auto _ : state) {
     repo.load();
     benchmark::DoNotOptimize(repo.state().trades().size());
@@ -87,9 +86,9 @@ void BM_LoadStages(benchmark::State& state) {
 BENCHMARK(BM_LoadStages)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& state) {
-  auto db = AppDatabase::open(filledDatabase());
   SystemClock clock;
-  RecordRepository repo(*db, clock);
+  LocalStore store(filledDatabase(), clock);
+  RecordRepository& repo = store.records();
   for (auto _ : state) {
     const std::string text = repo.exportJson();
     benchmark::DoNotOptimize(text.data());
@@ -105,25 +104,28 @@ void BM_ImportIntoEmpty(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto db = AppDatabase::open((dir.path / ("import" + std::to_string(round++) + ".sqlite")).string());
-    RecordRepository repo(*db, clock);
-    repo.load();
+    LocalStore store((dir.path / ("import" + std::to_string(round++) + ".sqlite")).string(), clock);
     state.ResumeTiming();
-    const ImportResult r = repo.importJson(text);
+    const ImportResult r = store.records().importJson(text);
     benchmark::DoNotOptimize(r.added);
   }
 }
 BENCHMARK(BM_ImportIntoEmpty)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AppendDurable(benchmark::State& state) {
-  auto db = AppDatabase::open(filledDatabase());
   SystemClock clock;
-  RecordRepository repo(*db, clock);
-  repo.load();
+  LocalStore store(filledDatabase(), clock);
+  RecordRepository& repo = store.records();
   const std::string portfolio = repo.state().portfolios().begin()->key();
-  const Json payload = {{"portfolio_id", portfolio}, {"ticker", "VOLV-B.ST"},       {"shares", 10},
-                        {"price_native", 251.5},     {"native_currency", "SEK"},     {"entered_price", 251.5},
-                        {"entered_currency", "SEK"}, {"trade_time", isoUtc(clock.instant())}, {"price_source", "typed"}};
+  const Json payload = {{"portfolio_id", portfolio},
+                        {"ticker", "VOLV-B.ST"},
+                        {"shares", 10},
+                        {"price_native", 251.5},
+                        {"native_currency", "SEK"},
+                        {"entered_price", 251.5},
+                        {"entered_currency", "SEK"},
+                        {"trade_time", isoUtc(clock.instant())},
+                        {"price_source", "typed"}};
   for (auto _ : state) {
     const Rec r = repo.append("trade.add", newId(clock.instant()), payload);
     benchmark::DoNotOptimize(r.recordId.data());

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
@@ -14,16 +13,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "vantory_version.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
-#include "data/repositories/session_repository.h"
-#include "data/services/api_client.h"
+#include "data/stack/account_stack.h"
+#include "data/stack/local_store.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "data/services/sync_service.h"
-#include "platform/secure_store.h"
 #include "ledger_generator.h"
+#include "platform/secure_store.h"
+#include "tests/support/run_task.h"
 
 namespace vantory {
 namespace {
@@ -54,32 +49,7 @@ std::size_t recordCount() {
   return ok && n > 0 ? static_cast<std::size_t>(n) : 100000;
 }
 
-template <typename T>
-T wait(QCoro::Task<T> task) {
-  struct Out {
-    std::optional<T> value;
-    std::exception_ptr error;
-  };
-  auto capture = [](QCoro::Task<T> t) -> QCoro::Task<Out> {
-    try {
-      T value = co_await std::move(t);
-      co_return Out{std::move(value), nullptr};
-    } catch (...) {
-      co_return Out{std::nullopt, std::current_exception()};
-    }
-  };
-  Out out = QCoro::waitFor(capture(std::move(task)));
-  if (out.error) std::rethrow_exception(out.error);
-  return std::move(*out.value);
-}
-
-void waitVoid(QCoro::Task<> task) {
-  auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-    co_await std::move(t);
-    co_return true;
-  };
-  (void)wait(wrapped(std::move(task)));
-}
+using testing::get;
 
 // A vantory-server on a free loopback port over a fresh data folder.
 class Server {
@@ -112,25 +82,19 @@ class Server {
   quint16 port_ = 0;
 };
 
-// One installation: a database file with the session, the API client and sync over it.
+// One installation: a database file with the account and sync stack over it.
 struct Device {
   Device(const QString& path, const QString& server)
-      : database(AppDatabase::open(path.toStdString())),
-        records(*database, clock),
-        prefs(*database),
-        session(*database, prefs, store, server),
-        api(http, [server] { return server; }, [this]() -> QString { return QStringLiteral("install-") + QString::fromStdString(records.deviceId()); },
-            QString::fromLatin1(kAppVersion)),
-        sync(api, records, session, clock) {
+      : store(path.toStdString(), clock),
+        account(store, secrets,
+                {.identity = DeviceIdentity(DevicePlatform::other, {}, {}), .defaultServerUrl = server}) {
     // VANTORY_SYNC_BENCH_INDEX=1 measures with a partial index over the unsent rows, which the
     // outbox and the pending count of every round trip would use instead of scanning the table.
     if (qEnvironmentVariable("VANTORY_SYNC_BENCH_INDEX") == QStringLiteral("1")) {
-      database->db().exec(
-          "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS NULL");
+      store.database().db().exec(
+          "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason "
+          "IS NULL");
     }
-    records.load();
-    prefs.load();
-    waitVoid(session.load());
     session.setServerUrl(server);
   }
   void signIn(const QString& path, const QString& username) {
@@ -142,20 +106,18 @@ struct Device {
     } else {
       body["login"] = username.toStdString();
     }
-    const Json answer = wait(api.post(path, body));
-    waitVoid(session.signIn(answer.at("account_id").get<std::int64_t>(),
-                            QString::fromStdString(answer.at("token").get<std::string>()), username));
+    const Json answer = get(account.api().post(path, body));
+    get(session.signIn(answer.at("account_id").get<std::int64_t>(),
+                       QString::fromStdString(answer.at("token").get<std::string>()), username));
   }
 
   SystemClock clock;
-  std::unique_ptr<AppDatabase> database;
-  RecordRepository records;
-  PrefsRepository prefs;
-  MemoryStore store;
-  SessionRepository session;
-  QNetworkAccessManager http;
-  ApiClient api;
-  SyncService sync;
+  LocalStore store;
+  MemoryStore secrets;
+  AccountStack account;
+  RecordRepository& records = store.records();
+  SessionRepository& session = account.session();
+  SyncService& sync = account.sync();
 };
 
 // What the pull benchmark starts from: the server holding an account with the whole ledger.
@@ -195,16 +157,18 @@ void BM_FirstSyncToAnEmptyAccount(benchmark::State& state) {
     (void)device.records.importJson(exportText());
     device.signIn(QStringLiteral("/v1/accounts"), name);
     state.ResumeTiming();
-    const bool ok = wait(device.sync.syncNow());
+    const bool ok = get(device.sync.syncNow());
     state.PauseTiming();
-    if (!ok || device.records.pendingCount() != 0) state.SkipWithError("the first sync did not finish in one pass");
+    if (!ok || device.records.pendingCount() != 0)
+      state.SkipWithError("the first sync did not finish in one pass");
     rounds = device.sync.lastRoundTrips();
     state.ResumeTiming();
   }
   state.counters["records"] = static_cast<double>(recordCount());
   state.counters["round_trips"] = static_cast<double>(rounds);
   state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FirstSyncToAnEmptyAccount)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -221,7 +185,7 @@ void BM_FreshDevicePullsTheLedger(benchmark::State& state) {
     Device device(s.folder->filePath(QStringLiteral("pull%1.sqlite").arg(++pulls)), s.server->base());
     device.signIn(QStringLiteral("/v1/sessions"), QStringLiteral("bench1"));
     state.ResumeTiming();
-    const bool ok = wait(device.sync.syncNow());
+    const bool ok = get(device.sync.syncNow());
     state.PauseTiming();
     if (!ok || device.session.lastSeq() != static_cast<std::int64_t>(recordCount())) {
       state.SkipWithError("the pull did not bring the whole ledger in one pass");
@@ -232,7 +196,8 @@ void BM_FreshDevicePullsTheLedger(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(recordCount());
   state.counters["round_trips"] = static_cast<double>(rounds);
   state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FreshDevicePullsTheLedger)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,10 +12,8 @@
 #include <memory>
 #include <sstream>
 
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
+#include "data/stack/local_store.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
 #include "ui/core/fonts.h"
@@ -29,12 +27,9 @@ using namespace vantory;
 namespace {
 
 struct Desk {
-  explicit Desk(std::size_t records) : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))) {
-    database = AppDatabase::open(dir.filePath(QStringLiteral("vantory.sqlite")).toStdString());
-    recordLog = std::make_unique<RecordRepository>(*database, clock);
-    prefs = std::make_unique<PrefsRepository>(*database);
-    recordLog->load();
-    prefs->load();
+  explicit Desk(std::size_t records)
+      : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))),
+        store(dir.filePath(QStringLiteral("vantory.sqlite")).toStdString(), clock) {
     LedgerOptions options;
     options.records = records;
     options.seed = 5;
@@ -61,9 +56,9 @@ struct Desk {
 
   QTemporaryDir dir;
   FixedClock clock;
-  std::unique_ptr<AppDatabase> database;
-  std::unique_ptr<RecordRepository> recordLog;
-  std::unique_ptr<PrefsRepository> prefs;
+  LocalStore store;
+  RecordRepository* recordLog = &store.records();
+  PrefsRepository* prefs = &store.prefs();
   std::unique_ptr<testing::FakeMarket> market;
   std::unique_ptr<PortfolioViewModel> vm;
   QWidget window;

@@ -11,11 +11,8 @@
 #include <memory>
 #include <sstream>
 
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
+#include "data/stack/local_store.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
 #include "ui/core/fonts.h"
@@ -29,12 +26,9 @@ using namespace vantory;
 namespace {
 
 struct Home {
-  explicit Home(std::size_t records) : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))) {
-    database = AppDatabase::open(QString(dir.path() + QStringLiteral("/vantory.sqlite")).toStdString());
-    recordLog = std::make_unique<RecordRepository>(*database, clock);
-    prefs = std::make_unique<PrefsRepository>(*database);
-    recordLog->load();
-    prefs->load();
+  explicit Home(std::size_t records)
+      : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))),
+        store(QString(dir.path() + QStringLiteral("/vantory.sqlite")).toStdString(), clock) {
     LedgerOptions options;
     options.records = records;
     options.seed = 5;
@@ -61,9 +55,9 @@ struct Home {
 
   QTemporaryDir dir;
   FixedClock clock;
-  std::unique_ptr<AppDatabase> database;
-  std::unique_ptr<RecordRepository> recordLog;
-  std::unique_ptr<PrefsRepository> prefs;
+  LocalStore store;
+  RecordRepository* recordLog = &store.records();
+  PrefsRepository* prefs = &store.prefs();
   std::unique_ptr<testing::FakeMarket> market;
   std::unique_ptr<PortfolioViewModel> vm;
   QWidget window;
@@ -96,7 +90,8 @@ BENCHMARK(BM_QuoteRefreshToRepaint)->Arg(100'000)->Unit(benchmark::kMillisecond)
 void BM_QuoteRefreshFiguresOnly(benchmark::State& state) {
   if (!home_) home_ = std::make_unique<Home>(static_cast<std::size_t>(state.range(0)));
   Home& home = *home_;
-  PortfolioViewModel vm(home.market.get(), *home.prefs, *home.recordLog, home.clock, nullptr, std::chrono::hours(24));
+  PortfolioViewModel vm(home.market.get(), *home.prefs, *home.recordLog, home.clock, nullptr,
+                        std::chrono::hours(24));
   int turn = 0;
   for (auto _ : state) {
     home.market->setMove((++turn % 2 == 0) ? 0.02 : -0.02);

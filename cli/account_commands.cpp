@@ -6,28 +6,17 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <cstdlib>
 #include <exception>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
 
-#include "vantory_version.h"
 #include "cli/text_table.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
-#include "data/repositories/session_repository.h"
-#include "data/services/account_service.h"
-#include "data/services/api_client.h"
-#include "data/services/ban_guard.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "data/services/device_identity.h"
 #include "data/services/endpoints.h"
-#include "data/services/push.h"
-#include "data/services/sync_service.h"
+#include "data/stack/account_stack.h"
+#include "data/stack/local_store.h"
+#include "data/storage/clock.h"
 #include "platform/keychain_secure_store.h"
 
 namespace vantory::cli {
@@ -81,10 +70,7 @@ Options parse(const std::vector<std::string>& args) {
       o.positional.push_back(a);
     }
   }
-  if (o.db.empty()) {
-    const char* env = std::getenv("VANTORY_DB");
-    o.db = env != nullptr && *env != '\0' ? std::string(env) : AppDatabase::defaultPath().toStdString();
-  }
+  if (o.db.empty()) o.db = LocalStore::pathFromEnvironment();
   return o;
 }
 
@@ -153,62 +139,32 @@ inline void wait(QCoro::Task<> task) {
 // The program's account and sync services over one database, for the length of a command.
 class Stack {
  public:
-  Stack(const Options& o)
-      : database_(AppDatabase::open(o.db)),
-        records(*database_, clock),
-        prefs(*database_),
-        store_(KeychainSecureStore::serviceFor(QString::fromStdString(o.db), AppDatabase::defaultPath())),
-        session(*database_, prefs, store_, endpoints::defaultServerUrl()),
-        identity(DeviceIdentity::forThisPlatform()),
-        api(http_, [this] { return session.serverUrl(); }, [this] { return identity.banId(); },
-            QString::fromLatin1(kAppVersion)),
-        sync(api, records, session, clock),
-        ban(api, *database_, session, QString::fromLatin1(kAppVersion)),
-        push_(api, session, tokens_, [] { return false; }) {
-    records.load();
-    prefs.load();
-    wait(session.load());
-    identity.load(records.deviceId());
-    account = std::make_unique<AccountService>(api, session, records, sync, ban, push_, identity.name());
-    ban.load();
-    sync.setBanCallback([this](const QString& reason) { ban.lock(reason); });
+  explicit Stack(const Options& o)
+      : store_(o.db, clock_),
+        secrets_(KeychainSecureStore::serviceFor(QString::fromStdString(store_.path()),
+                                                 AppDatabase::defaultPath())),
+        account_(store_, secrets_) {
     // A given address is kept as the program keeps the one typed on its account screen.
     if (o.server) {
-      session.setServerUrl(endpoints::checkedServerUrl(QString::fromStdString(*o.server), "--server").toString());
-    } else if (const QString env = qEnvironmentVariable(endpoints::kServerUrlVariable).trimmed(); !env.isEmpty()) {
-      session.setServerUrl(endpoints::checkedServerUrl(env, endpoints::kServerUrlVariable).toString());
+      session().setServerUrl(
+          endpoints::checkedServerUrl(QString::fromStdString(*o.server), "--server").toString());
+    } else if (const QString env = qEnvironmentVariable(endpoints::kServerUrlVariable).trimmed();
+               !env.isEmpty()) {
+      session().setServerUrl(endpoints::checkedServerUrl(env, endpoints::kServerUrlVariable).toString());
     }
   }
 
- private:
-  std::unique_ptr<AppDatabase> database_;
-
- public:
-  SystemClock clock;
-  RecordRepository records;
-  PrefsRepository prefs;
+  RecordRepository& records() { return store_.records(); }
+  SessionRepository& session() { return account_.session(); }
+  SyncService& sync() { return account_.sync(); }
+  BanGuard& ban() { return account_.banGuard(); }
+  AccountService& account() { return account_.accountService(); }
 
  private:
-  KeychainSecureStore store_;
-
- public:
-  SessionRepository session;
-  DeviceIdentity identity;
-
- private:
-  QNetworkAccessManager http_;
-
- public:
-  ApiClient api;
-  SyncService sync;
-  BanGuard ban;
-
- private:
-  NoPushTokens tokens_;
-  PushRegistrar push_;
-
- public:
-  std::unique_ptr<AccountService> account;
+  SystemClock clock_;
+  LocalStore store_;
+  KeychainSecureStore secrets_;
+  AccountStack account_;
 };
 
 std::string when(const std::optional<QDateTime>& time) {
@@ -217,7 +173,8 @@ std::string when(const std::optional<QDateTime>& time) {
   const QDate today = QDate::currentDate();
   const QLocale english(QLocale::English);
   if (local.date() == today) return english.toString(local, QStringLiteral("HH:mm")).toStdString();
-  if (local.date().year() == today.year()) return english.toString(local, QStringLiteral("d MMM HH:mm")).toStdString();
+  if (local.date().year() == today.year())
+    return english.toString(local, QStringLiteral("d MMM HH:mm")).toStdString();
   return english.toString(local, QStringLiteral("d MMM yyyy HH:mm")).toStdString();
 }
 
@@ -249,15 +206,16 @@ std::string statusLine(const SyncStatus& s) {
 }
 
 void printRefused(Stack& stack, std::ostream& out) {
-  for (const auto& [id, reason] : stack.sync.refused()) out << "  • " << reason << " (" << id << ")\n";
+  for (const auto& [id, reason] : stack.sync().refused()) out << "  • " << reason << " (" << id << ")\n";
 }
 
-int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::ostream& out, std::ostream& err) {
+int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::ostream& out,
+           std::ostream& err) {
   if (o.positional.size() != 2) throw UsageError(kAccountUsage);
   const QString username = QString::fromStdString(o.positional[1]);
-  if (stack.session.signedIn()) {
-    err << "vantory-cli: already signed in as " << stack.session.username().value_or(QString()).toStdString()
-        << "; log out first\n";
+  if (stack.session().signedIn()) {
+    err << "vantory-cli: already signed in as "
+        << stack.session().username().value_or(QString()).toStdString() << "; log out first\n";
     return 1;
   }
   const std::string password = readPassword(in, err, "Password: ");
@@ -267,67 +225,73 @@ int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::o
   }
   try {
     if (signUp) {
-      wait(stack.account->signUp(username, QString::fromStdString(password),
-                                QString::fromStdString(o.email.value_or(std::string())), o.replace));
+      wait(stack.account().signUp(username, QString::fromStdString(password),
+                                  QString::fromStdString(o.email.value_or(std::string())), o.replace));
     } else {
-      wait(stack.account->logIn(username, QString::fromStdString(password), o.replace));
+      wait(stack.account().logIn(username, QString::fromStdString(password), o.replace));
     }
   } catch (const AccountSwitchNeeded& e) {
-    const std::string previous = e.lastUsername() ? "\"" + e.lastUsername()->toStdString() + "\"" : "another account";
+    const std::string previous =
+        e.lastUsername() ? "\"" + e.lastUsername()->toStdString() + "\"" : "another account";
     err << "This device holds records already synced with " << previous << ". Signing in as \""
         << username.trimmed().toStdString()
         << "\" removes them from this device (they stay on the server); records never synced go to the new "
            "account.\nNothing was changed. Run again with --replace to confirm.\n";
     return 1;
   }
-  out << (signUp ? "Signed up as " : "Logged in as ") << stack.session.username().value_or(QString()).toStdString()
-      << " on " << stack.session.serverUrl().toStdString() << "\n";
-  if (stack.session.mustChangePassword()) out << "The server asks for a new password before syncing.\n";
-  out << statusLine(stack.sync.status()) << "\n";
+  out << (signUp ? "Signed up as " : "Logged in as ")
+      << stack.session().username().value_or(QString()).toStdString() << " on "
+      << stack.session().serverUrl().toStdString() << "\n";
+  if (stack.session().mustChangePassword()) out << "The server asks for a new password before syncing.\n";
+  out << statusLine(stack.sync().status()) << "\n";
   return 0;
 }
 
 int status(Stack& stack, std::ostream& out) {
   std::vector<std::vector<std::string>> rows;
-  if (stack.session.signedIn()) {
-    rows.push_back({"Signed in as", stack.session.username().value_or(QString()).toStdString() + " (account " +
-                                        std::to_string(stack.session.accountId().value_or(0)) + ")"});
+  if (stack.session().signedIn()) {
+    rows.push_back({"Signed in as", stack.session().username().value_or(QString()).toStdString() +
+                                        " (account " +
+                                        std::to_string(stack.session().accountId().value_or(0)) + ")"});
   } else {
     rows.push_back({"Signed in as", "nobody (signed out)"});
-    if (stack.session.lastUsername()) rows.push_back({"Last account", stack.session.lastUsername()->toStdString()});
+    if (stack.session().lastUsername())
+      rows.push_back({"Last account", stack.session().lastUsername()->toStdString()});
   }
-  const QString server = stack.session.serverUrl();
+  const QString server = stack.session().serverUrl();
   rows.push_back({"Server", server.isEmpty() ? "(none set)" : server.toStdString()});
-  rows.push_back({"Pending", std::to_string(stack.records.pendingCount())});
-  rows.push_back({"Refused", std::to_string(stack.records.rejected().size())});
-  if (stack.session.lastContact()) rows.push_back({"Last contact", when(stack.session.lastContact())});
-  if (stack.session.unreachableSince()) rows.push_back({"Offline since", when(stack.session.unreachableSince())});
-  if (stack.ban.banReason()) rows.push_back({"Locked by the server", stack.ban.banReason()->toStdString()});
+  rows.push_back({"Pending", std::to_string(stack.records().pendingCount())});
+  rows.push_back({"Refused", std::to_string(stack.records().rejected().size())});
+  if (stack.session().lastContact()) rows.push_back({"Last contact", when(stack.session().lastContact())});
+  if (stack.session().unreachableSince())
+    rows.push_back({"Offline since", when(stack.session().unreachableSince())});
+  if (stack.ban().banReason())
+    rows.push_back({"Locked by the server", stack.ban().banReason()->toStdString()});
   printTable(out, rows);
-  if (!stack.session.secureStorageProblem().isEmpty()) {
-    out << stack.session.secureStorageProblem().toStdString() << "\n";
+  if (!stack.session().secureStorageProblem().isEmpty()) {
+    out << stack.session().secureStorageProblem().toStdString() << "\n";
   }
   printRefused(stack, out);
   return 0;
 }
 
 int syncOnce(Stack& stack, std::ostream& out, std::ostream& err) {
-  stack.sync.restoreStatus();
-  if (!stack.session.signedIn()) {
+  if (!stack.session().signedIn()) {
     err << "vantory-cli: not signed in; use vantory-cli account login USERNAME\n";
     return 1;
   }
-  const bool ok = wait(stack.sync.syncNow());
-  if (stack.ban.banReason()) {
-    err << "This device is locked by the server: " << stack.ban.banReason()->toStdString() << "\n";
+  const bool ok = wait(stack.sync().syncNow());
+  if (stack.ban().banReason()) {
+    err << "This device is locked by the server: " << stack.ban().banReason()->toStdString() << "\n";
     return 1;
   }
-  out << statusLine(stack.sync.status()) << "\n";
-  if (stack.sync.status().state == SyncState::refused) printRefused(stack, out);
+  out << statusLine(stack.sync().status()) << "\n";
+  if (stack.sync().status().state == SyncState::refused) printRefused(stack, out);
   return ok ? 0 : 1;
 }
 
-int dispatch(const std::string& command, const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+int dispatch(const std::string& command, const Options& o, std::istream& in, std::ostream& out,
+             std::ostream& err) {
   if (command == "sync" && !o.positional.empty()) throw UsageError(kAccountUsage);
   if (command == "account" && o.positional.empty()) throw UsageError(kAccountUsage);
   const std::string sub = command == "sync" ? "sync" : o.positional[0];
@@ -340,12 +304,12 @@ int dispatch(const std::string& command, const Options& o, std::istream& in, std
   if (sub == "status") return status(stack, out);
   // logout
   if (o.positional.size() != 1) throw UsageError(kAccountUsage);
-  const bool wasSignedIn = stack.session.signedIn();
+  const bool wasSignedIn = stack.session().signedIn();
   if (o.erase) {
-    wait(stack.account->logOutAndErase());
+    wait(stack.account().logOutAndErase());
     out << "Logged out; this device's local data was erased.\n";
   } else {
-    wait(stack.account->logOut());
+    wait(stack.account().logOut());
     out << (wasSignedIn ? "Logged out. The local data stays on this device.\n" : "Not signed in.\n");
   }
   return 0;

@@ -8,11 +8,10 @@
 #include <sstream>
 
 #include "cli/figures_json.h"
-#include "cli/text_table.h"
 #include "cli/quote_command.h"
-#include "data/repositories/record_repository.h"
+#include "cli/text_table.h"
+#include "data/stack/local_store.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "domain/ledger_math.h"
 
 namespace vantory::cli {
@@ -50,10 +49,7 @@ Options parse(const std::vector<std::string>& args) {
       o.positional.push_back(a);
     }
   }
-  if (o.db.empty()) {
-    const char* env = std::getenv("VANTORY_DB");
-    o.db = env != nullptr && *env != '\0' ? std::string(env) : AppDatabase::defaultPath().toStdString();
-  }
+  if (o.db.empty()) o.db = LocalStore::pathFromEnvironment();
   return o;
 }
 
@@ -66,7 +62,8 @@ std::string readFile(const std::string& path) {
 }
 
 void expectPositional(const Options& o, std::size_t min, std::size_t max, const char* usage) {
-  if (o.positional.size() < min || o.positional.size() > max) throw UsageError(std::string("usage: ") + usage);
+  if (o.positional.size() < min || o.positional.size() > max)
+    throw UsageError(std::string("usage: ") + usage);
 }
 
 std::string number(double v) {
@@ -90,7 +87,8 @@ int doImport(RecordRepository& repo, const Options& o, std::ostream& out) {
   const std::string text = readFile(o.positional[0]);
   try {
     const ImportResult r = repo.importJson(text);
-    out << r.added << " added \u00b7 " << r.skipped << " already here \u00b7 " << r.errors.size() << " refused\n";
+    out << r.added << " added \u00b7 " << r.skipped << " already here \u00b7 " << r.errors.size()
+        << " refused\n";
     for (const auto& line : r.errors) out << line << '\n';
     return 0;
   } catch (const NotAnExport& e) {
@@ -113,7 +111,8 @@ int doExport(RecordRepository& repo, const Options& o, std::ostream& out) {
     f << text;
     if (!f.flush()) throw std::runtime_error("cannot write " + o.positional[0]);
   }
-  if (std::rename(tmp.c_str(), o.positional[0].c_str()) != 0) throw std::runtime_error("cannot write " + o.positional[0]);
+  if (std::rename(tmp.c_str(), o.positional[0].c_str()) != 0)
+    throw std::runtime_error("cannot write " + o.positional[0]);
   return 0;
 }
 
@@ -150,9 +149,9 @@ int doState(const RecordRepository& repo, const Options& o, std::ostream& out) {
   }
   printTable(out, rows);
   out << '\n'
-      << s.trades().size() << " trades, " << s.tracked().size() << " tracked tickers, " << s.deductions().size()
-      << " deductions, " << s.settings().size() << " settings, " << s.alerts().size() << " alerts, "
-      << s.reminders().size() << " reminders\n";
+      << s.trades().size() << " trades, " << s.tracked().size() << " tracked tickers, "
+      << s.deductions().size() << " deductions, " << s.settings().size() << " settings, " << s.alerts().size()
+      << " alerts, " << s.reminders().size() << " reminders\n";
   return 0;
 }
 
@@ -169,14 +168,16 @@ int doPositions(const RecordRepository& repo, const Options& o, std::ostream& ou
     const std::string name = portfolio != nullptr ? portfolio->name : byPortfolio.key();
     for (const auto& p : byPortfolio.value) {
       rows.push_back({name, p.key(), number(p.value.shares), p.value.avgCost ? number(*p.value.avgCost) : "-",
-                      number(p.value.costBasis), number(p.value.realizedGain), p.value.oversold ? "yes" : ""});
+                      number(p.value.costBasis), number(p.value.realizedGain),
+                      p.value.oversold ? "yes" : ""});
     }
   }
   printTable(out, rows);
   return 0;
 }
 
-int doFigures(const RecordRepository& repo, AppDatabase& database, const Options& o, std::ostream& out) {
+int doFigures(LocalStore& store, const Options& o, std::ostream& out) {
+  const RecordRepository& repo = store.records();
   expectPositional(o, 1, 1, "vantory-cli figures PORTFOLIO_ID [--json] [--quotes FILE]");
   Json quotes = Json::object();
   if (!o.quotes.empty()) {
@@ -187,7 +188,7 @@ int doFigures(const RecordRepository& repo, AppDatabase& database, const Options
     }
   } else if (repo.state().portfolios().find(o.positional[0]) != nullptr) {
     // No file: the live quotes and rates of the portfolio's tickers (VANTORY_QUOTE_BASE applies).
-    quotes = liveFiguresQuotes(database, repo.state(), o.positional[0]);
+    quotes = liveFiguresQuotes(store, o.positional[0]);
   }
   const Json figures = figuresJson(repo.state(), o.positional[0], quotes);
   if (o.json) {
@@ -202,20 +203,20 @@ int doFigures(const RecordRepository& repo, AppDatabase& database, const Options
 
 int runLedgerCommand(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err) {
-  static const std::vector<std::string> commands = {"import", "export", "add", "state", "positions", "figures"};
+  static const std::vector<std::string> commands = {"import", "export",    "add",
+                                                    "state",  "positions", "figures"};
   if (std::find(commands.begin(), commands.end(), command) == commands.end()) return -1;
   try {
     const Options o = parse(args);
-    auto database = AppDatabase::open(o.db);
     SystemClock clock;
-    RecordRepository repo(*database, clock);
-    repo.load();
+    LocalStore store(o.db, clock);
+    RecordRepository& repo = store.records();
     if (command == "import") return doImport(repo, o, out);
     if (command == "export") return doExport(repo, o, out);
     if (command == "add") return doAdd(repo, o, out, err);
     if (command == "state") return doState(repo, o, out);
     if (command == "positions") return doPositions(repo, o, out);
-    return doFigures(repo, *database, o, out);
+    return doFigures(store, o, out);
   } catch (const UsageError& e) {
     err << "vantory-cli " << command << ": " << e.what() << '\n';
     return 2;

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
 #include <cstdlib>
 #include <iomanip>
 #include <memory>
@@ -13,10 +12,10 @@
 #include <sstream>
 
 #include "cli/figures_json.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/storage/clock.h"
 #include "data/services/endpoints.h"
-#include "data/services/yahoo/yahoo_market_data.h"
+#include "data/stack/local_store.h"
+#include "data/stack/market_stack.h"
+#include "data/storage/clock.h"
 #include "domain/ledger_math.h"
 
 namespace vantory::cli {
@@ -25,20 +24,9 @@ namespace {
 // The market data service over one event loop for the length of a command.
 class LiveMarket {
  public:
-  explicit LiveMarket(AppDatabase& database) : instruments_(database, clock_) {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "vantory-cli";
-      static char* argv[] = {name, nullptr};
-      app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    YahooClient::Options options;
-    options.baseOverride = endpoints::quoteBaseFromEnvironment();
-    http_ = std::make_unique<QNetworkAccessManager>();
-    client_ = std::make_unique<YahooClient>(*http_, clock_, options);
-    instruments_.load();
-    market_ = std::make_unique<YahooMarketData>(*client_, clock_, database, instruments_);
-    QCoro::waitFor(market_->init());
+  explicit LiveMarket(LocalStore& store)
+      : app_(applicationIfNone()), market_(store, MarketOptions::fromEnvironment()) {
+    QCoro::waitFor(market_.data().init());
   }
 
   // Runs a task of the service to its end on the event loop. The service never throws for market
@@ -48,16 +36,19 @@ class LiveMarket {
     return QCoro::waitFor(std::move(task));
   }
 
-  YahooMarketData& market() { return *market_; }
-  const Clock& clock() const { return clock_; }
+  MarketData& market() { return market_.data(); }
 
  private:
+  static std::unique_ptr<QCoreApplication> applicationIfNone() {
+    if (QCoreApplication::instance() != nullptr) return nullptr;
+    static int argc = 1;
+    static char name[] = "vantory-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
+  }
+
   std::unique_ptr<QCoreApplication> app_;
-  SystemClock clock_;
-  InstrumentRepository instruments_;
-  std::unique_ptr<QNetworkAccessManager> http_;
-  std::unique_ptr<YahooClient> client_;
-  std::unique_ptr<YahooMarketData> market_;
+  MarketStack market_;
 };
 
 std::string fixed(double v, int decimals) {
@@ -96,15 +87,13 @@ int runQuote(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "vantory-cli quote: usage: vantory-cli quote SYMBOL... [--json] [--db FILE]\n";
     return 2;
   }
-  if (dbPath.empty()) {
-    const char* env = std::getenv("VANTORY_DB");
-    dbPath = env != nullptr && *env != '\0' ? std::string(env) : AppDatabase::defaultPath().toStdString();
-  }
+  if (dbPath.empty()) dbPath = LocalStore::pathFromEnvironment();
   try {
-    auto database = AppDatabase::open(dbPath);
-    LiveMarket live(*database);
+    SystemClock clock;
+    LocalStore store(dbPath, clock);
+    LiveMarket live(store);
     const auto quotes = live.wait(live.market().quotes(symbols));
-    const QDateTime now = live.clock().now();
+    const QDateTime now = clock.now();
     int missing = 0;
     Json rows = Json::array();
     std::vector<std::vector<std::string>> table = {{"SYMBOL", "PRICE", "CHANGE", "CURRENCY", "STATE"}};
@@ -144,13 +133,14 @@ int runQuote(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 }
 
-Json liveFiguresQuotes(AppDatabase& database, const AccountState& state, const std::string& portfolioId) {
+Json liveFiguresQuotes(LocalStore& store, const std::string& portfolioId) {
+  const AccountState& state = store.records().state();
   std::vector<std::string> tickers;
   for (const auto& byPortfolio : positions(state)) {
     if (byPortfolio.key() != portfolioId) continue;
     for (const auto& p : byPortfolio.value) tickers.push_back(p.key());
   }
-  LiveMarket live(database);
+  LiveMarket live(store);
   const auto quotes = live.wait(live.market().quotes(tickers));
   Json result{{"quotes", Json::object()}, {"sek_per", Json::object()}};
   for (const auto& [ticker, q] : quotes) {

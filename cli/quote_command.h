@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "data/storage/database.h"
 #include "domain/fold.h"
+
+namespace vantory {
+class LocalStore;
+}
 
 namespace vantory::cli {
 
@@ -17,9 +20,9 @@ namespace vantory::cli {
 // symbol has a quote, 1 when one has none, 2 for a usage or configuration error.
 int runQuote(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// The quotes and rates a portfolio's figures need, in the shape figuresJson reads. Market trouble
-// never fails: a ticker without a quote is left out and a missing rate counts as 1 there. Throws
-// endpoints::EndpointError when VANTORY_QUOTE_BASE is unusable.
-Json liveFiguresQuotes(AppDatabase& database, const AccountState& state, const std::string& portfolioId);
+// The quotes and rates the figures of one of the store's portfolios need, in the shape figuresJson
+// reads. Market trouble never fails: a ticker without a quote is left out and a missing rate counts
+// as 1 there. Throws endpoints::EndpointError when VANTORY_QUOTE_BASE is unusable.
+Json liveFiguresQuotes(LocalStore& store, const std::string& portfolioId);
 
 }  // namespace vantory::cli

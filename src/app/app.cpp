@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -17,29 +15,18 @@
 #include "app/background_sync.h"
 #include "app/main_window.h"
 #include "app/vantory_app.h"
-#include "vantory_version.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
-#include "data/repositories/session_repository.h"
-#include "data/services/account_service.h"
-#include "data/services/api_client.h"
-#include "data/services/ban_guard.h"
-#include "data/services/device_identity.h"
-#include "data/services/push.h"
-#include "data/services/sync_service.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "data/services/endpoints.h"
-#include "data/services/yahoo/yahoo_client.h"
-#include "data/services/yahoo/yahoo_market_data.h"
 #include "data/services/notifier.h"
+#include "data/stack/account_stack.h"
+#include "data/stack/local_store.h"
+#include "data/stack/market_stack.h"
+#include "data/storage/clock.h"
 #include "l10n/app_locale.h"
-#include "ui/core/notification_texts.h"
 #include "l10n/language.h"
 #include "platform/keychain_secure_store.h"
 #include "ui/core/fonts.h"
+#include "ui/core/notification_texts.h"
 #include "ui/core/theme.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {
@@ -83,23 +70,6 @@ class FirstFrameProbe : public QObject {
 
 }  // namespace
 
-namespace {
-
-// Loads the session; a failure comes back as a value instead of hanging the wait.
-struct Loaded {
-  std::exception_ptr error;
-};
-QCoro::Task<Loaded> loadSession(SessionRepository& session) {
-  try {
-    co_await session.load();
-  } catch (...) {
-    co_return Loaded{std::current_exception()};
-  }
-  co_return Loaded{};
-}
-
-}  // namespace
-
 StartOptions parseStartOptions(const QStringList& arguments) {
   StartOptions options;
   options.hidden = arguments.contains(QStringLiteral("--hidden"));
@@ -132,98 +102,59 @@ int appMain(int argc, char* argv[]) {
     (void)Language::instance();
     mark("ui bindings");
 
-    // 2. The database in the application-support folder (VANTORY_DB picks another file).
-    QString path = qEnvironmentVariable("VANTORY_DB");
-    if (path.isEmpty()) {
-      path = AppDatabase::defaultPath();
-      QDir().mkpath(QFileInfo(path).absolutePath());
-    }
-    std::unique_ptr<AppDatabase> database = AppDatabase::open(path.toStdString());
-    mark("database open");
-
-    // 3. The repositories on the database.
+    // 2. The local store: the database in the application-support folder (VANTORY_DB picks another
+    // file) and the repositories on it, loaded one after the other.
     SystemClock clock;
-    RecordRepository records(*database, clock);
-    PrefsRepository prefs(*database);
-    InstrumentRepository instruments(*database, clock);
+    LocalStore store(LocalStore::pathFromEnvironment(), clock, mark);
 
-    // 4. Load them (one connection, one thread: one after the other).
-    records.load();
-    mark("record log loaded");
-    prefs.load();
-    instruments.load();
-    mark("stores loaded");
-
-    // 5. The quote client (one-second pause before its retry, ten-second request time-out) and the
-    // market data on it, the database and the instruments.
-    QNetworkAccessManager quoteHttp;
-    YahooClient::Options quoteOptions;
-    quoteOptions.retryDelay = std::chrono::milliseconds(1000);
-    quoteOptions.requestTimeout = std::chrono::milliseconds(10000);
-    quoteOptions.baseOverride = endpoints::quoteBaseFromEnvironment();
-    YahooClient quoteClient(quoteHttp, clock, quoteOptions);
-    YahooMarketData marketData(quoteClient, clock, *database, instruments);
-    QCoro::waitFor(marketData.init());
+    // 3. The market data: the quote client (one-second pause before its retry, ten-second request
+    // time-out, VANTORY_QUOTE_BASE when set) and the market data on it, the database and the
+    // instruments.
+    MarketStack market(store, MarketOptions::fromEnvironment());
+    QCoro::waitFor(market.data().init());
     mark("market data ready");
 
-    // 6.–10. Session, device identity, API client, sync service and ban guard.
-    // 6. The session, its token in the system keyring (one keyring entry per database file).
-    KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path, AppDatabase::defaultPath()));
-    SessionRepository session(*database, prefs, secureStore, endpoints::defaultServerUrl());
-    if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error) std::rethrow_exception(loaded.error);
-    // 7. The device identity, from the machine or else the installation's id.
-    DeviceIdentity deviceIdentity = DeviceIdentity::forThisPlatform();
-    deviceIdentity.load(records.deviceId());
-    // 8. The API client: the session's current address and the device's identity on every request.
-    QNetworkAccessManager apiHttp;
-    ApiClient api(
-        apiHttp, [&session] { return session.serverUrl(); }, [&deviceIdentity] { return deviceIdentity.banId(); },
-        QString::fromLatin1(kAppVersion));
-    // 9. Sync, showing at once an outage recorded before a restart.
-    SyncService sync(api, records, session, clock);
-    sync.restoreStatus();
-    // 10. The ban guard: a ban from any pass locks; one probe now, not awaited.
-    BanGuard banGuard(api, *database, session, QString::fromLatin1(kAppVersion));
-    banGuard.load();
-    sync.setBanCallback([&banGuard](const QString& reason) { banGuard.lock(reason); });
-    (void)banGuard.check();
+    // 4. Account and sync: the session with its token in the system keyring (one keyring entry per
+    // database file), the device identity, the API client, sync (showing at once an outage recorded
+    // before a restart), the ban guard (a ban from any pass locks), push registration and the account
+    // service. Push registration asks the desktop notifier, set up in step 5, whether notifications
+    // are permitted.
+    KeychainSecureStore secureStore(
+        KeychainSecureStore::serviceFor(QString::fromStdString(store.path()), AppDatabase::defaultPath()));
+    LocalNotifier notifier(true, makeDesktopNotifications(), std::make_unique<TrayMessageNotifications>(),
+                           &store.prefs(), &clock);
+    AccountStack account(store, secureStore,
+                         {.notificationsPermitted = [&notifier] { return notifier.permitted(); }});
+    // One ban probe now, not awaited.
+    (void)account.banGuard().check();
     mark("account and sync ready");
 
-    // 11. The desktop notifier.
-    // Taps reach the root through the notifier's signal; where no notification service answers, the
-    // tray's message stands in once the tray hands over its presenter.
-    LocalNotifier notifier(true, makeDesktopNotifications(), std::make_unique<TrayMessageNotifications>(), &prefs,
-                           &clock);
-    notifier.init(notificationTexts(appLocale(QString::fromStdString(prefs.get("locale").value_or(std::string())),
-                                              QLocale::system().name())));
+    // 5. The desktop notifier. Taps reach the root through its signal; where no notification service
+    // answers, the tray's message stands in once the tray hands over its presenter. The desktop has no
+    // push token source; the registrar still withdraws a server-side token at log-out. Granting
+    // notifications registers again.
+    notifier.init(notificationTexts(
+        appLocale(QString::fromStdString(store.prefs().get("locale").value_or(std::string())),
+                  QLocale::system().name())));
+    notifier.setPermissionGranted([&account] { (void)account.push().registerDevice(); });
+    (void)account.push().registerDevice();
 
-    // 12.–14. Tickets, push registrar and account service.
-    // The desktop has no push token source; the registrar still withdraws a server-side token at
-    // log-out. Granting notifications registers again.
-    NoPushTokens pushTokens;
-    PushRegistrar push(api, session, pushTokens, [&notifier] { return notifier.permitted(); });
-    notifier.setPermissionGranted([&push] { (void)push.registerDevice(); });
-    (void)push.registerDevice();
-    AccountService account(api, session, records, sync, banGuard, push, deviceIdentity.name());
-
-    // 15.–18. Background upload, update check, updater, launch payload: with their own changes.
-
-    // 19. Hidden in the tray when asked.
-    // 20. The root view and the router.
-    AppServices services{.database = *database,
-                         .records = records,
-                         .prefs = prefs,
-                         .instruments = instruments,
+    // 6. The root view and the router, with the payload of a notification whose tap started the
+    // program; the window, unless the program starts hidden in the tray.
+    AppServices services{.database = store.database(),
+                         .records = store.records(),
+                         .prefs = store.prefs(),
+                         .instruments = store.instruments(),
                          .clock = clock,
                          .startHidden = options.hidden,
-                         .marketData = &marketData,
-                         .session = &session,
-                         .deviceIdentity = &deviceIdentity,
-                         .api = &api,
-                         .sync = &sync,
-                         .banGuard = &banGuard,
-                         .push = &push,
-                         .account = &account,
+                         .marketData = &market.data(),
+                         .session = &account.session(),
+                         .deviceIdentity = &account.identity(),
+                         .api = &account.api(),
+                         .sync = &account.sync(),
+                         .banGuard = &account.banGuard(),
+                         .push = &account.push(),
+                         .account = &account.accountService(),
                          .notifier = &notifier,
                          .launchPayload = notifier.launchPayload()};
     VantoryApp root(services);

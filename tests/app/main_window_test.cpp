@@ -50,7 +50,8 @@ TEST(ProgramTest, StartsAndRunsUntilTerminated) {
   }
 }
 
-// With VANTORY_STARTUP_TIMING=1 it reports the first painted frame and its memory.
+// With VANTORY_STARTUP_TIMING=1 it reports each start-up step in order, the first painted frame and
+// its memory.
 TEST(ProgramTest, ReportsStartupTimingWhenAsked) {
   const QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -65,8 +66,14 @@ TEST(ProgramTest, ReportsStartupTimingWhenAsked) {
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitCode(), 0);
   const QString err = QString::fromUtf8(program.readAllStandardError());
-  EXPECT_TRUE(err.contains(QStringLiteral("first frame painted"))) << err.toStdString();
-  EXPECT_TRUE(err.contains(QStringLiteral("resident memory"))) << err.toStdString();
+  qsizetype from = 0;
+  for (const char* step :
+       {"ui bindings", "database open", "record log loaded", "stores loaded", "market data ready",
+        "account and sync ready", "root view built", "first frame painted", "resident memory"}) {
+    const qsizetype at = err.indexOf(QLatin1String(step), from);
+    EXPECT_GE(at, 0) << step << " missing or out of order in:\n" << err.toStdString();
+    if (at >= 0) from = at;
+  }
 }
 
 }  // namespace

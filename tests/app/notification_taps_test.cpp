@@ -4,19 +4,12 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 
 #include "../data/alerts/recording_platform.h"
-#include "../data/temp_dir.h"
+#include "../support/test_device.h"
 #include "app/vantory_app.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/notifier.h"
-#include "data/services/yahoo/yahoo_client.h"
-#include "data/services/yahoo/yahoo_market_data.h"
+#include "data/storage/clock.h"
 #include "domain/ids.h"
 #include "ui/core/router.h"
 
@@ -24,15 +17,9 @@ namespace vantory {
 namespace {
 
 TEST(NotificationTaps, OpenTheirPlaces) {
-  testing::TempDir dir;
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
-  auto database = AppDatabase::open(dir.file("vantory.sqlite"));
-  RecordRepository records(*database, clock);
-  PrefsRepository prefs(*database);
-  InstrumentRepository instruments(*database, clock);
-  records.load();
-  prefs.load();
-  instruments.load();
+  testing::TestDevice device(clock);
+  RecordRepository& records = *device.records;
   // Past the first run, so that pages are not redirected to the welcome.
   records.append("portfolio.create", newId(clock.instant()), Json{{"name", "Main"}});
 
@@ -42,7 +29,7 @@ TEST(NotificationTaps, OpenTheirPlaces) {
   LocalNotifier notifier(true, std::move(platform));
   notifier.init(nullptr);
 
-  AppServices services{database.operator*(), records, prefs, instruments, clock, false};
+  AppServices services{*device.db, *device.records, *device.prefs, *device.instruments, clock, false};
   services.notifier = &notifier;
   VantoryApp app(services);
   app.rootView();
@@ -77,31 +64,20 @@ TEST(NotificationTaps, OpenTheirPlaces) {
 
 // The alert tick beats and checks only while the window is shown; showing it again checks at once.
 TEST(AlertTick, OnlyWhileTheWindowIsShown) {
-  testing::TempDir dir;
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
-  auto database = AppDatabase::open(dir.file("vantory.sqlite"));
-  RecordRepository records(*database, clock);
-  PrefsRepository prefs(*database);
-  InstrumentRepository instruments(*database, clock);
-  records.load();
-  prefs.load();
-  instruments.load();
   // Nothing to price, so the checks never reach the (absent) quote service.
-  QNetworkAccessManager http;
-  YahooClient::Options options;
-  options.baseOverride = QUrl(QStringLiteral("http://127.0.0.1:9"));
-  YahooClient client(http, clock, options);
-  YahooMarketData market(client, clock, *database, instruments);
+  testing::TestDevice device(clock,
+                             {.market = testing::marketAt(QUrl(QStringLiteral("http://127.0.0.1:9")))});
   std::vector<PlatformNotification> shown;
   LocalNotifier notifier(true, std::make_unique<testing::RecordingPlatform>(&shown));
   notifier.init(nullptr);
 
-  AppServices services{database.operator*(), records, prefs, instruments, clock, false};
+  AppServices services{*device.db, *device.records, *device.prefs, *device.instruments, clock, false};
   services.notifier = &notifier;
-  services.marketData = &market;
+  services.marketData = device.market;
   VantoryApp app(services);
   const auto heartbeat = [&]() -> std::string {
-    SQLite::Statement s(database->db(), "SELECT value FROM device WHERE key = 'foreground_at'");
+    SQLite::Statement s(device.db->db(), "SELECT value FROM device WHERE key = 'foreground_at'");
     return s.executeStep() ? s.getColumn(0).getString() : std::string("none");
   };
   RootView* root = app.rootView();

@@ -5,12 +5,8 @@
 #include <QDateTime>
 #include <QTest>
 
-#include "../data/temp_dir.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
+#include "../support/test_device.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "domain/ids.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/router_view.h"
@@ -20,23 +16,12 @@ namespace {
 
 class VantoryAppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    database_ = AppDatabase::open(dir_.file("vantory.sqlite"));
-    records_ = std::make_unique<RecordRepository>(*database_, clock_);
-    prefs_ = std::make_unique<PrefsRepository>(*database_);
-    instruments_ = std::make_unique<InstrumentRepository>(*database_, clock_);
-    records_->load();
-    prefs_->load();
-    instruments_->load();
-  }
-  AppServices services() { return {*database_, *records_, *prefs_, *instruments_, clock_, false}; }
+  AppServices services() { return {*device_.db, *records_, *prefs_, *device_.instruments, clock_, false}; }
 
-  testing::TempDir dir_;
   FixedClock clock_{QDateTime(QDate(2024, 3, 5), QTime(12, 0))};
-  std::unique_ptr<AppDatabase> database_;
-  std::unique_ptr<RecordRepository> records_;
-  std::unique_ptr<PrefsRepository> prefs_;
-  std::unique_ptr<InstrumentRepository> instruments_;
+  testing::TestDevice device_{clock_};
+  RecordRepository* records_ = device_.records;
+  PrefsRepository* prefs_ = device_.prefs;
 };
 
 // A fresh device lands on the welcome view; "/account" stays reachable; a deleted portfolio does

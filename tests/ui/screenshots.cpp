@@ -17,24 +17,21 @@
 
 #include "app/main_window.h"
 #include "app/vantory_app.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
+#include "data/stack/local_store.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
+#include "l10n/language.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
-#include "l10n/language.h"
 #include "ui/core/donut.h"
 #include "ui/core/figures.h"
 #include "ui/core/fonts.h"
 #include "ui/core/panel.h"
+#include "ui/core/pc_kit.h"
 #include "ui/core/segmented.h"
 #include "ui/core/status_pill.h"
 #include "ui/core/theme.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
-#include "ui/core/pc_kit.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 using namespace vantory;
@@ -222,14 +219,10 @@ bool save(QWidget* window, const QString& path) {
 // not 0, and the program's root over it, priced by an in-process market.
 struct Device {
   Device(const QString& dir, std::size_t records, const QString& language, bool dark)
-      : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))) {
-    database = AppDatabase::open(QString(dir + QStringLiteral("/vantory.sqlite")).toStdString());
-    recordLog = std::make_unique<RecordRepository>(*database, clock);
-    prefs = std::make_unique<PrefsRepository>(*database);
-    instruments = std::make_unique<InstrumentRepository>(*database, clock);
-    recordLog->load();
-    prefs->load();
-    instruments->load();
+      : clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20))),
+        store(QString(dir + QStringLiteral("/vantory.sqlite")).toStdString(), clock) {
+    RecordRepository& recordLog = store.records();
+    PrefsRepository& prefs = store.prefs();
     if (records > 0) {
       LedgerOptions options;
       options.records = records;
@@ -237,21 +230,18 @@ struct Device {
       options.tickers = 24;
       std::ostringstream file;
       writeExportFile(file, generateLedger(options));
-      recordLog->importJson(file.str());
-      prefs->set("welcomed", "true");
+      recordLog.importJson(file.str());
+      prefs.set("welcomed", "true");
     }
-    prefs->set("locale", language.toStdString());
-    prefs->set("theme", dark ? "dark" : "light");
-    market = std::make_unique<testing::FakeMarket>(recordLog->state(), clock);
+    prefs.set("locale", language.toStdString());
+    prefs.set("theme", dark ? "dark" : "light");
+    market = std::make_unique<testing::FakeMarket>(recordLog.state(), clock);
     app = std::make_unique<VantoryApp>(
-        AppServices{*database, *recordLog, *prefs, *instruments, clock, false, market.get()});
+        AppServices{store.database(), recordLog, prefs, store.instruments(), clock, false, market.get()});
   }
 
   FixedClock clock;
-  std::unique_ptr<AppDatabase> database;
-  std::unique_ptr<RecordRepository> recordLog;
-  std::unique_ptr<PrefsRepository> prefs;
-  std::unique_ptr<InstrumentRepository> instruments;
+  LocalStore store;
   std::unique_ptr<testing::FakeMarket> market;
   std::unique_ptr<VantoryApp> app;
 };

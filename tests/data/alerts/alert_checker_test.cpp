@@ -5,19 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
 #include <QTimeZone>
 
-#include "../market/standin.h"
-#include "../temp_dir.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/record_repository.h"
-#include "data/storage/database.h"
 #include "data/services/notifier.h"
-#include "data/services/yahoo/yahoo_market_data.h"
-#include "ui/core/notification_texts.h"
 #include "recording_platform.h"
+#include "tests/data/market/standin.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_device.h"
 #include "ui/core/format.h"
+#include "ui/core/notification_texts.h"
 
 namespace vantory {
 namespace {
@@ -43,18 +39,11 @@ class AlertCheckerTest : public ::testing::Test {
   void SetUp() override {
     standin_->clearFaults();
     standin_->clearLog();
-    db_ = AppDatabase::open(dir_.file("vantory.sqlite"));
-    records_ = std::make_unique<RecordRepository>(*db_, clock_);
-    records_->load();
-    instruments_ = std::make_unique<InstrumentRepository>(*db_, clock_);
-    instruments_->load();
-    YahooClient::Options o;
-    o.retryDelay = std::chrono::milliseconds(20);
-    o.requestTimeout = std::chrono::milliseconds(5000);
-    o.baseOverride = standin_->base();
-    client_ = std::make_unique<YahooClient>(http_, clock_, o);
-    market_ = std::make_unique<YahooMarketData>(*client_, clock_, *db_, *instruments_);
-    testing::runVoid(market_->init());
+    device_ = std::make_unique<testing::TestDevice>(
+        clock_, testing::DeviceOptions{.market = testing::marketAt(standin_->base())});
+    db_ = device_->db;
+    records_ = device_->records;
+    market_ = device_->market;
     notifier_ = std::make_unique<LocalNotifier>(true, std::make_unique<testing::RecordingPlatform>(&shown_));
     notifier_->init(notificationTexts(QStringLiteral("en")));
     checker_ = std::make_unique<AlertChecker>(*db_, *records_, *market_, *notifier_, clock_,
@@ -119,16 +108,13 @@ class AlertCheckerTest : public ::testing::Test {
   int firedRecords() { return count("SELECT COUNT(*) FROM records WHERE kind = 'alert.fired'"); }
 
   static Standin* standin_;
-  testing::TempDir dir_;
   // 16:00 in Stockholm.
   FixedClock clock_{QDateTime(QDate(2026, 3, 10), QTime(16, 0), QTimeZone("Europe/Stockholm"))};
   QString language_ = QStringLiteral("en");
-  QNetworkAccessManager http_;
-  std::unique_ptr<AppDatabase> db_;
-  std::unique_ptr<RecordRepository> records_;
-  std::unique_ptr<InstrumentRepository> instruments_;
-  std::unique_ptr<YahooClient> client_;
-  std::unique_ptr<YahooMarketData> market_;
+  std::unique_ptr<testing::TestDevice> device_;
+  AppDatabase* db_ = nullptr;
+  RecordRepository* records_ = nullptr;
+  MarketData* market_ = nullptr;
   std::vector<PlatformNotification> shown_;
   std::unique_ptr<LocalNotifier> notifier_;
   std::unique_ptr<AlertChecker> checker_;
@@ -377,15 +363,15 @@ TEST_F(AlertCheckerTest, ServerFiredAlerts) {
         .dump();
   };
   const QDateTime now = clock_.now();
-  testing::runVoid(checker_->notifyServerFired({body("r-old", now.addSecs(-7 * 3600)),
-                                                body("r-other", now.addSecs(-3600), "some-device"),
-                                                body("r-new", now.addSecs(-3600))}));
+  testing::get(checker_->notifyServerFired({body("r-old", now.addSecs(-7 * 3600)),
+                                            body("r-other", now.addSecs(-3600), "some-device"),
+                                            body("r-new", now.addSecs(-3600))}));
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].title, QStringLiteral("AAPL above $100.00"));
   EXPECT_EQ(shown_[0].body, QStringLiteral("Now $104.25"));
   EXPECT_EQ(shown_[0].id, notificationId("server:r-new"));
   // The same record again is not shown again.
-  testing::runVoid(checker_->notifyServerFired({body("r-new", now.addSecs(-3600))}));
+  testing::get(checker_->notifyServerFired({body("r-new", now.addSecs(-3600))}));
   EXPECT_EQ(shown_.size(), 1u);
 
   // This device already told of the alert 5 hours before the server's firing: not again.
@@ -393,10 +379,10 @@ TEST_F(AlertCheckerTest, ServerFiredAlerts) {
   check();
   ASSERT_EQ(shown_.size(), 2u);
   later(3 * 3600 * 1000);
-  testing::runVoid(checker_->notifyServerFired({body("r-later", clock_.now().addSecs(-60))}));
+  testing::get(checker_->notifyServerFired({body("r-later", clock_.now().addSecs(-60))}));
   EXPECT_EQ(shown_.size(), 2u);
 
-  EXPECT_THROW(testing::runVoid(checker_->notifyServerFired({"not json"})), std::exception);
+  EXPECT_THROW(testing::get(checker_->notifyServerFired({"not json"})), std::exception);
 }
 
 }  // namespace

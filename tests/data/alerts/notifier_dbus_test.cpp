@@ -11,10 +11,9 @@
 #include <QElapsedTimer>
 #include <QVariantMap>
 
-#include <QCoro/QCoroTask>
-#include <exception>
 #include "data/services/notifier.h"
 #include "platform/linux/freedesktop_notifications.h"
+#include "tests/support/run_task.h"
 
 namespace vantory {
 namespace {
@@ -61,23 +60,6 @@ class FakeNotificationServer : public QObject {
   QDBusConnection bus_;
   uint next_ = 100;
 };
-
-// Runs a task to its end on the event loop and passes on what it threw.
-struct Thrown {
-  std::exception_ptr error;
-};
-void runVoid(QCoro::Task<void> task) {
-  auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<Thrown> {
-    Thrown thrown;
-    try {
-      co_await t;
-    } catch (...) {
-      thrown.error = std::current_exception();
-    }
-    co_return thrown;
-  };
-  if (const Thrown t = QCoro::waitFor(wrapped(std::move(task))); t.error) std::rethrow_exception(t.error);
-}
 
 // Spins the event loop until `done` or five seconds have passed.
 template <class F>
@@ -126,8 +108,8 @@ TEST_F(NotifierDbusTest, ShowsReplacesCancelsAndDeliversTheClick) {
   EXPECT_TRUE(notifier.permitted());
 
   const quint32 id = notificationId("alert:a1:2026-03-10T15:00:00.000Z");
-  runVoid(notifier.show(id, QStringLiteral("AAPL above $100.00"), QStringLiteral("Now $105.50"),
-                        QStringLiteral("stock:AAPL")));
+  testing::get(notifier.show(id, QStringLiteral("AAPL above $100.00"), QStringLiteral("Now $105.50"),
+                             QStringLiteral("stock:AAPL")));
   ASSERT_EQ(server->received.size(), 1u);
   const Received first = server->received[0];
   EXPECT_EQ(first.appName, QStringLiteral("Vantory"));
@@ -137,8 +119,8 @@ TEST_F(NotifierDbusTest, ShowsReplacesCancelsAndDeliversTheClick) {
   EXPECT_TRUE(first.actions.contains(QStringLiteral("default")));
 
   // The same id again replaces the notification on screen.
-  runVoid(notifier.show(id, QStringLiteral("AAPL above $100.00"), QStringLiteral("Now $106.00"),
-                        QStringLiteral("stock:AAPL"), true));
+  testing::get(notifier.show(id, QStringLiteral("AAPL above $100.00"), QStringLiteral("Now $106.00"),
+                             QStringLiteral("stock:AAPL"), true));
   ASSERT_EQ(server->received.size(), 2u);
   EXPECT_EQ(server->received[1].replacesId, first.returnedId);
   EXPECT_EQ(server->received[1].hints.value(QStringLiteral("transient")).toBool(), true);
@@ -168,8 +150,8 @@ TEST_F(NotifierDbusTest, FallsBackToTheTrayWithoutAService) {
   QStringList messages;
   trayRef->setPresenter(
       [&messages](const QString& title, const QString& body) { messages << title + u'|' + body; });
-  runVoid(notifier.show(7, QStringLiteral("Tickets"), QStringLiteral("An answer came"),
-                        QStringLiteral("tickets")));
+  testing::get(notifier.show(7, QStringLiteral("Tickets"), QStringLiteral("An answer came"),
+                             QStringLiteral("tickets")));
   EXPECT_EQ(messages, QStringList{QStringLiteral("Tickets|An answer came")});
   trayRef->messageClicked();
   EXPECT_EQ(taps, QStringList{QStringLiteral("tickets")});
@@ -179,7 +161,7 @@ TEST_F(NotifierDbusTest, FallsBackToTheTrayWithoutAService) {
   nothing.init(nullptr);
   EXPECT_FALSE(nothing.ready());
   EXPECT_FALSE(nothing.requestPermission());
-  runVoid(nothing.show(1, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("alerts")));
+  testing::get(nothing.show(1, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("alerts")));
 }
 
 }  // namespace

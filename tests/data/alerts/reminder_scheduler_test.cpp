@@ -7,12 +7,9 @@
 #include <QCoreApplication>
 #include <QTimeZone>
 
-#include "../temp_dir.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
-#include "data/storage/database.h"
 #include "data/services/notifier.h"
 #include "recording_platform.h"
+#include "tests/support/test_device.h"
 
 namespace vantory {
 namespace {
@@ -87,14 +84,11 @@ TEST(MonthlyOccurrences, TwelveClampedToMonthEnds) {
 class ReminderSchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = AppDatabase::open(dir_.file("vantory.sqlite"));
-    records_ = std::make_unique<RecordRepository>(*db_, clock_);
-    records_->load();
-    prefs_ = std::make_unique<PrefsRepository>(*db_);
-    prefs_->load();
+    device_ = std::make_unique<testing::TestDevice>(clock_);
+    records_ = device_->records;
+    prefs_ = device_->prefs;
     notifier_ = std::make_unique<LocalNotifier>(
-        true, std::make_unique<testing::RecordingPlatform>(&shown_, &cancelled_), nullptr, prefs_.get(),
-        &clock_);
+        true, std::make_unique<testing::RecordingPlatform>(&shown_, &cancelled_), nullptr, prefs_, &clock_);
     notifier_->init(nullptr);
   }
   std::string reminder(const QDateTime& due, const char* repeat,
@@ -110,11 +104,10 @@ class ReminderSchedulerTest : public ::testing::Test {
   static void settle() { QCoreApplication::processEvents(); }
   std::string ids() { return prefs_->get(ReminderScheduler::kIdsPref).value_or("<unset>"); }
 
-  testing::TempDir dir_;
   FixedClock clock_{local(2026, 3, 10, 12, 0)};
-  std::unique_ptr<AppDatabase> db_;
-  std::unique_ptr<RecordRepository> records_;
-  std::unique_ptr<PrefsRepository> prefs_;
+  std::unique_ptr<testing::TestDevice> device_;
+  RecordRepository* records_ = nullptr;
+  PrefsRepository* prefs_ = nullptr;
   std::vector<PlatformNotification> shown_;
   std::vector<quint32> cancelled_;
   std::unique_ptr<LocalNotifier> notifier_;
@@ -177,11 +170,12 @@ TEST_F(ReminderSchedulerTest, ARestartReArmsTheSchedule) {
     ASSERT_EQ(notifier_->scheduled().size(), 1u);
   }
   // A new program on the same database, no pass yet.
-  prefs_ = std::make_unique<PrefsRepository>(*db_);
-  prefs_->load();
+  notifier_.reset();
+  device_->reopen();
+  records_ = device_->records;
+  prefs_ = device_->prefs;
   notifier_ = std::make_unique<LocalNotifier>(
-      true, std::make_unique<testing::RecordingPlatform>(&shown_, &cancelled_), nullptr, prefs_.get(),
-      &clock_);
+      true, std::make_unique<testing::RecordingPlatform>(&shown_, &cancelled_), nullptr, prefs_, &clock_);
   notifier_->init(nullptr);
   ASSERT_EQ(notifier_->scheduled().size(), 1u);
   clock_.set(local(2026, 3, 10, 17, 59));
@@ -196,8 +190,7 @@ TEST_F(ReminderSchedulerTest, ARestartReArmsTheSchedule) {
 }
 
 TEST_F(ReminderSchedulerTest, NotReadyNotifierDoesNothing) {
-  LocalNotifier off(false, std::make_unique<testing::RecordingPlatform>(&shown_), nullptr, prefs_.get(),
-                    &clock_);
+  LocalNotifier off(false, std::make_unique<testing::RecordingPlatform>(&shown_), nullptr, prefs_, &clock_);
   EXPECT_FALSE(off.permitted());
   off.init(nullptr);
   EXPECT_FALSE(off.permitted());

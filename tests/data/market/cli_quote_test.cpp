@@ -9,7 +9,7 @@
 #include "data/storage/database.h"
 #include "domain/records.h"
 #include "tests/data/market/standin.h"
-#include "tests/data/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantory {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/data/market/standin.h"
+#include "tests/support/run_task.h"
 
 namespace vantory {
 namespace {

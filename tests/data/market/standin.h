@@ -1,17 +1,14 @@
 #pragma once
 
-// Test helpers: a quote-standin process on a free loopback port, its control endpoints, and running
-// a task to completion on the event loop with its exception kept.
+// A quote-standin process on a free loopback port, and its control endpoints.
 
-#include <QCoro/QCoroTask>
 #include <QProcess>
 #include <QUrl>
-#include <exception>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "net/http_client.h"
@@ -85,48 +82,5 @@ class Standin {
   std::uint16_t port_ = 0;
   std::unique_ptr<net::HttpClient> control_;
 };
-
-template <typename T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-
-  // The value; rethrows what the task threw.
-  T get() {
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-  }
-};
-
-namespace detail {
-template <typename T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
-  try {
-    T value = co_await task;
-    co_return Outcome<T>{std::move(value), nullptr};
-  } catch (...) {
-    co_return Outcome<T>{std::nullopt, std::current_exception()};
-  }
-}
-}  // namespace detail
-
-// Spins the event loop until the task has finished; its exception is kept, not lost.
-template <typename T>
-Outcome<T> run(QCoro::Task<T> task) {
-  return QCoro::waitFor(detail::capture(std::move(task)));
-}
-
-// The same for a task without a result: rethrows what it threw.
-inline void runVoid(QCoro::Task<void> task) {
-  auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<Outcome<bool>> {
-    try {
-      co_await t;
-      co_return Outcome<bool>{true, nullptr};
-    } catch (...) {
-      co_return Outcome<bool>{std::nullopt, std::current_exception()};
-    }
-  };
-  QCoro::waitFor(wrapped(std::move(task))).get();
-}
 
 }  // namespace vantory::testing

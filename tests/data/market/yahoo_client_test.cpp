@@ -11,6 +11,7 @@
 
 #include "data/services/endpoints.h"
 #include "tests/data/market/standin.h"
+#include "tests/support/run_task.h"
 
 namespace vantory {
 namespace {

@@ -1,15 +1,13 @@
-// The market data service over a real quote-standin: batches, freshness periods, the quote cache
-// table, fallbacks, exchange rates, news, market hours, lookups and reports.
-
-#include "data/services/yahoo/yahoo_market_data.h"
+// The market data service, as every entry point builds it over the quote provider, against a real
+// quote-standin: batches, freshness periods, the quote cache table, fallbacks, exchange rates, news,
+// market hours, lookups and reports.
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-
 #include "data/services/week_change.h"
 #include "tests/data/market/standin.h"
-#include "tests/data/temp_dir.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_device.h"
 
 namespace vantory {
 namespace {
@@ -35,25 +33,20 @@ class MarketDataTest : public ::testing::Test {
   void SetUp() override {
     standin_->clearFaults();
     standin_->clearLog();
-    open();
+    device_ = std::make_unique<testing::TestDevice>(
+        clock_, testing::DeviceOptions{.market = testing::marketAt(standin_->base())});
+    parts();
   }
 
   // A fresh process's view of the same database file.
-  void open() {
-    market_.reset();
-    client_.reset();
-    instruments_.reset();
-    db_.reset();
-    db_ = AppDatabase::open(dir_.file("vantory.sqlite"));
-    instruments_ = std::make_unique<InstrumentRepository>(*db_, clock_);
-    instruments_->load();
-    YahooClient::Options o;
-    o.retryDelay = std::chrono::milliseconds(20);
-    o.requestTimeout = std::chrono::milliseconds(5000);
-    o.baseOverride = standin_->base();
-    client_ = std::make_unique<YahooClient>(http_, clock_, o);
-    market_ = std::make_unique<YahooMarketData>(*client_, clock_, *db_, *instruments_);
-    testing::runVoid(market_->init());
+  void restart() {
+    device_->reopen();
+    parts();
+  }
+  void parts() {
+    db_ = device_->db;
+    instruments_ = device_->instruments;
+    market_ = device_->market;
   }
 
   std::map<std::string, Quote> quotes(std::vector<std::string> symbols) {
@@ -79,13 +72,11 @@ class MarketDataTest : public ::testing::Test {
   }
 
   static Standin* standin_;
-  testing::TempDir dir_;
   FixedClock clock_{kNow};
-  QNetworkAccessManager http_;
-  std::unique_ptr<AppDatabase> db_;
-  std::unique_ptr<InstrumentRepository> instruments_;
-  std::unique_ptr<YahooClient> client_;
-  std::unique_ptr<YahooMarketData> market_;
+  std::unique_ptr<testing::TestDevice> device_;
+  AppDatabase* db_ = nullptr;
+  InstrumentRepository* instruments_ = nullptr;
+  MarketData* market_ = nullptr;
 };
 
 Standin* MarketDataTest::standin_ = nullptr;
@@ -157,7 +148,7 @@ TEST_F(MarketDataTest, FailedBatchesKeepOldQuotesAndTheStoredRows) {
 TEST_F(MarketDataTest, TheQuoteCacheSurvivesARestart) {
   const auto before = quotes({"VOLV-B.ST", "AAPL", "EURSEK=X"});
   ASSERT_EQ(before.size(), 3u);
-  open();
+  restart();
   standin_->clearLog();
   for (const auto& [symbol, q] : before) {
     SCOPED_TRACE(symbol);
@@ -402,7 +393,8 @@ TEST_F(MarketDataTest, ReportsAreCachedAndFailingSymbolsPaused) {
       "assetProfile,summaryDetail,defaultKeyStatistics,financialData,calendarEvents,majorHoldersBreakdown,"
       "institutionOwnership,fundOwnership,insiderTransactions,price");
   EXPECT_EQ(run(market_->report("SAND.ST")).get(), report);
-  EXPECT_EQ(run(market_->report("SAND.ST")).get(), report) << "answering from the cache keeps the cached report";
+  EXPECT_EQ(run(market_->report("SAND.ST")).get(), report)
+      << "answering from the cache keeps the cached report";
   EXPECT_EQ(standin_->count("/v10/finance/quoteSummary/"), 1u);
 
   // An index has no fundamentals: an empty report counts as a failure.

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 
 #include "ledger_generator.h"
-#include "tests/data/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantory {
 namespace {
@@ -34,7 +34,7 @@ class RecordRepositoryTest : public ::testing::Test {
 
   // A record as another device made it and the server numbered it.
   std::string foreignBody(const std::string& name) {
-    Rec r{newId(clock_.instant()), "portfolio.create", newId(clock_.instant()), kOtherDevice,
+    Rec r{newId(clock_.instant()),  "portfolio.create",  newId(clock_.instant()), kOtherDevice,
           isoUtc(clock_.instant()), Json{{"name", name}}};
     return r.toJson().dump();
   }
@@ -102,7 +102,7 @@ TEST_F(RecordRepositoryTest, OutboxGivesTheOldest500UnsentAndNeverRejected) {
   EXPECT_EQ(outbox.back().recordId, made[501].recordId);
   EXPECT_EQ(repo_->pendingCount(), 748);
   EXPECT_EQ(repo_->rejected(), (std::vector<std::pair<std::string, std::string>>{{made[0].recordId, "no"},
-                                                                                  {made[1].recordId, "no"}}));
+                                                                                 {made[1].recordId, "no"}}));
 }
 
 TEST_F(RecordRepositoryTest, ServerRecordsUpdateOwnRowsInsertOthersAndLoadInSequenceOrder) {
@@ -112,8 +112,8 @@ TEST_F(RecordRepositoryTest, ServerRecordsUpdateOwnRowsInsertOthersAndLoadInSequ
   // The server's text of our record: same record, other key order and spacing.
   const std::string ownAsServer = R"({"payload": {"name": "Own"}, "v": 1, "record_id": ")" + own.recordId +
                                   R"(", "kind": "portfolio.create", "entity_id": ")" + own.entityId +
-                                  R"(", "device_id": ")" + own.deviceId + R"(", "client_time": ")" + own.clientTime +
-                                  R"("})";
+                                  R"(", "device_id": ")" + own.deviceId + R"(", "client_time": ")" +
+                                  own.clientTime + R"("})";
   std::vector<std::string> added;
   db_->transaction([&] { added = repo_->storeServer({{1, foreign}, {2, ownAsServer}}); });
   EXPECT_EQ(added, std::vector<std::string>{foreign});
@@ -216,10 +216,11 @@ TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
   // Numbering our first record moves it in load order without a reload.
   repo_->storeServer({{1, foreignBody("Theirs")}});
   repo_->applyAccepted({{own.recordId, 2}});
-  const Json imported = Rec{newId(clock_.instant()), "portfolio.rename", own.entityId, kOtherDevice,
-                            "2025-06-01T10:00:00Z", Json{{"name", "Renamed"}}}
+  const Json imported = Rec{newId(clock_.instant()), "portfolio.rename",       own.entityId, kOtherDevice,
+                            "2025-06-01T10:00:00Z",  Json{{"name", "Renamed"}}}
                             .toJson();
-  const Json file = {{"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {imported}}};
+  const Json file = {
+      {"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {imported}}};
   QSignalSpy changed(repo_.get(), &RecordRepository::changed);
   EXPECT_EQ(repo_->importJson(file.dump()).added, 1);
   EXPECT_EQ(changed.count(), 1);
@@ -228,11 +229,13 @@ TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
   EXPECT_EQ(afterImport, repo_->state().toJson());
   EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"Theirs", "Renamed", "Second"}));
   // And again with the state in step with the table: applied to a copy, same result.
-  const Json second = Rec{newId(clock_.instant()), "portfolio.rename", own.entityId, kOtherDevice,
-                          "2025-06-01T10:00:01Z", Json{{"name", "Again"}}}
+  const Json second = Rec{newId(clock_.instant()), "portfolio.rename",     own.entityId, kOtherDevice,
+                          "2025-06-01T10:00:01Z",  Json{{"name", "Again"}}}
                           .toJson();
   const auto before = repo_->stateHandle();
-  repo_->importJson(Json{{"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {second}}}.dump());
+  repo_->importJson(
+      Json{{"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {second}}}
+          .dump());
   EXPECT_NE(repo_->stateHandle(), before);  // a new state object, as after a load
   const Json incremental = repo_->state().toJson();
   repo_->load();
@@ -257,9 +260,10 @@ TEST_F(RecordRepositoryTest, AGeneratedExportImportsWholeAndFoldsAlike) {
 }
 
 TEST_F(RecordRepositoryTest, ImportRefusesElementsOneByOne) {
-  const Json good = Rec{newId(clock_.instant()), "portfolio.create", newId(clock_.instant()), kOtherDevice,
-                        "2025-06-01T10:00:00Z", Json{{"name", "Imported"}}}
-                        .toJson();
+  const Json good =
+      Rec{newId(clock_.instant()), "portfolio.create",        newId(clock_.instant()), kOtherDevice,
+          "2025-06-01T10:00:00Z",  Json{{"name", "Imported"}}}
+          .toJson();
   Json bad = good;
   bad["record_id"] = newId(clock_.instant());
   bad["payload"]["name"] = "";
@@ -272,10 +276,12 @@ TEST_F(RecordRepositoryTest, ImportRefusesElementsOneByOne) {
   const ImportResult r = repo_->importJson(file.dump());
   EXPECT_EQ(r.added, 1);
   EXPECT_EQ(r.skipped, 1);  // the repeat later in the same file
-  EXPECT_EQ(r.errors,
-            (std::vector<std::string>{
-                "not a record", bad["record_id"].get<std::string>() + ": payload.name: must be 1-64 printable characters",
-                "null: record must have exactly: client_time, device_id, entity_id, kind, payload, record_id, v"}));
+  EXPECT_EQ(
+      r.errors,
+      (std::vector<std::string>{
+          "not a record",
+          bad["record_id"].get<std::string>() + ": payload.name: must be 1-64 printable characters",
+          "null: record must have exactly: client_time, device_id, entity_id, kind, payload, record_id, v"}));
   // Imported records are kept exactly as given (no trimming), in envelope order.
   EXPECT_EQ(db_->db().execAndGet("SELECT body FROM records").getString(), good.dump());
 }

@@ -145,10 +145,12 @@ TEST_F(DeviceSyncTest, RefusedRecordsAreCountedAndNeverSentAgain) {
   auto a = signedUp("a", QStringLiteral("refused"));
   // A record another installation claimed to make for the server's own writer: refused.
   const auto now = a->clock.instant();
-  Rec forged{newId(now), "portfolio.create", newId(now), "server-alerts", isoUtc(now), Json{{"name", "forged"}}};
+  Rec forged{newId(now),      "portfolio.create", newId(now),
+             "server-alerts", isoUtc(now),        Json{{"name", "forged"}}};
   const std::string body = forged.toJson().dump();
-  SQLite::Statement insert(a->database->db(),
-                           "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body) VALUES (?,?,?,?,?,?)");
+  SQLite::Statement insert(
+      a->database->db(),
+      "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body) VALUES (?,?,?,?,?,?)");
   insert.bind(1, forged.recordId);
   insert.bind(2, forged.kind);
   insert.bind(3, forged.entityId);
@@ -198,7 +200,6 @@ TEST_F(DeviceSyncTest, UnreachableServerIsPublishedWithTheOutageKeptAcrossFailur
   const QString service = a->store.service();
   a.reset();
   Device again(dbPath("a"), base(), service);
-  again.sync.restoreStatus();
   EXPECT_EQ(again.sync.status().state, SyncState::unreachable);
   EXPECT_EQ(again.sync.status().unreachableSince, since);
 
@@ -222,7 +223,9 @@ TEST_F(DeviceSyncTest, ExpiredSessionAsksToLogInAgainAndKeepsTheSession) {
 
 TEST_F(DeviceSyncTest, BanReachesTheCallbackWithTheServersReasonAndSurvivesARestartWhileUnreachable) {
   auto a = signedUp("a", QStringLiteral("banned"));
-  ASSERT_EQ(server->admin({"ban-device", a->identity.banId().toStdString(), "--reason", "Abuse of the service"}), 0);
+  ASSERT_EQ(
+      server->admin({"ban-device", a->identity.banId().toStdString(), "--reason", "Abuse of the service"}),
+      0);
   const SyncStatus before = a->sync.status();
   EXPECT_FALSE(a->syncNow());
   ASSERT_TRUE(a->ban.banReason().has_value());

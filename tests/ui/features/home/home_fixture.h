@@ -5,60 +5,34 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
 #include <memory>
 #include <string>
 
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "data/services/yahoo/yahoo_client.h"
-#include "data/services/yahoo/yahoo_market_data.h"
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
-#include "tests/data/temp_dir.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_device.h"
 #include "tests/ui/features/typed_trade.h"
 
 namespace vantory::testing {
 
 // A Tuesday morning: Stockholm is open.
 inline const char* kHomeNowText = "2024-03-12T10:00:00Z";
-inline QDateTime homeNow() { return QDateTime::fromString(QString::fromLatin1(kHomeNowText), Qt::ISODate); }
+inline QDateTime homeNow() {
+  return QDateTime::fromString(QString::fromLatin1(kHomeNowText), Qt::ISODate);
+}
 
-class HomeDevice {
+// The clock comes before the device, whose stores read it from the start.
+struct HomeClock {
+  FixedClock clock{homeNow()};
+};
+
+class HomeDevice : public HomeClock, public TestDevice {
  public:
-  explicit HomeDevice(Standin& standin, const std::string& file) : standin_(standin), file_(file) { open(); }
-  ~HomeDevice() { close(); }
-
-  // What a restarted program would find on the same file.
-  void open() {
-    close();
-    db = AppDatabase::open(file_);
-    records = std::make_unique<RecordRepository>(*db, clock);
-    prefs = std::make_unique<PrefsRepository>(*db);
-    instruments = std::make_unique<InstrumentRepository>(*db, clock);
-    records->load();
-    prefs->load();
-    instruments->load();
-    YahooClient::Options o;
-    o.retryDelay = std::chrono::milliseconds(10);
-    o.requestTimeout = std::chrono::milliseconds(5000);
-    o.baseOverride = standin_.base();
-    client = std::make_unique<YahooClient>(http, clock, o);
-    market = std::make_unique<YahooMarketData>(*client, clock, *db, *instruments);
-    runVoid(market->init());
-  }
-
-  void close() {
-    market.reset();
-    client.reset();
-    instruments.reset();
-    prefs.reset();
-    records.reset();
-    db.reset();
-  }
+  explicit HomeDevice(Standin& standin, const std::string& file)
+      : TestDevice(file, clock, {.market = marketAt(standin.base(), std::chrono::milliseconds(10))}) {}
 
   std::string portfolio(const std::string& name) {
     const std::string id = newId(clock.instant());
@@ -73,19 +47,6 @@ class HomeDevice {
     records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, time));
     return id;
   }
-
-  FixedClock clock{homeNow()};
-  QNetworkAccessManager http;
-  std::unique_ptr<AppDatabase> db;
-  std::unique_ptr<RecordRepository> records;
-  std::unique_ptr<PrefsRepository> prefs;
-  std::unique_ptr<InstrumentRepository> instruments;
-  std::unique_ptr<YahooClient> client;
-  std::unique_ptr<YahooMarketData> market;
-
- private:
-  Standin& standin_;
-  std::string file_;
 };
 
 // One quote-standin per test suite, a fresh device per test.

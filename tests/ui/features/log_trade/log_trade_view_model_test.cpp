@@ -6,20 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <QCoro/QCoroTimer>
 #include <functional>
 
+#include "l10n/language.h"
 #include "tests/ui/features/log_trade/log_trade_env.h"
 #include "tests/ui/features/log_trade/trade_fixture.h"
-#include "l10n/language.h"
 #include "ui/core/format.h"
 
 namespace vantory {
 namespace {
 
+using testing::get;
 using testing::run;
-using testing::runVoid;
 using testing::TradeLedger;
 
 class LogTradeTest : public ::testing::Test {
@@ -33,9 +33,10 @@ class LogTradeTest : public ::testing::Test {
     return std::make_unique<LogTradeViewModel>(ledger->services(), std::move(options));
   }
   static void pick(LogTradeViewModel& vm, const std::string& ticker, const std::string& currency = "SEK") {
-    runVoid(vm.pick(LogTradeViewModel::substituteInstrument(ticker, currency)));
+    get(vm.pick(LogTradeViewModel::substituteInstrument(ticker, currency)));
   }
-  static bool save(LogTradeViewModel& vm, const QString& broker, const QString& price, const QString& shares) {
+  static bool save(LogTradeViewModel& vm, const QString& broker, const QString& price,
+                   const QString& shares) {
     return run(vm.save(broker, parseDecimal(price), parseDecimal(shares))).get();
   }
   static bool save(LogTradeViewModel& vm, const QString& broker, const char* price, const char* shares) {
@@ -73,35 +74,84 @@ TEST_F(LogTradeTest, EveryRefusalShowsItsTextAndWritesNothing) {
     vm.setBuy(false);
   };
   const std::vector<Refusal> cases = {
-      {"no stock", [](LogTradeViewModel&) {}, {}, "100", "1", TradeError::pickStock,
+      {"no stock",
+       [](LogTradeViewModel&) {},
+       {},
+       "100",
+       "1",
+       TradeError::pickStock,
        QStringLiteral("Pick a stock first.")},
-      {"shares blank", typedVolvo, {}, "100", "", TradeError::shares,
+      {"shares blank",
+       typedVolvo,
+       {},
+       "100",
+       "",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
-      {"shares zero", typedVolvo, {}, "100", "0", TradeError::shares,
+      {"shares zero",
+       typedVolvo,
+       {},
+       "100",
+       "0",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
-      {"shares negative", typedVolvo, {}, "100", "-2", TradeError::shares,
+      {"shares negative",
+       typedVolvo,
+       {},
+       "100",
+       "-2",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
-      {"shares letters", typedVolvo, {}, "100", "ten", TradeError::shares,
+      {"shares letters",
+       typedVolvo,
+       {},
+       "100",
+       "ten",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
       {"price blank", typedVolvo, {}, "", "1", TradeError::price, QStringLiteral("Enter a price above 0.")},
-      {"price zero", typedVolvo, {}, "0,00", "1", TradeError::price, QStringLiteral("Enter a price above 0.")},
+      {"price zero",
+       typedVolvo,
+       {},
+       "0,00",
+       "1",
+       TradeError::price,
+       QStringLiteral("Enter a price above 0.")},
       {"market price without a quote",
        [](LogTradeViewModel& vm) {
          pick(vm, "ZZZQ", "USD");  // the stand-in has no quote for it
          vm.setMarketPrice(true);
        },
-       {}, "", "1", TradeError::price, QStringLiteral("Enter a price above 0.")},
-      {"sell more than held", sellVolvo, {}, "100", "10.00001", TradeError::oversell,
+       {},
+       "",
+       "1",
+       TradeError::price,
+       QStringLiteral("Enter a price above 0.")},
+      {"sell more than held",
+       sellVolvo,
+       {},
+       "100",
+       "10.00001",
+       TradeError::oversell,
        QStringLiteral("You own 10. You can't sell more than that.")},
       {"sell of a stock not held",
        [](LogTradeViewModel& vm) {
          pick(vm, "ERIC-B.ST");
          vm.setBuy(false);
        },
-       {}, "100", "1", TradeError::oversell, QStringLiteral("You own 0. You can't sell more than that.")},
+       {},
+       "100",
+       "1",
+       TradeError::oversell,
+       QStringLiteral("You own 0. You can't sell more than that.")},
       {"broker too long", typedVolvo, QString(65, QLatin1Char('x')), "100", "1", TradeError::rejected,
        QStringLiteral("This trade can't be saved: payload.broker: must be 0-64 printable characters")},
-      {"price out of range", typedVolvo, {}, "1000000000", "1", TradeError::rejected,
+      {"price out of range",
+       typedVolvo,
+       {},
+       "1000000000",
+       "1",
+       TradeError::rejected,
        QStringLiteral("This trade can't be saved: payload.price_native: out of range")},
   };
   const std::string main = ledger->makePortfolio();
@@ -125,7 +175,8 @@ TEST_F(LogTradeTest, SellLimitAllowsRoundingButNotMore) {
     const char* shares;
     bool ok;
   };
-  for (const Row row : {Row{"10", true}, Row{"10.0000000005", true}, Row{"10.00001", false}, Row{"4", true}}) {
+  for (const Row row :
+       {Row{"10", true}, Row{"10.0000000005", true}, Row{"10.00001", false}, Row{"4", true}}) {
     SCOPED_TRACE(row.shares);
     SetUp();
     const std::string main = ledger->makePortfolio();
@@ -137,7 +188,8 @@ TEST_F(LogTradeTest, SellLimitAllowsRoundingButNotMore) {
     EXPECT_DOUBLE_EQ(vm->sellable(), 10);
     EXPECT_EQ(save(*vm, {}, "130", row.shares), row.ok);
     if (row.ok) {
-      EXPECT_DOUBLE_EQ(ledger->lastTrade().second.shares, -parseDecimal(QString::fromLatin1(row.shares)).value());
+      EXPECT_DOUBLE_EQ(ledger->lastTrade().second.shares,
+                       -parseDecimal(QString::fromLatin1(row.shares)).value());
     }
   }
 }
@@ -190,7 +242,7 @@ TEST_F(LogTradeTest, TypedPriceIsRecordedInTheQuoteCurrencyWithoutConversion) {
   Instrument apple = LogTradeViewModel::substituteInstrument("AAPL", "EUR");
   apple.name = "Apple Inc.";
   auto vm = model();
-  runVoid(vm->pick(apple));
+  get(vm->pick(apple));
   ASSERT_TRUE(vm->quote());
   EXPECT_EQ(vm->tradeCurrency(), "USD");
   vm->setMarketPrice(false);
@@ -262,14 +314,14 @@ TEST_F(LogTradeTest, InitOpensOnACachedTickerWithItsQuote) {
   volvo.symbol = "VOLV B";
   ledger->instruments->put(volvo);
   auto vm = model({.ticker = "VOLV-B.ST", .editTradeId = std::nullopt});
-  runVoid(vm->init());
+  get(vm->init());
   ASSERT_TRUE(vm->instrument());
   EXPECT_EQ(vm->instrument()->name, "AB Volvo (publ)");
   EXPECT_TRUE(vm->quote());
   EXPECT_TRUE(vm->marketPrice());
 
   auto unknown = model({.ticker = "NOPE.ST", .editTradeId = std::nullopt});
-  runVoid(unknown->init());
+  get(unknown->init());
   EXPECT_FALSE(unknown->instrument());
 }
 
@@ -283,7 +335,7 @@ TEST_F(LogTradeTest, InitLoadsTheEditedTradeWithoutFetchingAQuote) {
   const std::string sellId = ledger->addTrade(main, "NOKIA.HE", -8, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
   ledger->records->append("trade.amend", sellId, amend);
   auto vm = model({.ticker = std::nullopt, .editTradeId = sellId});
-  runVoid(vm->init());
+  get(vm->init());
   EXPECT_TRUE(vm->editing());
   EXPECT_FALSE(vm->buy());
   EXPECT_FALSE(vm->marketPrice());
@@ -307,7 +359,7 @@ TEST_F(LogTradeTest, EditingASellMayRaiseItUpToTheSharesItFreed) {
   ledger->addTrade(main, "VOLV-B.ST", 15, 100, "2024-03-01T09:00:00.000Z");
   const std::string sellId = ledger->addTrade(main, "VOLV-B.ST", -10, 120, "2024-03-05T09:00:00.000Z");
   auto vm = model({.ticker = std::nullopt, .editTradeId = sellId});
-  runVoid(vm->init());
+  get(vm->init());
   EXPECT_FALSE(save(*vm, {}, QStringLiteral("120"), QStringLiteral("15.5")));
   EXPECT_EQ(vm->errorText(), QStringLiteral("You own 15. You can't sell more than that."));
   const auto before = ledger->recordCount();
@@ -326,12 +378,13 @@ TEST_F(LogTradeTest, EditThatStrandsALaterSellIsRefused) {
   const std::string buyId = ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-04T09:00:00.000Z");
   ledger->addTrade(main, "VOLV-B.ST", -10, 110, "2024-03-08T09:00:00.000Z");
   auto vm = model({.ticker = std::nullopt, .editTradeId = buyId});
-  runVoid(vm->init());
+  get(vm->init());
   const auto before = ledger->recordCount();
   EXPECT_FALSE(save(*vm, {}, QStringLiteral("100"), QStringLiteral("5")));
   EXPECT_EQ(vm->error(), TradeError::breaksLaterSell);
-  EXPECT_EQ(vm->errorText(), QStringLiteral("That would leave a later sell selling shares you no longer hold. "
-                                            "Change that sell first."));
+  EXPECT_EQ(vm->errorText(),
+            QStringLiteral("That would leave a later sell selling shares you no longer hold. "
+                           "Change that sell first."));
   EXPECT_EQ(ledger->recordCount(), before);
   // Raising the buy is fine.
   EXPECT_TRUE(save(*vm, {}, QStringLiteral("100"), QStringLiteral("12")));
@@ -342,14 +395,15 @@ TEST_F(LogTradeTest, EditAmendsOnlyWhatChanged) {
   const std::string main = ledger->makePortfolio();
   const std::string buyId = ledger->addTrade(main, "VOLV-B.ST", 10, 100.25, "2024-03-04T09:00:00.000Z");
   auto vm = model({.ticker = std::nullopt, .editTradeId = buyId});
-  runVoid(vm->init());
+  get(vm->init());
   const auto before = ledger->recordCount();
   // Unchanged values write nothing and still succeed.
   EXPECT_TRUE(save(*vm, QStringLiteral(" "), QStringLiteral("100,25"), QStringLiteral("10")));
   EXPECT_EQ(ledger->recordCount(), before);
   EXPECT_TRUE(save(*vm, QStringLiteral("Avanza "), QStringLiteral("101"), QStringLiteral("10")));
   EXPECT_EQ(ledger->recordCount(), before + 1);
-  EXPECT_EQ(lastRecord()["payload"], Json::parse(R"({"price_native":101.0,"entered_price":101.0,"broker":"Avanza"})"));
+  EXPECT_EQ(lastRecord()["payload"],
+            Json::parse(R"({"price_native":101.0,"entered_price":101.0,"broker":"Avanza"})"));
   const Trade& trade = *ledger->records->state().trades().find(buyId);
   EXPECT_DOUBLE_EQ(trade.priceNative, 101);
   EXPECT_EQ(trade.broker, "Avanza");
@@ -363,7 +417,8 @@ TEST_F(LogTradeTest, ErrorTextsFollowTheLanguage) {
   EXPECT_EQ(LogTradeViewModel::textFor(TradeError::price, 0, {}), QStringLiteral("Ange en kurs över 0."));
   EXPECT_EQ(LogTradeViewModel::textFor(TradeError::oversell, 2.5, {}),
             QStringLiteral("Du äger 2,5. Du kan inte sälja fler än så."));
-  EXPECT_EQ(LogTradeViewModel::textFor(TradeError::rejected, 0, "payload.broker: must be 0-64 printable characters"),
+  EXPECT_EQ(LogTradeViewModel::textFor(TradeError::rejected, 0,
+                                       "payload.broker: must be 0-64 printable characters"),
             QStringLiteral("Affären kan inte sparas: payload.broker: must be 0-64 printable characters"));
   Language::instance().setPreference(QStringLiteral("en"));
   EXPECT_EQ(LogTradeViewModel::textFor(TradeError::oversell, 1234.5, {}),
@@ -395,7 +450,9 @@ class SlowSearchMarket final : public MarketData {
     co_return out;
   }
   QCoro::Task<std::optional<Instrument>> lookup(std::string) override { co_return std::nullopt; }
-  [[nodiscard]] std::optional<Instrument> instrument(const std::string&) const override { return std::nullopt; }
+  [[nodiscard]] std::optional<Instrument> instrument(const std::string&) const override {
+    return std::nullopt;
+  }
   QCoro::Task<std::optional<double>> fx(std::string, std::string) override { co_return std::nullopt; }
   QCoro::Task<std::vector<Headline>> news(std::vector<std::string>) override { co_return {}; }
   QCoro::Task<std::vector<Headline>> marketNews() override { co_return {}; }
@@ -433,8 +490,8 @@ TEST_F(LogTradeTest, SearchKeepsSixResultsOfTheNewestAnswer) {
   TradeServices services{slow, *ledger->portfolio, *ledger->prefs, *ledger->records, ledger->clock};
   LogTradeViewModel vm(services);
   auto first = vm.search(QStringLiteral("A"));
-  runVoid(vm.search(QStringLiteral("B")));
-  runVoid(std::move(first));
+  get(vm.search(QStringLiteral("B")));
+  get(std::move(first));
   ASSERT_EQ(vm.searchResults().size(), 6u);
   EXPECT_EQ(vm.searchResults()[0].ticker, "B0");
   EXPECT_EQ(vm.searchResults()[5].ticker, "B5");
@@ -442,7 +499,7 @@ TEST_F(LogTradeTest, SearchKeepsSixResultsOfTheNewestAnswer) {
 
 TEST_F(LogTradeTest, SearchOverTheQuoteServiceFindsByName) {
   auto vm = model();
-  runVoid(vm->search(QStringLiteral("volvo")));
+  get(vm->search(QStringLiteral("volvo")));
   ASSERT_FALSE(vm->searchResults().empty());
   EXPECT_EQ(vm->searchResults()[0].ticker, "VOLV-B.ST");
   EXPECT_LE(vm->searchResults().size(), 6u);

@@ -3,23 +3,17 @@
 // A real ledger for trade entry: a database file in a temporary folder, the repositories, the
 // market data service over a quote-standin, and the shared portfolio view model.
 
-#include <QNetworkAccessManager>
 #include <memory>
 #include <string>
 
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "data/services/yahoo/yahoo_client.h"
-#include "data/services/yahoo/yahoo_market_data.h"
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
-#include "tests/data/temp_dir.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_device.h"
 #include "tests/ui/features/typed_trade.h"
-#include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory::testing {
 
@@ -29,30 +23,20 @@ inline QDateTime fixtureNow() {
   return QDateTime::fromString(QString::fromLatin1(kNowText), Qt::ISODate);
 }
 
-class TradeLedger {
+// The clock comes before the device, whose stores read it from the start.
+struct TradeClock {
+  FixedClock clock{fixtureNow()};
+};
+
+class TradeLedger : public TradeClock, public TestDevice {
  public:
-  explicit TradeLedger(Standin& standin) : clock(fixtureNow()) {
-    db = AppDatabase::open(dir.file("vantory.sqlite"));
-    records = std::make_unique<RecordRepository>(*db, clock);
-    records->load();
-    prefs = std::make_unique<PrefsRepository>(*db);
-    prefs->load();
-    instruments = std::make_unique<InstrumentRepository>(*db, clock);
-    instruments->load();
-    YahooClient::Options o;
-    o.retryDelay = std::chrono::milliseconds(20);
-    o.requestTimeout = std::chrono::milliseconds(5000);
-    o.baseOverride = standin.base();
-    client = std::make_unique<YahooClient>(http, clock, o);
-    market = std::make_unique<YahooMarketData>(*client, clock, *db, *instruments);
-    runVoid(market->init());
-    portfolio = std::make_unique<PortfolioViewModel>(market.get(), *prefs, *records, clock);
-  }
+  explicit TradeLedger(Standin& standin)
+      : TestDevice(clock, {.market = marketAt(standin.base())}),
+        portfolio(std::make_unique<PortfolioViewModel>(market, *prefs, *records, clock)) {}
   ~TradeLedger() {
     // Let the price fetches the appends started finish before their services go.
-    runVoid(portfolio->refresh());
+    get(portfolio->refresh());
     portfolio.reset();
-    market.reset();
   }
 
   [[nodiscard]] TradeServices services() { return {*market, *portfolio, *prefs, *records, clock}; }
@@ -60,7 +44,7 @@ class TradeLedger {
   // A portfolio, selected.
   std::string makePortfolio(const std::string& name = "Main") {
     const std::string id = run(portfolio->createPortfolio(name)).get();
-    runVoid(portfolio->select(id));
+    get(portfolio->select(id));
     return id;
   }
 
@@ -81,15 +65,6 @@ class TradeLedger {
     return out;
   }
 
-  TempDir dir;
-  FixedClock clock;
-  QNetworkAccessManager http;
-  std::unique_ptr<AppDatabase> db;
-  std::unique_ptr<RecordRepository> records;
-  std::unique_ptr<PrefsRepository> prefs;
-  std::unique_ptr<InstrumentRepository> instruments;
-  std::unique_ptr<YahooClient> client;
-  std::unique_ptr<YahooMarketData> market;
   std::unique_ptr<PortfolioViewModel> portfolio;
 };
 

@@ -9,16 +9,12 @@
 #include <QTest>
 
 #include "app/vantory_app.h"
-#include "data/repositories/instrument_repository.h"
-#include "data/repositories/prefs_repository.h"
-#include "data/repositories/record_repository.h"
 #include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "tests/data/temp_dir.h"
-#include "ui/desktop/desktop_shell.h"
-#include "ui/features/home/views/pc_portfolio_panel.h"
+#include "tests/support/test_device.h"
 #include "ui/core/router.h"
+#include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/router_view.h"
+#include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -26,38 +22,38 @@ namespace {
 
 class WelcomeScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { open(); }
+  void SetUp() override {
+    device_ = std::make_unique<testing::TestDevice>(clock_);
+    open();
+  }
   void TearDown() override { close(); }
 
+  // The root over the device's stores, shown.
   void open() {
-    database_ = AppDatabase::open(dir_.file("vantory.sqlite"));
-    records_ = std::make_unique<RecordRepository>(*database_, clock_);
-    prefs_ = std::make_unique<PrefsRepository>(*database_);
-    instruments_ = std::make_unique<InstrumentRepository>(*database_, clock_);
-    records_->load();
-    prefs_->load();
-    instruments_->load();
-    app_ = std::make_unique<VantoryApp>(AppServices{*database_, *records_, *prefs_, *instruments_, clock_, false});
+    database_ = device_->db;
+    records_ = device_->records;
+    prefs_ = device_->prefs;
+    app_ = std::make_unique<VantoryApp>(
+        AppServices{*database_, *records_, *prefs_, *device_->instruments, clock_, false});
     root_ = app_->rootView();
     root_->resize(1200, 820);
     root_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
   }
-  void close() {
-    app_.reset();
-    instruments_.reset();
-    prefs_.reset();
-    records_.reset();
-    database_.reset();
+  void close() { app_.reset(); }
+  // What a restarted program shows over the same file.
+  void restart() {
+    close();
+    device_->reopen();
+    open();
   }
   WelcomeScreen* welcome() { return root_->findChild<WelcomeScreen*>(); }
 
-  testing::TempDir dir_;
   FixedClock clock_{QDateTime(QDate(2024, 3, 5), QTime(12, 0))};
-  std::unique_ptr<AppDatabase> database_;
-  std::unique_ptr<RecordRepository> records_;
-  std::unique_ptr<PrefsRepository> prefs_;
-  std::unique_ptr<InstrumentRepository> instruments_;
+  std::unique_ptr<testing::TestDevice> device_;
+  AppDatabase* database_ = nullptr;
+  RecordRepository* records_ = nullptr;
+  PrefsRepository* prefs_ = nullptr;
   std::unique_ptr<VantoryApp> app_;
   RootView* root_ = nullptr;
 };
@@ -83,8 +79,7 @@ TEST_F(WelcomeScreenTest, ContinuingWithoutAnAccountOpensHomeWithAMainPortfolio)
   EXPECT_EQ(root_->findChild<PcPortfolioPanel*>()->switcherText(), QStringLiteral("Main"));
 
   // A restarted program goes straight home, and the welcome place leads there too.
-  close();
-  open();
+  restart();
   EXPECT_EQ(app_->router()->location(), QStringLiteral("/home"));
   app_->router()->go(QStringLiteral("/welcome"));
   EXPECT_EQ(app_->router()->location(), QStringLiteral("/home"));
@@ -114,7 +109,8 @@ TEST_F(WelcomeScreenTest, AccountButtonsOpenTheAccountPlaceAndChangeNothing) {
 TEST_F(WelcomeScreenTest, AFailedContinueGivesTheButtonsBack) {
   WelcomeScreen* screen = welcome();
   ASSERT_NE(screen, nullptr);
-  database_->db().exec("CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'full'); END");
+  database_->db().exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'full'); END");
   QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
   EXPECT_FALSE(screen->working());
   EXPECT_TRUE(screen->continueButton()->isEnabled());

@@ -14,8 +14,8 @@
 namespace vantory {
 namespace {
 
+using testing::get;
 using testing::run;
-using testing::runVoid;
 
 // Long enough that the timer never fires inside a test.
 constexpr std::chrono::milliseconds kNoTimer = std::chrono::hours(1);
@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kNoTimer = std::chrono::hours(1);
 class PortfolioViewModelTest : public testing::HomeTest {
  protected:
   std::unique_ptr<PortfolioViewModel> makeViewModel() {
-    return std::make_unique<PortfolioViewModel>(device_->market.get(), *device_->prefs, *device_->records,
+    return std::make_unique<PortfolioViewModel>(device_->market, *device_->prefs, *device_->records,
                                                 device_->clock, nullptr, kNoTimer);
   }
 };
@@ -49,7 +49,7 @@ TEST_F(PortfolioViewModelTest, FiguresFollowTradesQuotesAndRates) {
   // Several refreshes asked at once all finish, the later ones after the earlier.
   auto first = vm->refresh();
   auto second = vm->refresh();
-  runVoid(vm->refresh());
+  get(vm->refresh());
   EXPECT_TRUE(first.isReady());
   EXPECT_TRUE(second.isReady());
 
@@ -91,7 +91,7 @@ TEST_F(PortfolioViewModelTest, AMissingRateCountsAsOneUntilItArrives) {
   device_->trade(id, "AAPL", 5, 170, "USD");
   standin_->fault({{"path", "/v8/finance/chart/USDSEK"}, {"status", 503}, {"times", -1}});
   auto vm = makeViewModel();
-  runVoid(vm->refresh());
+  get(vm->refresh());
   auto apple = vm->holding("AAPL");
   ASSERT_TRUE(apple && apple->price);
   EXPECT_FALSE(vm->rates().contains("USD>SEK"));
@@ -99,7 +99,7 @@ TEST_F(PortfolioViewModelTest, AMissingRateCountsAsOneUntilItArrives) {
   EXPECT_DOUBLE_EQ(apple->valueRef(), apple->value());
 
   standin_->clearFaults();
-  runVoid(vm->refresh());
+  get(vm->refresh());
   apple = vm->holding("AAPL");
   ASSERT_TRUE(apple);
   EXPECT_GT(vm->fx("USD", "SEK"), 5);
@@ -114,11 +114,11 @@ TEST_F(PortfolioViewModelTest, SelectionSurvivesARestartAndFallsBackFromADeleted
     EXPECT_EQ(vm->selectedId(), a) << "nothing stored: the first";
     EXPECT_FALSE(device_->prefs->get("selected_portfolio")) << "falling back writes nothing";
     QSignalSpy changed(vm.get(), &PortfolioViewModel::changed);
-    runVoid(vm->select(b));
+    get(vm->select(b));
     EXPECT_EQ(vm->selectedId(), b);
     EXPECT_GE(changed.count(), 1);
   }
-  device_->open();
+  device_->reopen();
   auto vm = makeViewModel();
   EXPECT_EQ(vm->selectedId(), b);
   ASSERT_EQ(vm->portfolios().size(), 2u);
@@ -142,7 +142,7 @@ TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {
   const std::string id = device_->portfolio("Main");
   device_->trade(id, "VOLV-B.ST", 10, 250, "SEK");
   auto vm = makeViewModel();
-  runVoid(vm->refresh());
+  get(vm->refresh());
   const auto before = vm->quote("VOLV-B.ST");
   ASSERT_TRUE(before);
 
@@ -152,7 +152,7 @@ TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {
   device_->clock.advance(10 * 60 * 1000);
   standin_->fault({{"path", "/v7/"}, {"status", 503}, {"times", -1}});
   standin_->fault({{"path", "/v8/"}, {"status", 503}, {"times", -1}});
-  runVoid(vm->refresh());
+  get(vm->refresh());
   const auto after = vm->quote("VOLV-B.ST");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->price, before->price);
@@ -160,7 +160,7 @@ TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {
   EXPECT_EQ(vm->staleSince(device_->clock.now()), before->fetchedAt);
 
   standin_->clearFaults();
-  runVoid(vm->refresh());
+  get(vm->refresh());
   EXPECT_FALSE(vm->staleSince(device_->clock.now()));
 }
 
@@ -178,12 +178,13 @@ TEST_F(PortfolioViewModelTest, MovingHoldingsVoidsAndAddsTheirTrades) {
   EXPECT_EQ(run(vm->moveHoldings({"VOLV-B.ST"}, from)).get(), 0) << "to the same portfolio";
   EXPECT_EQ(appended(), trades);
 
-  EXPECT_EQ(run(vm->moveHoldings({"NOPE.ST", "VOLV-B.ST"}, to)).get(), 1) << "a ticker without trades is skipped";
+  EXPECT_EQ(run(vm->moveHoldings({"NOPE.ST", "VOLV-B.ST"}, to)).get(), 1)
+      << "a ticker without trades is skipped";
   EXPECT_EQ(appended(), trades + 2);
   EXPECT_FALSE(vm->holding("VOLV-B.ST"));
   EXPECT_TRUE(vm->holding("AAPL"));
 
-  runVoid(vm->select(to));
+  get(vm->select(to));
   const auto rows = vm->tradeRowsFor("VOLV-B.ST");
   ASSERT_EQ(rows.size(), 2u) << "the same trades, in time order";
   EXPECT_DOUBLE_EQ(rows[0].shares, 2);
