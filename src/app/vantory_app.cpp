@@ -2,10 +2,10 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QUrl>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -23,13 +23,13 @@
 #include "ui/desktop/account_gate.h"
 #include "ui/desktop/desktop_rail.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/router_view.h"
+#include "ui/desktop/sync_status_line.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
-#include "ui/desktop/router_view.h"
-#include "ui/desktop/sync_status_line.h"
-#include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 namespace {
@@ -115,27 +115,26 @@ DesktopViews VantoryApp::views() {
     if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
     return shell;
   };
-  // (welcome view goes here)
-  views.welcome = [this](const RouteState&) { return new WelcomeScreen(portfolio(), services_.prefs, router_); };
+  views.welcome = [this](const RouteState&) {
+    return new WelcomeScreen(portfolio(), services_.prefs, router_);
+  };
   return views;
 }
 
 QWidget* VantoryApp::makePanel(const QString& key) {
-  // (portfolio and positions panels go here)
   if (key == PanelKey::portfolio) return new PcPortfolioPanel(portfolio(), router_);
   if (key == PanelKey::positions) return new PcPositionsPanel(portfolio(), router_);
-  // (trade panel goes here)
   if (key == PanelKey::trade && services_.marketData != nullptr) {
-    return new PcTradePanel(
-        TradeServices{*services_.marketData, *portfolio(), services_.prefs, services_.records, services_.clock});
+    return new PcTradePanel(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
+                                          services_.records, services_.clock});
   }
   return DesktopShell::emptyPanel(key);
 }
 
 PortfolioViewModel* VantoryApp::portfolio() {
   if (portfolio_ == nullptr) {
-    portfolio_ =
-        new PortfolioViewModel(services_.marketData, services_.prefs, services_.records, services_.clock, this);
+    portfolio_ = new PortfolioViewModel(services_.marketData, services_.prefs, services_.records,
+                                        services_.clock, this);
   }
   return portfolio_;
 }
@@ -157,12 +156,10 @@ RootView* VantoryApp::rootView() {
 
 void VantoryApp::startUp() {
   // 1. Notification taps.
-  // (notification taps go here)
   if (services_.notifier != nullptr)
     connect(services_.notifier, &LocalNotifier::tapped, this, &VantoryApp::openFromNotification);
 
-  // 3. The sync scheduler, in view while the window is shown.
-  // (sync scheduler goes here)
+  // 2. The sync scheduler, in view while the window is shown.
   if (services_.sync != nullptr) {
     syncScheduler_ = std::make_unique<SyncScheduler>(*services_.sync, services_.records);
     syncScheduler_->start();
@@ -174,15 +171,13 @@ void VantoryApp::startUp() {
     });
   }
 
-  // 4. The launch payload, after the first frame.
-  // (launch payload goes here)
+  // 3. The launch payload, after the first frame.
   if (!services_.launchPayload.isEmpty()) {
     const QString payload = services_.launchPayload;
     QTimer::singleShot(0, this, [this, payload] { openFromNotification(payload); });
   }
 
-  // 6.–9. Reminder scheduler, alert checker and the 60-second tick.
-  // (reminders, alert checker and tick go here)
+  // 4. The reminder scheduler, the alert checker and the 60-second tick.
   if (services_.notifier != nullptr && services_.marketData != nullptr) {
     // The texts of the language in force, remade only when it changes.
     auto cache = std::make_shared<std::pair<QString, std::shared_ptr<const NotificationTexts>>>();
@@ -193,8 +188,9 @@ void VantoryApp::startUp() {
     };
     reminders_ = std::make_unique<ReminderScheduler>(*services_.notifier, services_.prefs, services_.records,
                                                      services_.clock, texts);
-    alertChecker_ = std::make_unique<AlertChecker>(services_.database, services_.records, *services_.marketData,
-                                                   *services_.notifier, services_.clock, texts);
+    alertChecker_ =
+        std::make_unique<AlertChecker>(services_.database, services_.records, *services_.marketData,
+                                       *services_.notifier, services_.clock, texts);
     // Alerts fired on the user's other devices (or by the server) arrive with the synced records.
     if (services_.sync != nullptr) {
       connect(services_.sync, &SyncService::recordsArrived, this, [this](const QList<QByteArray>& arrived) {
@@ -203,7 +199,8 @@ void VantoryApp::startUp() {
         for (const QByteArray& body : arrived) bodies.emplace_back(body.toStdString());
         [](QPointer<VantoryApp> self, std::vector<std::string> fired) -> QCoro::Task<void> {
           try {
-            if (self && self->alertChecker_) co_await self->alertChecker_->notifyServerFired(std::move(fired));
+            if (self && self->alertChecker_)
+              co_await self->alertChecker_->notifyServerFired(std::move(fired));
           } catch (const std::exception& e) {
             qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
           }
