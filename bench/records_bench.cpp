@@ -10,8 +10,11 @@ namespace vantory {
 namespace {
 
 Json typicalTrade() {
-  return Rec{"0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f6", "trade.add", "0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f7",
-             "0193a1b2-0000-7000-8000-00000000d001", "2025-06-01T11:59:00.123Z",
+  return Rec{"0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f6",
+             "trade.add",
+             "0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f7",
+             "0193a1b2-0000-7000-8000-00000000d001",
+             "2025-06-01T11:59:00.123Z",
              Json{{"portfolio_id", "0193a1b2-0000-7000-8000-000000000001"},
                   {"ticker", "VOLV-B.ST"},
                   {"shares", 25},

@@ -74,7 +74,8 @@ struct JsonPayload {
   const Json& payload;
   template <class F>
   void forEach(F&& f) const {
-    for (auto it = payload.begin(); it != payload.end(); ++it) f(std::string_view(it.key()), JsonValueView(it.value()));
+    for (auto it = payload.begin(); it != payload.end(); ++it)
+      f(std::string_view(it.key()), JsonValueView(it.value()));
   }
 };
 
@@ -263,7 +264,9 @@ Reminder readReminder(const Json& payload) {
 
 }  // namespace
 
-int tradeFieldIndex(std::string_view key) { return tradeField(key); }
+int tradeFieldIndex(std::string_view key) {
+  return tradeField(key);
+}
 
 // ---- JSON forms ----
 

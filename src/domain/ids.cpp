@@ -26,7 +26,9 @@ std::string uuidText(const std::array<unsigned char, 16>& b) {
   return out;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads `n` decimal digits at `pos`; nothing when any is not a digit.
 std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n) {
@@ -39,7 +41,9 @@ std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n) {
   return v;
 }
 
-bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(std::int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned daysInMonth(std::int64_t y, unsigned m) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -91,9 +95,13 @@ bool isUuid(std::string_view v) {
   return true;
 }
 
-std::string tickerEntity(std::string_view ticker) { return derivedId("ticker:" + std::string(ticker)); }
+std::string tickerEntity(std::string_view ticker) {
+  return derivedId("ticker:" + std::string(ticker));
+}
 
-std::string settingEntity(std::string_view key) { return derivedId("setting:" + std::string(key)); }
+std::string settingEntity(std::string_view key) {
+  return derivedId("setting:" + std::string(key));
+}
 
 std::string deductionEntity(std::string_view portfolioId, std::optional<std::string_view> ticker,
                             std::string_view pool) {

@@ -29,7 +29,6 @@ constexpr unsigned lastDay(std::int64_t y, int m) {
   return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
 }
 
-
 // The form the system writes: YYYY-MM-DDTHH:MM:SS, an optional fraction of one to six digits, then
 // "Z" or "+HH:MM"/"-HH:MM". Nothing when the text has any other shape or an impossible value, so
 // that the general reader decides those.

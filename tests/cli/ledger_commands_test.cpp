@@ -9,10 +9,13 @@ namespace {
 
 class LedgerCommandsTest : public CliTest {
  protected:
-  std::string db(const std::string& name = "vantory.sqlite") const { return "--db '" + (dir_ / name).string() + "'"; }
+  std::string db(const std::string& name = "vantory.sqlite") const {
+    return "--db '" + (dir_ / name).string() + "'";
+  }
 
   // Appends through the program and returns the envelope it printed.
-  Json add(const std::string& kind, const std::string& entity, const Json& payload, const std::string& dbName = "vantory.sqlite") {
+  Json add(const std::string& kind, const std::string& entity, const Json& payload,
+           const std::string& dbName = "vantory.sqlite") {
     const CliRun r = run("add " + kind + " " + entity + " '" + payload.dump() + "' " + db(dbName));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return Json::parse(r.out);
@@ -25,14 +28,21 @@ TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
   const Json created = add("portfolio.create", kPortfolio, {{"name", "  Pension  "}});
   EXPECT_EQ(created["payload"]["name"], "Pension");
   EXPECT_EQ(created["kind"], "portfolio.create");
-  const Json trade = {{"portfolio_id", kPortfolio}, {"ticker", "AAPL"},        {"shares", 10},
-                      {"price_native", 100},         {"native_currency", "USD"}, {"entered_price", 100},
-                      {"entered_currency", "USD"},  {"trade_time", "2025-01-02T15:00:00Z"}, {"price_source", "typed"}};
+  const Json trade = {{"portfolio_id", kPortfolio},
+                      {"ticker", "AAPL"},
+                      {"shares", 10},
+                      {"price_native", 100},
+                      {"native_currency", "USD"},
+                      {"entered_price", 100},
+                      {"entered_currency", "USD"},
+                      {"trade_time", "2025-01-02T15:00:00Z"},
+                      {"price_source", "typed"}};
   add("trade.add", "0190a1b2-0000-7000-8000-000000000002", trade);
 
   Json zeroShares = trade;
   zeroShares["shares"] = 0;
-  const CliRun rejected = run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares.dump() + "' " + db());
+  const CliRun rejected =
+      run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares.dump() + "' " + db());
   EXPECT_EQ(rejected.exitCode, 1);
   EXPECT_EQ(rejected.err, "RecordRejected: shares must not be 0\n");
 
@@ -45,7 +55,8 @@ TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
   EXPECT_EQ(positions[kPortfolio]["AAPL"]["cost_basis"], 1000.0);
 
   // 10 shares bought at 100 USD, now 120 after a close of 110, at 10 kronor per dollar.
-  const auto quotes = write("quotes.json", R"({"quotes":{"AAPL":{"price":120,"previous_close":110}},"sek_per":{"USD":10}})");
+  const auto quotes =
+      write("quotes.json", R"({"quotes":{"AAPL":{"price":120,"previous_close":110}},"sek_per":{"USD":10}})");
   const CliRun figures = run("figures " + kPortfolio + " --json --quotes '" + quotes.string() + "' " + db());
   ASSERT_EQ(figures.exitCode, 0) << figures.err;
   const Json f = Json::parse(figures.out);
@@ -67,8 +78,9 @@ TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
   // Readable forms for people.
   const CliRun table = run("positions " + db());
   EXPECT_NE(table.out.find("Pension"), std::string::npos) << table.out;
-  EXPECT_NE(run("figures " + kPortfolio + " --quotes '" + quotes.string() + "' " + db()).out.find("12000.00 SEK"),
-            std::string::npos);
+  EXPECT_NE(
+      run("figures " + kPortfolio + " --quotes '" + quotes.string() + "' " + db()).out.find("12000.00 SEK"),
+      std::string::npos);
   EXPECT_EQ(run("figures 0190a1b2-0000-7000-8000-00000000ffff " + db()).exitCode, 1);
 }
 
@@ -91,7 +103,8 @@ TEST_F(LedgerCommandsTest, ExportImportRoundTripAndRefusals) {
 
   Json withBad = Json::parse(exported.out);
   withBad["records"].push_back("text");
-  const CliRun partly = run("import '" + write("bad.json", withBad.dump()).string() + "' " + db("third.sqlite"));
+  const CliRun partly =
+      run("import '" + write("bad.json", withBad.dump()).string() + "' " + db("third.sqlite"));
   EXPECT_EQ(partly.out, "2 added \u00b7 0 already here \u00b7 1 refused\nnot a record\n");
 
   const CliRun notExport = run("import '" + write("x.json", "[1,2]").string() + "' " + db("other.sqlite"));

@@ -11,8 +11,12 @@ namespace {
 using ValidateCommandTest = CliTest;
 
 Json portfolioCreate(const std::string& name, const std::string& clientTime = "2025-06-01T10:00:00.000Z") {
-  return Rec{"0190a1b2-0000-7000-8000-0000000000ff", "portfolio.create", "0190a1b2-0000-7000-8000-0000000000aa",
-             "device-0001", clientTime, Json{{"name", name}}}
+  return Rec{"0190a1b2-0000-7000-8000-0000000000ff",
+             "portfolio.create",
+             "0190a1b2-0000-7000-8000-0000000000aa",
+             "device-0001",
+             clientTime,
+             Json{{"name", name}}}
       .toJson();
 }
 
@@ -22,12 +26,12 @@ TEST_F(ValidateCommandTest, PrintsOneLinePerRecordAndExitsByOutcome) {
   const Json future = portfolioCreate("Later", "2025-06-03T10:00:00Z");
 
   const CliRun allGood = run("validate --now 2025-06-01T12:00:00Z '" +
-                          write("good.json", Json::array({valid, valid}).dump()).string() + "'");
+                             write("good.json", Json::array({valid, valid}).dump()).string() + "'");
   EXPECT_EQ(allGood.exitCode, 0);
   EXPECT_EQ(allGood.out, "ok\nok\n");
 
-  const CliRun mixed = run("validate --now 2025-06-01T12:00:00Z",
-                        Json::array({valid, invalid, future, Json(5)}).dump());
+  const CliRun mixed =
+      run("validate --now 2025-06-01T12:00:00Z", Json::array({valid, invalid, future, Json(5)}).dump());
   EXPECT_EQ(mixed.exitCode, 1);
   EXPECT_EQ(mixed.out,
             "ok\n"

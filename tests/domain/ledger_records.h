@@ -21,7 +21,8 @@ inline const std::string kOther = uuid(2);
 
 // An envelope of `kind` about `entity`; only kind, entity and payload matter to the fold.
 inline Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
-  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}.toJson();
+  return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}
+      .toJson();
 }
 
 }  // namespace vantory::testing

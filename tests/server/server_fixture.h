@@ -24,7 +24,8 @@ class ServerTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam() == Backend::postgres && !testPostgres()) {
-      GTEST_SKIP() << "VANTORY_TEST_PG is not set: no PostgreSQL server to test against (scripts/test starts one)";
+      GTEST_SKIP()
+          << "VANTORY_TEST_PG is not set: no PostgreSQL server to test against (scripts/test starts one)";
     }
     server = std::make_unique<ServerProcess>(VANTORY_SERVER_PATH, GetParam(), serverArgs());
     server->start();
@@ -56,7 +57,8 @@ inline Instant nowInstant() {
 // A valid "portfolio.create" record made by `deviceId`.
 inline Json portfolioRecord(const std::string& deviceId, const std::string& name) {
   const auto now = nowInstant();
-  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now), Json{{"name", name}}}.toJson();
+  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now), Json{{"name", name}}}
+      .toJson();
 }
 
 }  // namespace vantory::testing

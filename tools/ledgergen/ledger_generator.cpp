@@ -563,7 +563,8 @@ GeneratedLedger generateLedger(const LedgerOptions& options) {
 }
 
 void writeExportFile(std::ostream& out, const GeneratedLedger& ledger) {
-  out << R"({"format":"vantory-records","version":1,"exported_at":")" << isoUtc(ledger.now) << R"(","records":[)";
+  out << R"({"format":"vantory-records","version":1,"exported_at":")" << isoUtc(ledger.now)
+      << R"(","records":[)";
   for (std::size_t i = 0; i < ledger.records.size(); ++i) {
     if (i > 0) out << ',';
     out << ledger.records[i].dump();

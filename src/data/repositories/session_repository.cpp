@@ -88,7 +88,8 @@ QCoro::Task<> SessionRepository::load() {
 }
 
 QString SessionRepository::serverUrl() const {
-  if (auto stored = prefs_.get("server_url"); stored && !stored->empty()) return QString::fromStdString(*stored);
+  if (auto stored = prefs_.get("server_url"); stored && !stored->empty())
+    return QString::fromStdString(*stored);
   if (defaultServerUrl_.startsWith(QLatin1String("https://"))) return defaultServerUrl_;
   return QString();
 }
@@ -123,7 +124,9 @@ void SessionRepository::put(const std::map<std::string, std::optional<std::strin
 QCoro::Task<> SessionRepository::signIn(std::int64_t accountId, QString token, QString username) {
   co_await secure_.write(QString::fromLatin1(kTokenKey), token);
   const std::string id = std::to_string(accountId);
-  put({{"account_id", id}, {"username", username.toStdString()}, {"last_account_id", id},
+  put({{"account_id", id},
+       {"username", username.toStdString()},
+       {"last_account_id", id},
        {"last_username", username.toStdString()}});
   token_ = token;
   accountId_ = accountId;

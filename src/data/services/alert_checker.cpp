@@ -6,10 +6,10 @@
 #include <set>
 
 #include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/market_data.h"
 #include "data/services/notifier.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "domain/ledger_math.h"
 
 namespace vantory {

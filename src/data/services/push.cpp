@@ -9,9 +9,13 @@
 
 namespace vantory {
 
-QCoro::Task<std::optional<QString>> NoPushTokens::token() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> NoPushTokens::token() {
+  co_return std::nullopt;
+}
 
-QCoro::Task<> NoPushTokens::discard() { co_return; }
+QCoro::Task<> NoPushTokens::discard() {
+  co_return;
+}
 
 PushRegistrar::PushRegistrar(ApiClient& client, SessionRepository& session, PushTokenSource& source,
                              std::function<bool()> permitted, QObject* parent)

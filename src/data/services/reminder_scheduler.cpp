@@ -7,8 +7,8 @@
 
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
 #include "data/services/notifier.h"
+#include "data/storage/clock.h"
 
 namespace vantory {
 namespace {

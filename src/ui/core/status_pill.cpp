@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "l10n/language.h"
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "l10n/language.h"
 
 namespace vantory {

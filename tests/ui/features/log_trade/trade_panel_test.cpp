@@ -224,7 +224,8 @@ TEST_F(TradePanelTest, FormIsOneLineOnlyInAWideWindow) {
   const auto bottom = [this](QWidget* w) { return w->mapTo(trade, QPoint(0, w->height())).y(); };
   EXPECT_EQ(bottom(trade->addButton()), bottom(trade->stockInput()));
   EXPECT_EQ(bottom(trade->dateBox()), bottom(trade->stockInput()));
-  EXPECT_GT(trade->addButton()->mapTo(trade, QPoint(0, 0)).x(), trade->dateBox()->mapTo(trade, QPoint(0, 0)).x());
+  EXPECT_GT(trade->addButton()->mapTo(trade, QPoint(0, 0)).x(),
+            trade->dateBox()->mapTo(trade, QPoint(0, 0)).x());
 
   window->resize(1200, 560);
   QTest::qWait(20);

@@ -27,7 +27,9 @@ QString panelText(const char* text) {
   return QCoreApplication::translate("vantory::PcPortfolioPanel", text);
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // Above this share of the value the deducted part gets its own wedge.
 constexpr double kDeductionWedgeFrom = 0.0005;
@@ -91,7 +93,9 @@ QSize FitText::sizeHint() const {
   return {m.horizontalAdvance(text_) + 2, m.height()};
 }
 
-QSize FitText::minimumSizeHint() const { return {0, QFontMetrics(font_).height()}; }
+QSize FitText::minimumSizeHint() const {
+  return {0, QFontMetrics(font_).height()};
+}
 
 void FitText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -256,8 +260,9 @@ class MenuRow : public QWidget {
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
-    auto* text = new TextLine(name, Fonts::body(13, selected ? QFont::DemiBold : QFont::Normal),
-                              selected ? ColorRef(&VantoryColors::accent) : ColorRef(&VantoryColors::text), this);
+    auto* text =
+        new TextLine(name, Fonts::body(13, selected ? QFont::DemiBold : QFont::Normal),
+                     selected ? ColorRef(&VantoryColors::accent) : ColorRef(&VantoryColors::text), this);
     text->setObjectName(QStringLiteral("name"));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text, 1);
@@ -325,7 +330,8 @@ PcPortfolioPanel::PcPortfolioPanel(PortfolioViewModel* portfolio, Router* router
   connect(switcher_, &QAbstractButton::clicked, this, &PcPortfolioPanel::openMenu);
   connect(manage_, &QAbstractButton::clicked, this,
           [this] { router_->push(QStringLiteral("/home/portfolio?tab=portfolios")); });
-  connect(detail_, &QAbstractButton::clicked, this, [this] { router_->push(QStringLiteral("/home/portfolio")); });
+  connect(detail_, &QAbstractButton::clicked, this,
+          [this] { router_->push(QStringLiteral("/home/portfolio")); });
 
   // Body: the invitation, or the allocation block above the total-gain line.
   stack_ = new QStackedWidget();
@@ -410,7 +416,9 @@ PcPortfolioPanel::PcPortfolioPanel(PortfolioViewModel* portfolio, Router* router
   refresh();
 }
 
-PcPortfolioPanel::~PcPortfolioPanel() { delete menu_; }
+PcPortfolioPanel::~PcPortfolioPanel() {
+  delete menu_;
+}
 
 void PcPortfolioPanel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) refresh();
@@ -449,8 +457,8 @@ void PcPortfolioPanel::refresh() {
   rebuildLegend();
 
   const TotalGain g = totalGain(*figures);
-  gainValue_->setText(formatSignedMoney(g.amount, ref, locale) + QStringLiteral(" (") + formatPct(g.pct, locale) +
-                      QStringLiteral(")"));
+  gainValue_->setText(formatSignedMoney(g.amount, ref, locale) + QStringLiteral(" (") +
+                      formatPct(g.pct, locale) + QStringLiteral(")"));
   gainValue_->setColor(g.amount >= 0 ? ColorRef(&VantoryColors::gain) : ColorRef(&VantoryColors::loss));
 
   refreshStale();
@@ -537,12 +545,24 @@ void PcPortfolioPanel::openMenu() {
   menu_->popup(switcher_->mapToGlobal(QPoint(0, switcher_->height() + 4)));
 }
 
-QString PcPortfolioPanel::switcherText() const { return switcherName_->text(); }
-bool PcPortfolioPanel::showsInvitation() const { return stack_->currentIndex() == 0; }
-QString PcPortfolioPanel::centreText() const { return centreValue_->text(); }
-QString PcPortfolioPanel::totalGainText() const { return gainValue_->text(); }
-QColor PcPortfolioPanel::totalGainColor() const { return gainValue_->color(); }
-QString PcPortfolioPanel::staleText() const { return stale_->isHidden() ? QString() : stale_->text(); }
+QString PcPortfolioPanel::switcherText() const {
+  return switcherName_->text();
+}
+bool PcPortfolioPanel::showsInvitation() const {
+  return stack_->currentIndex() == 0;
+}
+QString PcPortfolioPanel::centreText() const {
+  return centreValue_->text();
+}
+QString PcPortfolioPanel::totalGainText() const {
+  return gainValue_->text();
+}
+QColor PcPortfolioPanel::totalGainColor() const {
+  return gainValue_->color();
+}
+QString PcPortfolioPanel::staleText() const {
+  return stale_->isHidden() ? QString() : stale_->text();
+}
 
 QStringList PcPortfolioPanel::legendTexts() const {
   QStringList out;

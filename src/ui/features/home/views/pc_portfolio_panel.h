@@ -14,7 +14,6 @@
 #include "domain/portfolio.h"
 #include "ui/core/pc_kit.h"
 
-
 class QStackedWidget;
 class QVBoxLayout;
 

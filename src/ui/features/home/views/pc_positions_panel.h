@@ -44,7 +44,7 @@ class PositionCard : public QWidget {
 
   // Rewrites the card; `weekPct` none shows the dash.
   void setHolding(const Holding& holding, int colorIndex, const QString& symbol, const QString& name,
-            std::optional<double> weekPct);
+                  std::optional<double> weekPct);
   void setWeekPct(std::optional<double> pct);
 
   [[nodiscard]] const std::string& ticker() const { return ticker_; }

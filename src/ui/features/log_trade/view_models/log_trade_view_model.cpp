@@ -139,7 +139,8 @@ double LogTradeViewModel::sellable() const {
   if (!instrument_) return 0;
   double shares = 0;
   if (const auto holding = services_.portfolio.holding(instrument_->ticker)) shares = holding->shares();
-  if (const Trade* trade = editedTrade(); trade != nullptr && trade->shares < 0) shares += std::abs(trade->shares);
+  if (const Trade* trade = editedTrade(); trade != nullptr && trade->shares < 0)
+    shares += std::abs(trade->shares);
   return shares;
 }
 
@@ -218,7 +219,8 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
       // The selected portfolio is read here rather than through ensurePortfolio's result, which in
       // that case hands back a member that QCoro's return_value(U&&) moves out of the view model.
       std::string portfolioId;
-      if (const std::optional<std::string>& selected = services.portfolio.selectedId(); selected && !selected->empty())
+      if (const std::optional<std::string>& selected = services.portfolio.selectedId();
+          selected && !selected->empty())
         portfolioId = *selected;
       else
         portfolioId = co_await services.portfolio.ensurePortfolio();

@@ -11,8 +11,8 @@
 
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "domain/ids.h"
 #include "domain/ledger_math.h"
 
@@ -37,7 +37,8 @@ Json numberField(double value, bool whole) {
 }  // namespace
 
 PortfolioViewModel::PortfolioViewModel(MarketData* market, PrefsRepository& prefs, RecordRepository& records,
-                                       const Clock& clock, QObject* parent, std::chrono::milliseconds refreshPeriod)
+                                       const Clock& clock, QObject* parent,
+                                       std::chrono::milliseconds refreshPeriod)
     : QObject(parent), market_(market), prefs_(prefs), records_(records), clock_(clock) {
   connect(&records_, &RecordRepository::changed, this, &PortfolioViewModel::onRecordsChanged);
   timer_.setInterval(refreshPeriod);
@@ -74,7 +75,9 @@ void PortfolioViewModel::dispose() {
 
 // ---- Read side ----
 
-const AccountState& PortfolioViewModel::state() const { return records_.state(); }
+const AccountState& PortfolioViewModel::state() const {
+  return records_.state();
+}
 
 std::string PortfolioViewModel::refCurrency() const {
   const auto* value = state().settings().find("reference_currency");
@@ -152,7 +155,9 @@ std::string PortfolioViewModel::marketIndex() const {
   return referenceIndex(PortfolioFigures{});
 }
 
-std::optional<Quote> PortfolioViewModel::marketQuote() const { return quote(marketIndex()); }
+std::optional<Quote> PortfolioViewModel::marketQuote() const {
+  return quote(marketIndex());
+}
 
 std::optional<std::string> PortfolioViewModel::selectedName() const {
   if (!selectedId_) return std::nullopt;
@@ -181,7 +186,8 @@ bool PortfolioViewModel::globalDeductions() const {
   return p != nullptr && p->deductionMode == "global";
 }
 
-PoolAmounts PortfolioViewModel::pool(const std::optional<std::string>& ticker, const std::string& poolName) const {
+PoolAmounts PortfolioViewModel::pool(const std::optional<std::string>& ticker,
+                                     const std::string& poolName) const {
   if (!selectedId_) return {};
   std::optional<std::string_view> t;
   if (ticker) t = *ticker;
@@ -190,7 +196,9 @@ PoolAmounts PortfolioViewModel::pool(const std::optional<std::string>& ticker, c
   return PoolAmounts{d->fixed.value_or(0), d->pct.value_or(0)};
 }
 
-double PortfolioViewModel::taxPct() const { return pool(std::nullopt, "tax").pct; }
+double PortfolioViewModel::taxPct() const {
+  return pool(std::nullopt, "tax").pct;
+}
 
 std::optional<Instrument> PortfolioViewModel::instrument(const std::string& ticker) const {
   if (market_ == nullptr) return std::nullopt;
@@ -317,7 +325,8 @@ QCoro::Task<int> PortfolioViewModel::moveHoldings(std::vector<std::string> ticke
       ++moved;
     }
   } catch (...) {
-    if (!disposed_) connect(&records_, &RecordRepository::changed, this, &PortfolioViewModel::onRecordsChanged);
+    if (!disposed_)
+      connect(&records_, &RecordRepository::changed, this, &PortfolioViewModel::onRecordsChanged);
     onRecordsChanged();
     throw;
   }

@@ -52,8 +52,9 @@ class PortfolioViewModel : public QObject {
 
   // `market` may be null: then nothing is fetched and figures use no prices. Starts the periodic
   // refresh and runs a first recompute and fetch at once.
-  PortfolioViewModel(MarketData* market, PrefsRepository& prefs, RecordRepository& records, const Clock& clock,
-                     QObject* parent = nullptr, std::chrono::milliseconds refreshPeriod = kRefreshPeriod);
+  PortfolioViewModel(MarketData* market, PrefsRepository& prefs, RecordRepository& records,
+                     const Clock& clock, QObject* parent = nullptr,
+                     std::chrono::milliseconds refreshPeriod = kRefreshPeriod);
   ~PortfolioViewModel() override;
 
   // ---- Read side (synchronous) ----
