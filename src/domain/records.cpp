@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "domain/civil.h"
+
 namespace vantory {
 namespace {
 
@@ -17,8 +19,10 @@ constexpr std::int64_t kReminderSlackSeconds = 315'619'200;  // 3,653 days
 
 // ---- the text patterns, matched by hand: they run for every record of an import ----
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+using civil::isDigit;
 
 // ^[A-Z0-9^][A-Z0-9.\-=^]{0,19}$
 bool matchesTicker(std::string_view s) {
@@ -217,7 +221,9 @@ Message textOrBool(const Json& value) {
 
 // ---- whole-payload checks ----
 
-bool isZero(const Json& value) { return value.is_number() && value.get<double>() == 0.0; }
+bool isZero(const Json& value) {
+  return value.is_number() && value.get<double>() == 0.0;
+}
 
 Message nonZeroShares(const Json& payload) {
   const auto it = payload.find("shares");
@@ -354,7 +360,10 @@ const std::unordered_map<std::string, Model>& models() {
           taxIsWholePortfolioPercent}},
         {"setting.set", {{{"key", text}, {"value", textOrBool}}, {}, settingCheck}},
         {"alert.set",
-         {{{"ticker", ticker}, {"condition", oneOf({"above", "below"})}, {"price", price}, {"currency", currency}},
+         {{{"ticker", ticker},
+           {"condition", oneOf({"above", "below"})},
+           {"price", price},
+           {"currency", currency}},
           {{"armed", flag}, {"repeat", oneOf({"once", "every"})}, {"min_interval_minutes", whole}},
           nullptr}},
         {"alert.clear", {{}, {}, nullptr}},
@@ -398,8 +407,8 @@ bool inRange(const std::string& text, Instant now, std::int64_t slackSeconds) {
   return t->time_since_epoch().count() >= 0 && *t <= now + std::chrono::seconds(slackSeconds);
 }
 
-constexpr std::string_view kEnvelopeKeys[] = {"record_id", "kind", "entity_id", "device_id",
-                                              "client_time", "v", "payload"};
+constexpr std::string_view kEnvelopeKeys[] = {"record_id",   "kind", "entity_id", "device_id",
+                                              "client_time", "v",    "payload"};
 
 std::optional<std::string> optionalString(const Json& payload, const char* key) {
   const auto it = payload.find(key);
