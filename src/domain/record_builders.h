@@ -1,11 +1,11 @@
 #pragma once
 
 // Typed builders for every record kind: the one place that knows each payload's keys, their order and
-// how its numbers are written. In the structs below a field without a default is required (the
-// compiler warns when a designated initializer leaves it out); an optional one left empty is not
-// written. Key order and 10 versus 10.0 are part of a record's stored text, and
+// how its numbers are written. Key order and 10 versus 10.0 are part of a record's stored text, and
 // devices compare folds as text, so a builder writes exactly what the program has always written.
-// A builder does not validate: the record log does that when the record is appended.
+// In the structs below a field without a default is required (the compiler warns when a designated
+// initializer leaves it out); an optional one left empty is not written. A builder does not
+// validate: the record log does that when the record is appended.
 
 #include <concepts>
 #include <optional>
