@@ -28,7 +28,7 @@
 #include "device_client.h"
 #include "domain/chain.h"
 #include "domain/ids.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 #include "server_process.h"
 
 namespace {
@@ -56,8 +56,8 @@ Instant nowInstant() {
 
 std::string recordText(const std::string& deviceId, int n) {
   const auto now = nowInstant();
-  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now),
-             Json{{"name", "Portfolio " + std::to_string(n)}}}
+  return portfolioCreate(newId(now), "Portfolio " + std::to_string(n))
+      .toRec(newId(now), deviceId, now)
       .toJson()
       .dump();
 }
@@ -103,7 +103,8 @@ bool syncOnce(Device& d, bool* settled) {
   d.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
   const auto answer = json::parse(r.body);
   for (const auto& id : sent) {
-    if (answer["rejected"].contains(id)) d.problems.push_back("record refused: " + answer["rejected"][id].dump());
+    if (answer["rejected"].contains(id))
+      d.problems.push_back("record refused: " + answer["rejected"][id].dump());
     if (!answer["accepted"].contains(id)) continue;
     const auto seq = answer["accepted"][id].get<std::uint64_t>();
     auto [it, fresh] = d.acked.emplace(id, seq);
@@ -180,7 +181,8 @@ int run(const Options& o) {
           continue;
         }
         if (o.thinkMs > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * o.thinkMs)(local)));
+          std::this_thread::sleep_for(
+              std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * o.thinkMs)(local)));
         }
       }
     });
@@ -189,7 +191,8 @@ int run(const Options& o) {
   int kills = 0;
   const auto deadline = started + std::chrono::seconds(o.seconds);
   while (true) {
-    const auto wait = std::chrono::milliseconds(std::uniform_int_distribution<int>(o.killMinMs, o.killMaxMs)(rng));
+    const auto wait =
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(o.killMinMs, o.killMaxMs)(rng));
     if (Clock::now() + wait >= deadline) break;
     std::this_thread::sleep_for(wait);
     server.kill();
@@ -225,9 +228,9 @@ int run(const Options& o) {
     ChainPosition at;
     ChainPosition head;
     for (int round = 0; round < 10000; ++round) {
-      const auto r = reader.client->raw("POST", "/v1/sync",
-                                        R"({"last_seq":)" + std::to_string(at.lastSeq) + R"(,"last_hash":")" +
-                                            at.lastHash + R"("})");
+      const auto r = reader.client->raw(
+          "POST", "/v1/sync",
+          R"({"last_seq":)" + std::to_string(at.lastSeq) + R"(,"last_hash":")" + at.lastHash + R"("})");
       if (r.status != 200) {
         problems.push_back("account " + std::to_string(a) + ": pull answered " + std::to_string(r.status));
         break;
@@ -247,7 +250,8 @@ int run(const Options& o) {
       head = {answer["head_seq"].get<std::uint64_t>(), answer["head_hash"].get<std::string>()};
       if (!answer.value("more", false)) break;
     }
-    if (at != head) problems.push_back("account " + std::to_string(a) + ": recomputed chain differs from the head");
+    if (at != head)
+      problems.push_back("account " + std::to_string(a) + ": recomputed chain differs from the head");
     std::map<std::string, std::uint64_t> position;
     for (std::size_t i = 0; i < logIds.size(); ++i) {
       if (!position.emplace(logIds[i], i + 1).second) {
@@ -267,7 +271,8 @@ int run(const Options& o) {
         }
       }
       if (!d.outbox.empty()) problems.push_back(d.deviceId + ": records never acknowledged");
-      if (d.position != head) problems.push_back(d.deviceId + ": device chain differs from the server's head");
+      if (d.position != head)
+        problems.push_back(d.deviceId + ": device chain differs from the server's head");
     }
   }
 
@@ -303,15 +308,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
-    if (key == "--seconds") o.seconds = std::stoi(value);
-    else if (key == "--devices") o.devices = std::stoi(value);
-    else if (key == "--accounts") o.accounts = std::stoi(value);
-    else if (key == "--kill-min-ms") o.killMinMs = std::stoi(value);
-    else if (key == "--kill-max-ms") o.killMaxMs = std::stoi(value);
-    else if (key == "--think-ms") o.thinkMs = std::stoi(value);
-    else if (key == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
-    else if (key == "--server") o.server = value;
-    else if (key == "--backend") o.backend = value == "postgres" ? Backend::postgres : Backend::sqlite;
+    if (key == "--seconds")
+      o.seconds = std::stoi(value);
+    else if (key == "--devices")
+      o.devices = std::stoi(value);
+    else if (key == "--accounts")
+      o.accounts = std::stoi(value);
+    else if (key == "--kill-min-ms")
+      o.killMinMs = std::stoi(value);
+    else if (key == "--kill-max-ms")
+      o.killMaxMs = std::stoi(value);
+    else if (key == "--think-ms")
+      o.thinkMs = std::stoi(value);
+    else if (key == "--seed")
+      o.seed = static_cast<unsigned>(std::stoul(value));
+    else if (key == "--server")
+      o.server = value;
+    else if (key == "--backend")
+      o.backend = value == "postgres" ? Backend::postgres : Backend::sqlite;
     else {
       std::cerr << "server_load: unknown option " << key << "\n";
       return 2;

@@ -12,11 +12,11 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/notifier.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "domain/ids.h"
 #include "ui/core/router.h"
 
@@ -34,7 +34,7 @@ TEST(NotificationTaps, OpenTheirPlaces) {
   prefs.load();
   instruments.load();
   // Past the first run, so that pages are not redirected to the welcome.
-  records.append("portfolio.create", newId(clock.instant()), Json{{"name", "Main"}});
+  records.append(portfolioCreate(newId(clock.instant()), "Main"));
 
   std::vector<PlatformNotification> shown;
   auto platform = std::make_unique<testing::RecordingPlatform>(&shown);

@@ -2,18 +2,21 @@
 
 #include "cli_runner.h"
 #include "domain/ids.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 
 namespace vantory {
 namespace {
 
 class LedgerCommandsTest : public CliTest {
  protected:
-  std::string db(const std::string& name = "vantory.sqlite") const { return "--db '" + (dir_ / name).string() + "'"; }
+  std::string db(const std::string& name = "vantory.sqlite") const {
+    return "--db '" + (dir_ / name).string() + "'";
+  }
 
   // Appends through the program and returns the envelope it printed.
-  Json add(const std::string& kind, const std::string& entity, const Json& payload, const std::string& dbName = "vantory.sqlite") {
-    const CliRun r = run("add " + kind + " " + entity + " '" + payload.dump() + "' " + db(dbName));
+  Json add(const RecordDraft& record, const std::string& dbName = "vantory.sqlite") {
+    const CliRun r =
+        run("add " + record.kind + " " + record.entityId + " '" + record.payload.dump() + "' " + db(dbName));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return Json::parse(r.out);
   }
@@ -22,17 +25,24 @@ class LedgerCommandsTest : public CliTest {
 const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
 
 TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
-  const Json created = add("portfolio.create", kPortfolio, {{"name", "  Pension  "}});
+  const Json created = add(portfolioCreate(kPortfolio, "  Pension  "));
   EXPECT_EQ(created["payload"]["name"], "Pension");
   EXPECT_EQ(created["kind"], "portfolio.create");
-  const Json trade = {{"portfolio_id", kPortfolio}, {"ticker", "AAPL"},        {"shares", 10},
-                      {"price_native", 100},         {"native_currency", "USD"}, {"entered_price", 100},
-                      {"entered_currency", "USD"},  {"trade_time", "2025-01-02T15:00:00Z"}, {"price_source", "typed"}};
-  add("trade.add", "0190a1b2-0000-7000-8000-000000000002", trade);
+  TradeAdd trade{.portfolioId = kPortfolio,
+                 .ticker = "AAPL",
+                 .shares = 10,
+                 .priceNative = 100,
+                 .nativeCurrency = "USD",
+                 .enteredPrice = 100,
+                 .enteredCurrency = "USD",
+                 .tradeTime = "2025-01-02T15:00:00Z",
+                 .priceSource = "typed"};
+  add(tradeAdd("0190a1b2-0000-7000-8000-000000000002", trade));
 
-  Json zeroShares = trade;
-  zeroShares["shares"] = 0;
-  const CliRun rejected = run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares.dump() + "' " + db());
+  trade.shares = 0;
+  const std::string zeroShares = tradeAdd("0190a1b2-0000-7000-8000-000000000003", trade).payload.dump();
+  const CliRun rejected =
+      run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares + "' " + db());
   EXPECT_EQ(rejected.exitCode, 1);
   EXPECT_EQ(rejected.err, "RecordRejected: shares must not be 0\n");
 
@@ -45,7 +55,8 @@ TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
   EXPECT_EQ(positions[kPortfolio]["AAPL"]["cost_basis"], 1000.0);
 
   // 10 shares bought at 100 USD, now 120 after a close of 110, at 10 kronor per dollar.
-  const auto quotes = write("quotes.json", R"({"quotes":{"AAPL":{"price":120,"previous_close":110}},"sek_per":{"USD":10}})");
+  const auto quotes =
+      write("quotes.json", R"({"quotes":{"AAPL":{"price":120,"previous_close":110}},"sek_per":{"USD":10}})");
   const CliRun figures = run("figures " + kPortfolio + " --json --quotes '" + quotes.string() + "' " + db());
   ASSERT_EQ(figures.exitCode, 0) << figures.err;
   const Json f = Json::parse(figures.out);
@@ -67,14 +78,15 @@ TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
   // Readable forms for people.
   const CliRun table = run("positions " + db());
   EXPECT_NE(table.out.find("Pension"), std::string::npos) << table.out;
-  EXPECT_NE(run("figures " + kPortfolio + " --quotes '" + quotes.string() + "' " + db()).out.find("12000.00 SEK"),
-            std::string::npos);
+  EXPECT_NE(
+      run("figures " + kPortfolio + " --quotes '" + quotes.string() + "' " + db()).out.find("12000.00 SEK"),
+      std::string::npos);
   EXPECT_EQ(run("figures 0190a1b2-0000-7000-8000-00000000ffff " + db()).exitCode, 1);
 }
 
 TEST_F(LedgerCommandsTest, ExportImportRoundTripAndRefusals) {
-  add("portfolio.create", kPortfolio, {{"name", "Långsiktig"}});
-  add("portfolio.rename", kPortfolio, {{"name", "Pension"}});
+  add(portfolioCreate(kPortfolio, "Långsiktig"));
+  add(portfolioRename(kPortfolio, "Pension"));
   const CliRun exported = run("export " + db());
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   const auto file = write("export.json", exported.out);
@@ -91,7 +103,8 @@ TEST_F(LedgerCommandsTest, ExportImportRoundTripAndRefusals) {
 
   Json withBad = Json::parse(exported.out);
   withBad["records"].push_back("text");
-  const CliRun partly = run("import '" + write("bad.json", withBad.dump()).string() + "' " + db("third.sqlite"));
+  const CliRun partly =
+      run("import '" + write("bad.json", withBad.dump()).string() + "' " + db("third.sqlite"));
   EXPECT_EQ(partly.out, "2 added \u00b7 0 already here \u00b7 1 refused\nnot a record\n");
 
   const CliRun notExport = run("import '" + write("x.json", "[1,2]").string() + "' " + db("other.sqlite"));

@@ -11,7 +11,7 @@
 
 #include "device_client.h"
 #include "domain/ids.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 #include "server_process.h"
 
 namespace vantory::testing {
@@ -24,7 +24,8 @@ class ServerTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam() == Backend::postgres && !testPostgres()) {
-      GTEST_SKIP() << "VANTORY_TEST_PG is not set: no PostgreSQL server to test against (scripts/test starts one)";
+      GTEST_SKIP()
+          << "VANTORY_TEST_PG is not set: no PostgreSQL server to test against (scripts/test starts one)";
     }
     server = std::make_unique<ServerProcess>(VANTORY_SERVER_PATH, GetParam(), serverArgs());
     server->start();
@@ -56,7 +57,7 @@ inline Instant nowInstant() {
 // A valid "portfolio.create" record made by `deviceId`.
 inline Json portfolioRecord(const std::string& deviceId, const std::string& name) {
   const auto now = nowInstant();
-  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now), Json{{"name", name}}}.toJson();
+  return portfolioCreate(newId(now), name).toRec(newId(now), deviceId, now).toJson();
 }
 
 }  // namespace vantory::testing

@@ -10,7 +10,8 @@
 namespace vantory {
 namespace {
 
-constexpr const char* kEnvelopeKeys[] = {"record_id", "kind", "entity_id", "device_id", "client_time", "v", "payload"};
+constexpr const char* kEnvelopeKeys[] = {"record_id",   "kind", "entity_id", "device_id",
+                                         "client_time", "v",    "payload"};
 
 // Free text the user typed is stored without surrounding white space.
 bool isTrimmedKey(const std::string& key) {
@@ -163,17 +164,17 @@ void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::stri
       last = pos;
     }
   }
-  SQLite::Statement numbered(db_.db(), inInsertionOrder
-                                           ? "SELECT body FROM records WHERE seq IS NOT NULL ORDER BY pos"
-                                           : "SELECT body FROM records WHERE seq IS NOT NULL ORDER BY seq, pos");
+  SQLite::Statement numbered(
+      db_.db(), inInsertionOrder ? "SELECT body FROM records WHERE seq IS NOT NULL ORDER BY pos"
+                                 : "SELECT body FROM records WHERE seq IS NOT NULL ORDER BY seq, pos");
   each(numbered);
   SQLite::Statement unsent(db_.db(), "SELECT body FROM records WHERE seq IS NULL ORDER BY pos");
   each(unsent);
 }
 
-Rec RecordRepository::append(const std::string& kind, const std::string& entityId, const Json& payload) {
+RecordRepository::NewRecord RecordRepository::makeRecord(const std::string& kind, const std::string& entityId,
+                                                         const Json& payload, Instant now) const {
   if (deviceId_.empty()) throw std::logic_error("RecordRepository::append before the first load");
-  const Instant now = clock_.instant();
   Rec rec;
   rec.recordId = newId(now);
   rec.kind = kind;
@@ -183,7 +184,8 @@ Rec RecordRepository::append(const std::string& kind, const std::string& entityI
   rec.payload = Json::object();
   if (payload.is_object()) {
     for (const auto& [key, value] : payload.items()) {
-      rec.payload[key] = isTrimmedKey(key) && value.is_string() ? Json(trimWhitespace(value.get<std::string>())) : value;
+      rec.payload[key] =
+          isTrimmedKey(key) && value.is_string() ? Json(trimWhitespace(value.get<std::string>())) : value;
     }
   } else {
     rec.payload = payload;
@@ -191,24 +193,58 @@ Rec RecordRepository::append(const std::string& kind, const std::string& entityI
   Json envelope = rec.toJson();
   if (!payload.is_object()) envelope["payload"] = payload;  // let validation name the fault
   if (auto message = validateRecord(envelope, now)) throw RecordRejected(*message);
-  RowInserter(db_.db()).insert(envelope, envelope.dump(), std::nullopt);
-  state_->apply(envelope);
+  return {std::move(rec), std::move(envelope)};
+}
+
+Rec RecordRepository::append(const std::string& kind, const std::string& entityId, const Json& payload) {
+  NewRecord made = makeRecord(kind, entityId, payload, clock_.instant());
+  RowInserter(db_.db()).insert(made.envelope, made.envelope.dump(), std::nullopt);
+  state_->apply(made.envelope);
   Q_EMIT changed();
-  return rec;
+  return std::move(made.rec);
+}
+
+Rec RecordRepository::append(const RecordDraft& draft) {
+  return append(draft.kind, draft.entityId, draft.payload);
+}
+
+std::vector<Rec> RecordRepository::appendAll(const std::vector<RecordDraft>& drafts) {
+  // Every record is made and validated before the first is stored, and the state changes only after
+  // the transaction committed, so a refusal anywhere leaves both the table and the state as they were.
+  const Instant now = clock_.instant();
+  std::vector<NewRecord> made;
+  made.reserve(drafts.size());
+  for (const RecordDraft& d : drafts) made.push_back(makeRecord(d.kind, d.entityId, d.payload, now));
+  if (made.empty()) return {};
+  db_.transaction([&] {
+    RowInserter inserter(db_.db());
+    for (const NewRecord& m : made) inserter.insert(m.envelope, m.envelope.dump(), std::nullopt);
+  });
+  std::vector<Rec> out;
+  out.reserve(made.size());
+  for (NewRecord& m : made) {
+    state_->apply(m.envelope);
+    out.push_back(std::move(m.rec));
+  }
+  Q_EMIT changed();
+  return out;
 }
 
 std::vector<Rec> RecordRepository::outbox() {
   std::vector<Rec> out;
   FastJsonReader reader;
-  SQLite::Statement select(db_.db(),
-                           "SELECT body FROM records WHERE seq IS NULL AND rejected_reason IS NULL ORDER BY pos LIMIT ?");
+  SQLite::Statement select(
+      db_.db(),
+      "SELECT body FROM records WHERE seq IS NULL AND rejected_reason IS NULL ORDER BY pos LIMIT ?");
   select.bind(1, outboxLimit);
   while (select.executeStep()) out.push_back(Rec::fromJson(reader.parse(select.getColumn(0).getString())));
   return out;
 }
 
 std::int64_t RecordRepository::pendingCount() {
-  return db_.db().execAndGet("SELECT COUNT(*) FROM records WHERE seq IS NULL AND rejected_reason IS NULL").getInt64();
+  return db_.db()
+      .execAndGet("SELECT COUNT(*) FROM records WHERE seq IS NULL AND rejected_reason IS NULL")
+      .getInt64();
 }
 
 std::int64_t RecordRepository::syncedCount() {
@@ -217,9 +253,11 @@ std::int64_t RecordRepository::syncedCount() {
 
 std::vector<std::pair<std::string, std::string>> RecordRepository::rejected() {
   std::vector<std::pair<std::string, std::string>> out;
-  SQLite::Statement select(db_.db(),
-                           "SELECT record_id, rejected_reason FROM records WHERE rejected_reason IS NOT NULL ORDER BY pos");
-  while (select.executeStep()) out.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
+  SQLite::Statement select(
+      db_.db(),
+      "SELECT record_id, rejected_reason FROM records WHERE rejected_reason IS NOT NULL ORDER BY pos");
+  while (select.executeStep())
+    out.emplace_back(select.getColumn(0).getString(), select.getColumn(1).getString());
   return out;
 }
 
@@ -227,7 +265,8 @@ std::vector<std::string> RecordRepository::storeServer(const std::vector<Chained
   stateMatchesTable_ = false;
   std::vector<std::string> added;
   FastJsonReader reader;
-  SQLite::Statement update(db_.db(), "UPDATE records SET body = ?, seq = ?, rejected_reason = NULL WHERE record_id = ?");
+  SQLite::Statement update(
+      db_.db(), "UPDATE records SET body = ?, seq = ?, rejected_reason = NULL WHERE record_id = ?");
   RowInserter inserter(db_.db());
   for (const auto& record : batch) {
     const Json envelope = reader.parse(record.body);
@@ -246,7 +285,8 @@ std::vector<std::string> RecordRepository::storeServer(const std::vector<Chained
 
 void RecordRepository::applyAccepted(const std::vector<std::pair<std::string, std::int64_t>>& accepted) {
   stateMatchesTable_ = false;
-  SQLite::Statement update(db_.db(), "UPDATE records SET seq = ?, rejected_reason = NULL WHERE record_id = ?");
+  SQLite::Statement update(db_.db(),
+                           "UPDATE records SET seq = ?, rejected_reason = NULL WHERE record_id = ?");
   for (const auto& [recordId, seq] : accepted) {
     update.reset();
     update.bind(1, seq);
@@ -258,7 +298,8 @@ void RecordRepository::applyAccepted(const std::vector<std::pair<std::string, st
 void RecordRepository::applyRejected(const std::vector<std::pair<std::string, std::string>>& rejected) {
   stateMatchesTable_ = false;
   // A record the server has already numbered is never marked refused.
-  SQLite::Statement update(db_.db(), "UPDATE records SET rejected_reason = ? WHERE record_id = ? AND seq IS NULL");
+  SQLite::Statement update(db_.db(),
+                           "UPDATE records SET rejected_reason = ? WHERE record_id = ? AND seq IS NULL");
   for (const auto& [recordId, reason] : rejected) {
     update.reset();
     update.bind(1, reason);

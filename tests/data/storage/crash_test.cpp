@@ -20,6 +20,7 @@ namespace {
 constexpr int kKills = 200;
 constexpr int kImportSize = 40;
 const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
+const Instant kImportTime = parseIsoInstant("2025-01-01T00:00:00Z").value();
 
 std::string importRecordId(int round, int batch, int i) {
   return derivedId("crash:" + std::to_string(round) + ":" + std::to_string(batch) + ":" + std::to_string(i));
@@ -28,11 +29,14 @@ std::string importRecordId(int round, int batch, int i) {
 std::string importFile(int round, int batch) {
   Json records = Json::array();
   for (int i = 0; i < kImportSize; ++i) {
-    records.push_back(Rec{importRecordId(round, batch, i), "portfolio.rename", kPortfolio, "crash-test-device",
-                          "2025-01-01T00:00:00.000Z", Json{{"name", "Batch " + std::to_string(batch)}}}
+    records.push_back(portfolioRename(kPortfolio, "Batch " + std::to_string(batch))
+                          .toRec(importRecordId(round, batch, i), "crash-test-device", kImportTime)
                           .toJson());
   }
-  return Json{{"format", "vantory-records"}, {"version", 1}, {"exported_at", "2025-01-01T00:00:00.000Z"}, {"records", records}}
+  return Json{{"format", "vantory-records"},
+              {"version", 1},
+              {"exported_at", "2025-01-01T00:00:00.000Z"},
+              {"records", records}}
       .dump();
 }
 
@@ -55,7 +59,7 @@ std::string importFile(int round, int batch) {
         repo.importJson(importFile(round, step));
         say("D " + std::to_string(step));
       } else {
-        const Rec r = repo.append("portfolio.rename", kPortfolio, Json{{"name", "Step " + std::to_string(step)}});
+        const Rec r = repo.append(portfolioRename(kPortfolio, "Step " + std::to_string(step)));
         say("A " + r.recordId);
       }
     }
@@ -89,7 +93,8 @@ TEST(StorageCrashTest, KilledWritersNeverLoseOrHalfApplyWork) {
     char buf[4096];
     const auto steps = static_cast<std::size_t>(rng() % 4);
     auto finished = [&] {
-      return static_cast<std::size_t>(std::count(said.begin(), said.end(), 'A') + std::count(said.begin(), said.end(), 'D'));
+      return static_cast<std::size_t>(std::count(said.begin(), said.end(), 'A') +
+                                      std::count(said.begin(), said.end(), 'D'));
     };
     while (said.find("R 0\n") == std::string::npos || finished() < steps) {
       const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
@@ -100,7 +105,8 @@ TEST(StorageCrashTest, KilledWritersNeverLoseOrHalfApplyWork) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+      said.append(buf, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << " ended by itself: " << said;
 
@@ -131,8 +137,10 @@ TEST(StorageCrashTest, KilledWritersNeverLoseOrHalfApplyWork) {
     }
     for (const int batch : started) {
       int present = 0;
-      for (int i = 0; i < kImportSize; ++i) present += stored.contains(importRecordId(round, batch, i)) ? 1 : 0;
-      EXPECT_TRUE(present == 0 || present == kImportSize) << "round " << round << ": import half applied (" << present << ")";
+      for (int i = 0; i < kImportSize; ++i)
+        present += stored.contains(importRecordId(round, batch, i)) ? 1 : 0;
+      EXPECT_TRUE(present == 0 || present == kImportSize)
+          << "round " << round << ": import half applied (" << present << ")";
       if (done.contains(batch)) {
         EXPECT_EQ(present, kImportSize) << "round " << round << ": finished import lost";
       }
@@ -140,8 +148,8 @@ TEST(StorageCrashTest, KilledWritersNeverLoseOrHalfApplyWork) {
     }
   }
   EXPECT_GT(importsChecked, 0U);
-  std::cout << "crash test: " << kKills << " kills, " << acknowledged << " acknowledged appends, " << importsChecked
-            << " imports checked\n";
+  std::cout << "crash test: " << kKills << " kills, " << acknowledged << " acknowledged appends, "
+            << importsChecked << " imports checked\n";
 }
 
 }  // namespace

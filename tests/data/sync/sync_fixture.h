@@ -72,16 +72,22 @@ template <typename T>
 Outcome<T> run(QCoro::Task<T> task) {
   return QCoro::waitFor(detail::capture(std::move(task)));
 }
-inline Outcome<bool> run(QCoro::Task<> task) { return QCoro::waitFor(detail::captureVoid(std::move(task))); }
+inline Outcome<bool> run(QCoro::Task<> task) {
+  return QCoro::waitFor(detail::captureVoid(std::move(task)));
+}
 
 // Runs and rethrows.
 template <typename T>
 T get(QCoro::Task<T> task) {
   return run(std::move(task)).get();
 }
-inline void get(QCoro::Task<> task) { run(std::move(task)).get(); }
+inline void get(QCoro::Task<> task) {
+  run(std::move(task)).get();
+}
 
-inline QString baseOf(std::uint16_t port) { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+inline QString baseOf(std::uint16_t port) {
+  return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
 
 // One installation of the program: its own database file and services.
 struct Device {
@@ -89,10 +95,12 @@ struct Device {
       : database(AppDatabase::open(dbPath)),
         records(*database, clock),
         prefs(*database),
-        store(keyringService.isEmpty() ? QStringLiteral("Vantory test ") + QUuid::createUuid().toString() : keyringService),
+        store(keyringService.isEmpty() ? QStringLiteral("Vantory test ") + QUuid::createUuid().toString()
+                                       : keyringService),
         session(*database, prefs, store, QStringLiteral("https://unused.invalid")),
         identity(DevicePlatform::other, {}, [] { return QStringLiteral("test host"); }),
-        api(http, [this] { return session.serverUrl(); }, [this] { return identity.banId(); },
+        api(
+            http, [this] { return session.serverUrl(); }, [this] { return identity.banId(); },
             QString::fromLatin1(kAppVersion)),
         sync(api, records, session, clock),
         ban(api, *database, session, QString::fromLatin1(kAppVersion)),
@@ -109,7 +117,7 @@ struct Device {
 
   // A portfolio.create record; returns its entity id.
   std::string addPortfolio(const std::string& name) {
-    return records.append("portfolio.create", newId(clock.instant()), Json{{"name", name}}).entityId;
+    return records.append(portfolioCreate(newId(clock.instant()), name)).entityId;
   }
 
   bool syncNow() { return get(sync.syncNow()); }
@@ -141,7 +149,9 @@ class DeviceSyncTest : public ::testing::Test {
 
   QString base() const { return baseOf(server->port()); }
   std::string dbPath(const std::string& name) const { return dir.file(name + ".sqlite"); }
-  std::unique_ptr<Device> device(const std::string& name) { return std::make_unique<Device>(dbPath(name), base()); }
+  std::unique_ptr<Device> device(const std::string& name) {
+    return std::make_unique<Device>(dbPath(name), base());
+  }
 
   // A device signed up as a new account.
   std::unique_ptr<Device> signedUp(const std::string& name, const QString& username) {

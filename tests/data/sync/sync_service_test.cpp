@@ -145,10 +145,11 @@ TEST_F(DeviceSyncTest, RefusedRecordsAreCountedAndNeverSentAgain) {
   auto a = signedUp("a", QStringLiteral("refused"));
   // A record another installation claimed to make for the server's own writer: refused.
   const auto now = a->clock.instant();
-  Rec forged{newId(now), "portfolio.create", newId(now), "server-alerts", isoUtc(now), Json{{"name", "forged"}}};
+  const Rec forged = portfolioCreate(newId(now), "forged").toRec(newId(now), "server-alerts", now);
   const std::string body = forged.toJson().dump();
-  SQLite::Statement insert(a->database->db(),
-                           "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body) VALUES (?,?,?,?,?,?)");
+  SQLite::Statement insert(
+      a->database->db(),
+      "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body) VALUES (?,?,?,?,?,?)");
   insert.bind(1, forged.recordId);
   insert.bind(2, forged.kind);
   insert.bind(3, forged.entityId);
@@ -222,7 +223,9 @@ TEST_F(DeviceSyncTest, ExpiredSessionAsksToLogInAgainAndKeepsTheSession) {
 
 TEST_F(DeviceSyncTest, BanReachesTheCallbackWithTheServersReasonAndSurvivesARestartWhileUnreachable) {
   auto a = signedUp("a", QStringLiteral("banned"));
-  ASSERT_EQ(server->admin({"ban-device", a->identity.banId().toStdString(), "--reason", "Abuse of the service"}), 0);
+  ASSERT_EQ(
+      server->admin({"ban-device", a->identity.banId().toStdString(), "--reason", "Abuse of the service"}),
+      0);
   const SyncStatus before = a->sync.status();
   EXPECT_FALSE(a->syncNow());
   ASSERT_TRUE(a->ban.banReason().has_value());

@@ -35,9 +35,12 @@ TEST(SyncStatusLineText, EveryStateInBothLanguages) {
   EXPECT_EQ(line(SyncState::synced, 0, 0), QStringLiteral("✓ Synced"));
   EXPECT_EQ(line(SyncState::pending, 1, 0), QStringLiteral("1 change waiting to sync"));
   EXPECT_EQ(line(SyncState::pending, 3, 0), QStringLiteral("3 changes waiting to sync"));
-  EXPECT_EQ(line(SyncState::unreachable, 2, 0, today), QStringLiteral("Offline since 09:05: 2 changes waiting"));
-  EXPECT_EQ(line(SyncState::unreachable, 1, 0, today, today), QStringLiteral("Offline since 09:05: 1 change waiting · last reached 09:05"));
-  EXPECT_TRUE(line(SyncState::unreachable, 0, 0, today, earlier).startsWith(QStringLiteral("Server unreachable since 09:05, retrying · last reached ")));
+  EXPECT_EQ(line(SyncState::unreachable, 2, 0, today),
+            QStringLiteral("Offline since 09:05: 2 changes waiting"));
+  EXPECT_EQ(line(SyncState::unreachable, 1, 0, today, today),
+            QStringLiteral("Offline since 09:05: 1 change waiting · last reached 09:05"));
+  EXPECT_TRUE(line(SyncState::unreachable, 0, 0, today, earlier)
+                  .startsWith(QStringLiteral("Server unreachable since 09:05, retrying · last reached ")));
   EXPECT_TRUE(line(SyncState::unreachable, 0, 0, today, earlier).contains(QStringLiteral("18:30")));
   EXPECT_EQ(line(SyncState::loginNeeded, 4, 0), QStringLiteral("Log in again to resume syncing"));
   EXPECT_EQ(line(SyncState::refused, 0, 1), QStringLiteral("1 change refused by the server"));
@@ -47,7 +50,8 @@ TEST(SyncStatusLineText, EveryStateInBothLanguages) {
   EXPECT_EQ(line(SyncState::synced, 0, 0), QStringLiteral("✓ Synkat"));
   EXPECT_EQ(line(SyncState::pending, 1, 0), QStringLiteral("1 ändring väntar på synk"));
   EXPECT_EQ(line(SyncState::pending, 5, 0), QStringLiteral("5 ändringar väntar på synk"));
-  EXPECT_EQ(line(SyncState::unreachable, 0, 0, today), QStringLiteral("Servern nås inte sedan 09:05, försöker igen"));
+  EXPECT_EQ(line(SyncState::unreachable, 0, 0, today),
+            QStringLiteral("Servern nås inte sedan 09:05, försöker igen"));
   EXPECT_EQ(line(SyncState::unreachable, 2, 0, today, today),
             QStringLiteral("Offline sedan 09:05: 2 ändringar väntar · senast nådd 09:05"));
   EXPECT_EQ(line(SyncState::loginNeeded, 0, 0), QStringLiteral("Logga in igen för att fortsätta synka"));
@@ -65,9 +69,14 @@ class SyncWidgetsTest : public ::testing::Test {
 
   // One pass whose answer refuses the device's one pending record.
   void refuseOne(const std::string& reason) {
-    const std::string id = device.records.append("portfolio.create", newId(device.clock.instant()), Json{{"name", "x"}}).recordId;
-    responder.set(raw(200, Json{{"accepted", Json::object()}, {"rejected", Json{{id, reason}}}, {"records", Json::array()},
-                                {"more", false}, {"head_seq", 0}, {"head_hash", std::string(zeroHash)}}
+    const std::string id =
+        device.records.append(portfolioCreate(newId(device.clock.instant()), "x")).recordId;
+    responder.set(raw(200, Json{{"accepted", Json::object()},
+                                {"rejected", Json{{id, reason}}},
+                                {"records", Json::array()},
+                                {"more", false},
+                                {"head_seq", 0},
+                                {"head_hash", std::string(zeroHash)}}
                                .dump()));
     ASSERT_TRUE(device.syncNow());
   }

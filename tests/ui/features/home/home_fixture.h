@@ -12,10 +12,10 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
 #include "tests/data/temp_dir.h"
@@ -25,7 +25,9 @@ namespace vantory::testing {
 
 // A Tuesday morning: Stockholm is open.
 inline const char* kHomeNowText = "2024-03-12T10:00:00Z";
-inline QDateTime homeNow() { return QDateTime::fromString(QString::fromLatin1(kHomeNowText), Qt::ISODate); }
+inline QDateTime homeNow() {
+  return QDateTime::fromString(QString::fromLatin1(kHomeNowText), Qt::ISODate);
+}
 
 class HomeDevice {
  public:
@@ -62,7 +64,7 @@ class HomeDevice {
 
   std::string portfolio(const std::string& name) {
     const std::string id = newId(clock.instant());
-    records->append("portfolio.create", id, Json{{"name", name}});
+    records->append(portfolioCreate(id, name));
     return id;
   }
 
@@ -70,7 +72,7 @@ class HomeDevice {
   std::string trade(const std::string& portfolioId, const std::string& ticker, double shares, double price,
                     const std::string& currency, const std::string& time = "2024-03-01T09:30:00Z") {
     const std::string id = newId(clock.instant());
-    records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, time));
+    records->append(typedTrade(id, portfolioId, ticker, shares, price, currency, time));
     return id;
   }
 

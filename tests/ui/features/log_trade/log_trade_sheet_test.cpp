@@ -40,7 +40,8 @@ class TradeSheetTest : public ::testing::Test {
   template <class W>
   W* waitForChild(const QString& name) {
     W* found = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] { return (found = window->findChild<W*>(name)) != nullptr; }, 3000));
+    static_cast<void>(
+        QTest::qWaitFor([&] { return (found = window->findChild<W*>(name)) != nullptr; }, 3000));
     return found;
   }
   bool closed() {
@@ -133,10 +134,9 @@ TEST_F(TradeSheetTest, SearchPickAndChangeTheStock) {
 TEST_F(TradeSheetTest, EditFillsTheStoredValuesAndSavesOnlyChanges) {
   const std::string main = ledger->makePortfolio();
   ledger->addTrade(main, "NOKIA.HE", 1500, 3.5, "2024-03-01T09:00:00.000Z", "EUR");
-  const std::string sellId = ledger->addTrade(main, "NOKIA.HE", -1234.5, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
-  Json amend = Json::object();
-  amend["broker"] = "Nordea";
-  ledger->records->append("trade.amend", sellId, amend);
+  const std::string sellId =
+      ledger->addTrade(main, "NOKIA.HE", -1234.5, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
+  ledger->records->append(tradeAmend(sellId, {.broker = "Nordea"}));
 
   LogTradeSheet* sheet = open(std::nullopt, sellId);
   ASSERT_NE(sheet, nullptr);

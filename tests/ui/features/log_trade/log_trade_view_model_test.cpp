@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <QCoro/QCoroTimer>
 #include <functional>
 
+#include "l10n/language.h"
 #include "tests/ui/features/log_trade/log_trade_env.h"
 #include "tests/ui/features/log_trade/trade_fixture.h"
-#include "l10n/language.h"
 #include "ui/core/format.h"
 
 namespace vantory {
@@ -35,7 +35,8 @@ class LogTradeTest : public ::testing::Test {
   static void pick(LogTradeViewModel& vm, const std::string& ticker, const std::string& currency = "SEK") {
     runVoid(vm.pick(LogTradeViewModel::substituteInstrument(ticker, currency)));
   }
-  static bool save(LogTradeViewModel& vm, const QString& broker, const QString& price, const QString& shares) {
+  static bool save(LogTradeViewModel& vm, const QString& broker, const QString& price,
+                   const QString& shares) {
     return run(vm.save(broker, parseDecimal(price), parseDecimal(shares))).get();
   }
   static bool save(LogTradeViewModel& vm, const QString& broker, const char* price, const char* shares) {
@@ -73,35 +74,84 @@ TEST_F(LogTradeTest, EveryRefusalShowsItsTextAndWritesNothing) {
     vm.setBuy(false);
   };
   const std::vector<Refusal> cases = {
-      {"no stock", [](LogTradeViewModel&) {}, {}, "100", "1", TradeError::pickStock,
+      {"no stock",
+       [](LogTradeViewModel&) {},
+       {},
+       "100",
+       "1",
+       TradeError::pickStock,
        QStringLiteral("Pick a stock first.")},
-      {"shares blank", typedVolvo, {}, "100", "", TradeError::shares,
+      {"shares blank",
+       typedVolvo,
+       {},
+       "100",
+       "",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
-      {"shares zero", typedVolvo, {}, "100", "0", TradeError::shares,
+      {"shares zero",
+       typedVolvo,
+       {},
+       "100",
+       "0",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
-      {"shares negative", typedVolvo, {}, "100", "-2", TradeError::shares,
+      {"shares negative",
+       typedVolvo,
+       {},
+       "100",
+       "-2",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
-      {"shares letters", typedVolvo, {}, "100", "ten", TradeError::shares,
+      {"shares letters",
+       typedVolvo,
+       {},
+       "100",
+       "ten",
+       TradeError::shares,
        QStringLiteral("Enter a number of shares above 0.")},
       {"price blank", typedVolvo, {}, "", "1", TradeError::price, QStringLiteral("Enter a price above 0.")},
-      {"price zero", typedVolvo, {}, "0,00", "1", TradeError::price, QStringLiteral("Enter a price above 0.")},
+      {"price zero",
+       typedVolvo,
+       {},
+       "0,00",
+       "1",
+       TradeError::price,
+       QStringLiteral("Enter a price above 0.")},
       {"market price without a quote",
        [](LogTradeViewModel& vm) {
          pick(vm, "ZZZQ", "USD");  // the stand-in has no quote for it
          vm.setMarketPrice(true);
        },
-       {}, "", "1", TradeError::price, QStringLiteral("Enter a price above 0.")},
-      {"sell more than held", sellVolvo, {}, "100", "10.00001", TradeError::oversell,
+       {},
+       "",
+       "1",
+       TradeError::price,
+       QStringLiteral("Enter a price above 0.")},
+      {"sell more than held",
+       sellVolvo,
+       {},
+       "100",
+       "10.00001",
+       TradeError::oversell,
        QStringLiteral("You own 10. You can't sell more than that.")},
       {"sell of a stock not held",
        [](LogTradeViewModel& vm) {
          pick(vm, "ERIC-B.ST");
          vm.setBuy(false);
        },
-       {}, "100", "1", TradeError::oversell, QStringLiteral("You own 0. You can't sell more than that.")},
+       {},
+       "100",
+       "1",
+       TradeError::oversell,
+       QStringLiteral("You own 0. You can't sell more than that.")},
       {"broker too long", typedVolvo, QString(65, QLatin1Char('x')), "100", "1", TradeError::rejected,
        QStringLiteral("This trade can't be saved: payload.broker: must be 0-64 printable characters")},
-      {"price out of range", typedVolvo, {}, "1000000000", "1", TradeError::rejected,
+      {"price out of range",
+       typedVolvo,
+       {},
+       "1000000000",
+       "1",
+       TradeError::rejected,
        QStringLiteral("This trade can't be saved: payload.price_native: out of range")},
   };
   const std::string main = ledger->makePortfolio();
@@ -125,7 +175,8 @@ TEST_F(LogTradeTest, SellLimitAllowsRoundingButNotMore) {
     const char* shares;
     bool ok;
   };
-  for (const Row row : {Row{"10", true}, Row{"10.0000000005", true}, Row{"10.00001", false}, Row{"4", true}}) {
+  for (const Row row :
+       {Row{"10", true}, Row{"10.0000000005", true}, Row{"10.00001", false}, Row{"4", true}}) {
     SCOPED_TRACE(row.shares);
     SetUp();
     const std::string main = ledger->makePortfolio();
@@ -137,7 +188,8 @@ TEST_F(LogTradeTest, SellLimitAllowsRoundingButNotMore) {
     EXPECT_DOUBLE_EQ(vm->sellable(), 10);
     EXPECT_EQ(save(*vm, {}, "130", row.shares), row.ok);
     if (row.ok) {
-      EXPECT_DOUBLE_EQ(ledger->lastTrade().second.shares, -parseDecimal(QString::fromLatin1(row.shares)).value());
+      EXPECT_DOUBLE_EQ(ledger->lastTrade().second.shares,
+                       -parseDecimal(QString::fromLatin1(row.shares)).value());
     }
   }
 }
@@ -180,6 +232,12 @@ TEST_F(LogTradeTest, MarketPriceTradeTodayCarriesTheQuoteAndTheCurrentInstant) {
   const Json record = lastRecord();
   EXPECT_EQ(record["kind"], "trade.add");
   EXPECT_EQ(record["entity_id"], id);
+  // The stored text: decimals as typed, the broker before the price source.
+  EXPECT_EQ(record["payload"].dump(),
+            R"({"portfolio_id":")" + main + R"(","ticker":"VOLV-B.ST","shares":1.5,"price_native":)" +
+                Json(quoted).dump() + R"(,"native_currency":"SEK","entered_price":)" + Json(quoted).dump() +
+                R"(,"entered_currency":"SEK","trade_time":"2024-03-12T10:00:00.000Z","broker":"Avanza",)"
+                R"("price_source":"market"})");
   EXPECT_FALSE(vm->error());
 }
 
@@ -278,10 +336,8 @@ TEST_F(LogTradeTest, InitOpensOnACachedTickerWithItsQuote) {
 TEST_F(LogTradeTest, InitLoadsTheEditedTradeWithoutFetchingAQuote) {
   const std::string main = ledger->makePortfolio();
   ledger->addTrade(main, "NOKIA.HE", 20, 3.5, "2024-03-01T09:00:00.000Z", "EUR");
-  Json amend = Json::object();
-  amend["broker"] = "Nordea";
   const std::string sellId = ledger->addTrade(main, "NOKIA.HE", -8, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
-  ledger->records->append("trade.amend", sellId, amend);
+  ledger->records->append(tradeAmend(sellId, {.broker = "Nordea"}));
   auto vm = model({.ticker = std::nullopt, .editTradeId = sellId});
   runVoid(vm->init());
   EXPECT_TRUE(vm->editing());
@@ -317,7 +373,7 @@ TEST_F(LogTradeTest, EditingASellMayRaiseItUpToTheSharesItFreed) {
   EXPECT_EQ(record["kind"], "trade.amend");
   EXPECT_EQ(record["entity_id"], sellId);
   // Only what changed: the shares, signed as a sell.
-  EXPECT_EQ(record["payload"], Json::parse(R"({"shares":-15.0})"));
+  EXPECT_EQ(record["payload"].dump(), R"({"shares":-15.0})");
   EXPECT_FALSE(ledger->portfolio->holding("VOLV-B.ST"));
 }
 
@@ -330,8 +386,9 @@ TEST_F(LogTradeTest, EditThatStrandsALaterSellIsRefused) {
   const auto before = ledger->recordCount();
   EXPECT_FALSE(save(*vm, {}, QStringLiteral("100"), QStringLiteral("5")));
   EXPECT_EQ(vm->error(), TradeError::breaksLaterSell);
-  EXPECT_EQ(vm->errorText(), QStringLiteral("That would leave a later sell selling shares you no longer hold. "
-                                            "Change that sell first."));
+  EXPECT_EQ(vm->errorText(),
+            QStringLiteral("That would leave a later sell selling shares you no longer hold. "
+                           "Change that sell first."));
   EXPECT_EQ(ledger->recordCount(), before);
   // Raising the buy is fine.
   EXPECT_TRUE(save(*vm, {}, QStringLiteral("100"), QStringLiteral("12")));
@@ -349,7 +406,8 @@ TEST_F(LogTradeTest, EditAmendsOnlyWhatChanged) {
   EXPECT_EQ(ledger->recordCount(), before);
   EXPECT_TRUE(save(*vm, QStringLiteral("Avanza "), QStringLiteral("101"), QStringLiteral("10")));
   EXPECT_EQ(ledger->recordCount(), before + 1);
-  EXPECT_EQ(lastRecord()["payload"], Json::parse(R"({"price_native":101.0,"entered_price":101.0,"broker":"Avanza"})"));
+  EXPECT_EQ(lastRecord()["payload"],
+            Json::parse(R"({"price_native":101.0,"entered_price":101.0,"broker":"Avanza"})"));
   const Trade& trade = *ledger->records->state().trades().find(buyId);
   EXPECT_DOUBLE_EQ(trade.priceNative, 101);
   EXPECT_EQ(trade.broker, "Avanza");
@@ -363,7 +421,8 @@ TEST_F(LogTradeTest, ErrorTextsFollowTheLanguage) {
   EXPECT_EQ(LogTradeViewModel::textFor(TradeError::price, 0, {}), QStringLiteral("Ange en kurs över 0."));
   EXPECT_EQ(LogTradeViewModel::textFor(TradeError::oversell, 2.5, {}),
             QStringLiteral("Du äger 2,5. Du kan inte sälja fler än så."));
-  EXPECT_EQ(LogTradeViewModel::textFor(TradeError::rejected, 0, "payload.broker: must be 0-64 printable characters"),
+  EXPECT_EQ(LogTradeViewModel::textFor(TradeError::rejected, 0,
+                                       "payload.broker: must be 0-64 printable characters"),
             QStringLiteral("Affären kan inte sparas: payload.broker: must be 0-64 printable characters"));
   Language::instance().setPreference(QStringLiteral("en"));
   EXPECT_EQ(LogTradeViewModel::textFor(TradeError::oversell, 1234.5, {}),
@@ -395,7 +454,9 @@ class SlowSearchMarket final : public MarketData {
     co_return out;
   }
   QCoro::Task<std::optional<Instrument>> lookup(std::string) override { co_return std::nullopt; }
-  [[nodiscard]] std::optional<Instrument> instrument(const std::string&) const override { return std::nullopt; }
+  [[nodiscard]] std::optional<Instrument> instrument(const std::string&) const override {
+    return std::nullopt;
+  }
   QCoro::Task<std::optional<double>> fx(std::string, std::string) override { co_return std::nullopt; }
   QCoro::Task<std::vector<Headline>> news(std::vector<std::string>) override { co_return {}; }
   QCoro::Task<std::vector<Headline>> marketNews() override { co_return {}; }

@@ -10,16 +10,16 @@
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "domain/ids.h"
 #include "tests/data/market/standin.h"
 #include "tests/data/temp_dir.h"
 #include "tests/ui/features/typed_trade.h"
-#include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory::testing {
 
@@ -68,7 +68,7 @@ class TradeLedger {
   std::string addTrade(const std::string& portfolioId, const std::string& ticker, double shares, double price,
                        const std::string& tradeTime, const std::string& currency = "SEK") {
     const std::string id = newId(clock.instant());
-    records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, tradeTime));
+    records->append(typedTrade(id, portfolioId, ticker, shares, price, currency, tradeTime));
     return id;
   }
 

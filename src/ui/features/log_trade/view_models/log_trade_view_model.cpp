@@ -9,6 +9,7 @@
 #include "data/storage/clock.h"
 #include "domain/ids.h"
 #include "domain/ledger_math.h"
+#include "domain/record_builders.h"
 #include "l10n/language.h"
 #include "ui/core/format.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
@@ -139,7 +140,8 @@ double LogTradeViewModel::sellable() const {
   if (!instrument_) return 0;
   double shares = 0;
   if (const auto holding = services_.portfolio.holding(instrument_->ticker)) shares = holding->shares();
-  if (const Trade* trade = editedTrade(); trade != nullptr && trade->shares < 0) shares += std::abs(trade->shares);
+  if (const Trade* trade = editedTrade(); trade != nullptr && trade->shares < 0)
+    shares += std::abs(trade->shares);
   return shares;
 }
 
@@ -199,16 +201,16 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
   try {
     if (const std::optional<std::string> editId = editTradeId_) {
       const std::optional<TradeOriginal> stored = original();
-      Json amendment = Json::object();
+      TradeAmend change;
       if (stored) {
-        if (std::abs(stored->shares - count) > kSameValue) amendment["shares"] = signedShares;
+        if (std::abs(stored->shares - count) > kSameValue) change.shares = signedShares;
         if (std::abs(stored->price - *unitPrice) > kSameValue) {
-          amendment["price_native"] = *unitPrice;
-          amendment["entered_price"] = *unitPrice;
+          change.priceNative = *unitPrice;
+          change.enteredPrice = *unitPrice;
         }
-        if (brokerText != stored->broker) amendment["broker"] = brokerText;
+        if (brokerText != stored->broker) change.broker = brokerText;
       }
-      if (!amendment.empty()) services.records.append("trade.amend", *editId, amendment);
+      if (!change.empty()) services.records.append(tradeAmend(*editId, change));
     } else {
       const std::string ticker = instrument_->ticker;
       const std::string currency = tradeCurrency();
@@ -218,23 +220,23 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
       // The selected portfolio is read here rather than through ensurePortfolio's result, which in
       // that case hands back a member that QCoro's return_value(U&&) moves out of the view model.
       std::string portfolioId;
-      if (const std::optional<std::string>& selected = services.portfolio.selectedId(); selected && !selected->empty())
+      if (const std::optional<std::string>& selected = services.portfolio.selectedId();
+          selected && !selected->empty())
         portfolioId = *selected;
       else
         portfolioId = co_await services.portfolio.ensurePortfolio();
       const QDateTime when = tradeInstant(date, services.clock.now());
-      Json payload = Json::object();
-      payload["portfolio_id"] = portfolioId;
-      payload["ticker"] = ticker;
-      payload["shares"] = signedShares;
-      payload["price_native"] = tradePrice;
-      payload["native_currency"] = currency;
-      payload["entered_price"] = tradePrice;
-      payload["entered_currency"] = currency;
-      payload["trade_time"] = isoUtc(Clock::toInstant(when));
-      payload["broker"] = brokerText;
-      payload["price_source"] = priceSource;
-      services.records.append("trade.add", newId(services.clock.instant()), payload);
+      services.records.append(
+          tradeAdd(newId(services.clock.instant()), {.portfolioId = portfolioId,
+                                                     .ticker = ticker,
+                                                     .shares = signedShares,
+                                                     .priceNative = tradePrice,
+                                                     .nativeCurrency = currency,
+                                                     .enteredPrice = tradePrice,
+                                                     .enteredCurrency = currency,
+                                                     .tradeTime = isoUtc(Clock::toInstant(when)),
+                                                     .priceSource = priceSource,
+                                                     .broker = brokerText}));
     }
   } catch (const RecordRejected& rejected) {
     if (!self) co_return false;
