@@ -27,6 +27,13 @@ bool load() {
   return ok;
 }
 
+QString bodyCss(double px, int weight) {
+  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
+      .arg(QString::fromLatin1(kBody))
+      .arg(px)
+      .arg(weight);
+}
+
 void setPixelSizeF(QFont& font, double px) {
   font.setPointSizeF(px * 72.0 / 96.0);
 }

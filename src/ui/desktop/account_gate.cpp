@@ -13,7 +13,11 @@
 namespace vantory {
 
 AccountGate::AccountGate(BanGuard* banGuard, SessionRepository* session, QWidget* parent)
-    : QWidget(parent), banGuard_(banGuard), session_(session), title_(new QLabel(this)), body_(new QLabel(this)) {
+    : QWidget(parent),
+      banGuard_(banGuard),
+      session_(session),
+      title_(new QLabel(this)),
+      body_(new QLabel(this)) {
   setObjectName(QStringLiteral("accountGate"));
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
@@ -38,9 +42,12 @@ AccountGate::AccountGate(BanGuard* banGuard, SessionRepository* session, QWidget
 
 QString AccountGate::title() const {
   switch (kind_) {
-    case Kind::banned: return tr("This installation is locked");
-    case Kind::mustChangePassword: return tr("Your password must be changed");
-    case Kind::open: break;
+    case Kind::banned:
+      return tr("This installation is locked");
+    case Kind::mustChangePassword:
+      return tr("Your password must be changed");
+    case Kind::open:
+      break;
   }
   return {};
 }
@@ -54,7 +61,8 @@ QString AccountGate::body() const {
     }
     case Kind::mustChangePassword:
       return tr("The server asks for a new password before Vantory can be used with this account.");
-    case Kind::open: break;
+    case Kind::open:
+      break;
   }
   return {};
 }
@@ -80,8 +88,8 @@ void AccountGate::retranslate() {
   title_->setText(title());
   body_->setText(body());
   const VantoryColors& c = vantoryColors();
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-  body_->setStyleSheet(QStringLiteral("color: %1;").arg(c.muted.name()));
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
+  body_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
 }
 
 bool AccountGate::eventFilter(QObject* watched, QEvent* event) {
@@ -98,7 +106,8 @@ void AccountGate::paintEvent(QPaintEvent*) {
 }
 
 void AccountGate::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ApplicationPaletteChange) retranslate();
+  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ApplicationPaletteChange)
+    retranslate();
   QWidget::changeEvent(event);
 }
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "ui/core/colors.h"
+#include "ui/core/kit/panel.h"
 #include "ui/desktop/desktop_rail.h"
-#include "ui/core/pc_kit.h"
 
 namespace vantory {
 namespace {

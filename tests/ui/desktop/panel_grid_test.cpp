@@ -4,9 +4,9 @@
 
 #include <QTest>
 
+#include "ui/core/kit/panel.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
-#include "ui/core/pc_kit.h"
 
 namespace vantory {
 namespace {

@@ -224,7 +224,8 @@ TEST_F(TradePanelTest, FormIsOneLineOnlyInAWideWindow) {
   const auto bottom = [this](QWidget* w) { return w->mapTo(trade, QPoint(0, w->height())).y(); };
   EXPECT_EQ(bottom(trade->addButton()), bottom(trade->stockInput()));
   EXPECT_EQ(bottom(trade->dateBox()), bottom(trade->stockInput()));
-  EXPECT_GT(trade->addButton()->mapTo(trade, QPoint(0, 0)).x(), trade->dateBox()->mapTo(trade, QPoint(0, 0)).x());
+  EXPECT_GT(trade->addButton()->mapTo(trade, QPoint(0, 0)).x(),
+            trade->dateBox()->mapTo(trade, QPoint(0, 0)).x());
 
   window->resize(1200, 560);
   QTest::qWait(20);
@@ -244,7 +245,7 @@ TEST_F(TradePanelTest, DateBoxShowsTheTradeDateAndTakesAPickedDay) {
   ASSERT_NE(picker, nullptr);
   auto* calendar = picker->findChild<QCalendarWidget*>();
   ASSERT_NE(calendar, nullptr);
-  EXPECT_EQ(calendar->minimumDate(), QDate(1990, 1, 1));
+  EXPECT_EQ(calendar->minimumDate(), QDate(1970, 1, 1));
   EXPECT_EQ(calendar->maximumDate(), QDate(2024, 3, 12));
   Q_EMIT calendar->clicked(QDate(2024, 3, 5));
   EXPECT_EQ(trade->dateLine()->text(), QStringLiteral("2024-03-05"));

@@ -10,12 +10,16 @@
 #include <QStackedWidget>
 #include <exception>
 
-#include "data/services/week_change.h"
 #include "data/services/market_data.h"
+#include "data/services/week_change.h"
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
-#include "ui/features/home/views/pc_portfolio_panel.h"
+#include "ui/core/kit/dot.h"
+#include "ui/core/kit/fit_text.h"
+#include "ui/core/kit/rule.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/text_styles.h"
 #include "ui/core/router.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
@@ -23,9 +27,13 @@ namespace vantory {
 
 namespace {
 
-QString cardText(const char* text) { return QCoreApplication::translate("vantory::PcPositionsPanel", text); }
+QString cardText(const char* text) {
+  return QCoreApplication::translate("vantory::PcPositionsPanel", text);
+}
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // The dash shown while the week's change is unknown.
 const QString kDash = QStringLiteral("\u2013");
@@ -41,17 +49,6 @@ constexpr KeyDef kKeys[] = {
     {"current", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Current")},
     {"gain", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Gain")},
     {"weekChange", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "7D change")},
-};
-
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), vantoryColors().border);
-  }
 };
 
 }  // namespace
@@ -88,7 +85,8 @@ PositionCard::PositionCard(const std::string& ticker, QWidget* parent) : QWidget
   header_ = new QHBoxLayout();
   header_->setContentsMargins(0, 0, 0, 0);
   header_->setSpacing(8);
-  symbol_ = new TextLine(QString(), PcText::body(13, std::nullopt, QFont::Bold).font, &VantoryColors::text, this);
+  symbol_ =
+      new TextLine(QString(), PcText::body(13, std::nullopt, QFont::Bold).font, &VantoryColors::text, this);
   symbol_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   name_ = new TextLine(QString(), PcText::body(11.5).font, &VantoryColors::muted, this);
   header_->addWidget(symbol_, 0, Qt::AlignVCenter);
@@ -127,8 +125,8 @@ void PositionCard::retranslate() {
   for (const KeyDef& k : kKeys) keys_[QString::fromLatin1(k.key)]->setText(cardText(k.label).toUpper());
 }
 
-void PositionCard::setHolding(const Holding& holding, int colorIndex, const QString& symbol, const QString& name,
-                              std::optional<double> weekPct) {
+void PositionCard::setHolding(const Holding& holding, int colorIndex, const QString& symbol,
+                              const QString& name, std::optional<double> weekPct) {
   const auto& colors = chartColors();
   const QColor dotColor = colors[static_cast<std::size_t>(colorIndex) % colors.size()];
   if (dot_ == nullptr || dot_->property("color").value<QColor>() != dotColor) {
@@ -147,8 +145,8 @@ void PositionCard::setHolding(const Holding& holding, int colorIndex, const QStr
   values_[QStringLiteral("avgBuy")]->setText(formatMoney(currency, locale, f.avgBuy));
   values_[QStringLiteral("current")]->setText(formatMoney(currency, locale, f.current));
   FitText* gain = values_[QStringLiteral("gain")];
-  gain->setText(formatSignedMoney(f.gain, currency, locale) + QStringLiteral(" (") + formatPct(f.returnPct, locale) +
-                QStringLiteral(")"));
+  gain->setText(formatSignedMoney(f.gain, currency, locale) + QStringLiteral(" (") +
+                formatPct(f.returnPct, locale) + QStringLiteral(")"));
   gain->setColor(f.gain >= 0 ? ColorRef(&VantoryColors::gain) : ColorRef(&VantoryColors::loss));
   setWeekPct(weekPct);
   setAccessibleName(symbol);
@@ -235,7 +233,9 @@ PcPositionsPanel::PcPositionsPanel(PortfolioViewModel* portfolio, Router* router
 
 PcPositionsPanel::~PcPositionsPanel() = default;
 
-bool PcPositionsPanel::showsEmpty() const { return stack_->currentIndex() == 0; }
+bool PcPositionsPanel::showsEmpty() const {
+  return stack_->currentIndex() == 0;
+}
 
 PositionCard* PcPositionsPanel::cardFor(const std::string& ticker) const {
   for (PositionCard* c : cards_) {
@@ -300,7 +300,7 @@ void PcPositionsPanel::refresh() {
     QWidget* listBox = scroll_->widget();
     for (std::size_t i = 0; i < holdings.size(); ++i) {
       if (i > 0) {
-        auto* rule = new Divider(listBox);
+        auto* rule = new Rule(listBox);
         rules_.push_back(rule);
         list_->insertWidget(list_->count() - 1, rule);
       }

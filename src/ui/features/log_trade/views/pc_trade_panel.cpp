@@ -2,9 +2,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QDebug>
-#include <QDialog>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -16,39 +14,26 @@
 #include <utility>
 
 #include "data/repositories/prefs_repository.h"
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "l10n/language.h"
+#include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
+#include "ui/core/kit/date_picker.h"
+#include "ui/core/kit/dot.h"
+#include "ui/core/kit/field.h"
+#include "ui/core/kit/rule.h"
+#include "ui/core/kit/text_field.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/text_styles.h"
+#include "ui/core/kit/value_box.h"
+#include "ui/core/theme.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 
 namespace {
-
-QString cssColour(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QString fontCss(double px, int weight) {
-  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
-      .arg(QString::fromLatin1(Fonts::kBody))
-      .arg(px)
-      .arg(weight);
-}
-
-// A one-pixel rule in the border colour.
-class Rule : public QWidget {
- public:
-  explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), vantoryColors().border);
-  }
-};
 
 // A small calendar glyph in the muted colour.
 class CalendarGlyph : public QWidget {
@@ -117,7 +102,8 @@ class OptionRow : public QAbstractButton {
 };
 
 QString displaySymbolOf(const Instrument& instrument) {
-  return QString::fromStdString(instrument.symbol.empty() ? displaySymbol(instrument.ticker) : instrument.symbol);
+  return QString::fromStdString(instrument.symbol.empty() ? displaySymbol(instrument.ticker)
+                                                          : instrument.symbol);
 }
 
 }  // namespace
@@ -135,7 +121,8 @@ TradeOptionsBox::TradeOptionsBox(QWidget* parent)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll_->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   list_->setAutoFillBackground(false);
   auto* rows = new QVBoxLayout(list_);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +160,8 @@ void TradeOptionsBox::moveHighlight(int step) {
   if (rows_.empty()) return;
   const int count = static_cast<int>(rows_.size());
   highlighted_ = highlighted_ < 0 ? (step > 0 ? 0 : count - 1) : (highlighted_ + step + count) % count;
-  for (int i = 0; i < count; ++i) static_cast<OptionRow*>(rows_[static_cast<std::size_t>(i)])->setHighlighted(i == highlighted_);
+  for (int i = 0; i < count; ++i)
+    static_cast<OptionRow*>(rows_[static_cast<std::size_t>(i)])->setHighlighted(i == highlighted_);
   scroll_->ensureWidgetVisible(rows_[static_cast<std::size_t>(highlighted_)]);
 }
 
@@ -192,7 +180,7 @@ void TradeOptionsBox::paintEvent(QPaintEvent*) {
 PcTradePanel::PcTradePanel(TradeServices services, QWidget* parent)
     : PcPanel(QString(), 18, 14, parent), services_(services) {
   setObjectName(QStringLiteral("pcTradePanel"));
-  titleLine()->setTextSource([] { return tr("Log a trade"); });
+  setTitleSource([] { return tr("Log a trade"); });
 
   auto* body = new QWidget();
   auto* column = new QVBoxLayout(body);
@@ -266,7 +254,8 @@ PcTradePanel::PcTradePanel(TradeServices services, QWidget* parent)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   // The list lies on the panel's own surface.
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll_->setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   rowsBox_ = new QWidget();
   rowsBox_->setAutoFillBackground(false);
   rowsLayout_ = new QVBoxLayout(rowsBox_);
@@ -354,16 +343,17 @@ void PcTradePanel::restyleButtons() {
   const QColor onCreate = c.dark ? c.onAccent : QColor(Qt::white);
   QColor disabled = create;
   disabled.setAlphaF(0.5);
-  add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; "
-                                     "padding: 0 16px; %3 }"
-                                     "QPushButton:disabled { background: %4; }")
-                          .arg(cssColour(create), cssColour(onCreate), fontCss(13, 600), cssColour(disabled)));
+  add_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; "
+                     "padding: 0 16px; %3 }"
+                     "QPushButton:disabled { background: %4; }")
+          .arg(cssColor(create), cssColor(onCreate), Fonts::bodyCss(13, 600), cssColor(disabled)));
   const QString sellCss = QStringLiteral(
                               "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
                               "border-radius: 7px; padding: 0 12px; %2 }"
                               "QPushButton:hover { background: %1; color: white; }"
                               "QPushButton:disabled { color: %3; border-color: %3; }")
-                              .arg(cssColour(c.loss), fontCss(12.5, 600), cssColour(c.muted));
+                              .arg(cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.muted));
   for (auto& [ticker, row] : rows_) row.sell->setStyleSheet(sellCss);
 }
 
@@ -421,7 +411,8 @@ void PcTradePanel::refreshForm() {
     message_->setColor(&VantoryColors::muted);
   }
   stock_->setError(vm != nullptr && vm->error() == TradeError::pickStock);
-  shares_->setError(vm != nullptr && (vm->error() == TradeError::shares || vm->error() == TradeError::oversell));
+  shares_->setError(vm != nullptr &&
+                    (vm->error() == TradeError::shares || vm->error() == TradeError::oversell));
   price_->setError(vm != nullptr && vm->error() == TradeError::price);
   add_->setEnabled(!adding_);
   if (optionsWanted_) showOptions();
@@ -457,7 +448,8 @@ void PcTradePanel::showOptions() {
   if (options_->options() != vm->searchResults()) options_->setOptions(vm->searchResults());
   const QPoint at = stock_->mapTo(host, QPoint(0, stock_->height() + 4));
   const int rows = static_cast<int>(vm->searchResults().size());
-  const int width = std::min({TradeOptionsBox::kMaxWidth, std::max(stock_->width(), 240), host->width() - at.x() - 8});
+  const int width =
+      std::min({TradeOptionsBox::kMaxWidth, std::max(stock_->width(), 240), host->width() - at.x() - 8});
   const int height = std::min(TradeOptionsBox::kMaxHeight, rows * TradeOptionsBox::kRowHeight + 10);
   options_->setGeometry(at.x(), at.y(), std::max(width, 120), height);
   options_->show();
@@ -491,7 +483,8 @@ bool PcTradePanel::eventFilter(QObject* watched, QEvent* event) {
       }
       if (open && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         const int index = std::max(0, options_->highlighted());
-        if (index < static_cast<int>(options_->options().size())) choose(options_->options()[static_cast<std::size_t>(index)]);
+        if (index < static_cast<int>(options_->options().size()))
+          choose(options_->options()[static_cast<std::size_t>(index)]);
         return true;
       }
       if (open && key->key() == Qt::Key_Escape) {
@@ -509,27 +502,11 @@ bool PcTradePanel::eventFilter(QObject* watched, QEvent* event) {
 
 void PcTradePanel::openDatePicker() {
   LogTradeViewModel* vm = ensureModel();
-  auto* dialog = new QDialog(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setObjectName(QStringLiteral("tradeDatePicker"));
-  dialog->setWindowTitle(tr("Date & time"));
-  auto* layout = new QVBoxLayout(dialog);
-  auto* calendar = new QCalendarWidget(dialog);
-  const QDate today = services_.clock.now().toLocalTime().date();
-  calendar->setDateRange(QDate(1990, 1, 1), today);
-  calendar->setSelectedDate(std::min(vm->tradeTime().date(), today));
-  calendar->setGridVisible(false);
-  layout->addWidget(calendar);
-  QPointer<LogTradeViewModel> target(vm);
-  connect(calendar, &QCalendarWidget::clicked, dialog, [dialog, target](const QDate& date) {
-    if (target != nullptr) target->setDate(date);
-    dialog->accept();
-  });
-  connect(calendar, &QCalendarWidget::activated, dialog, [dialog, target](const QDate& date) {
-    if (target != nullptr) target->setDate(date);
-    dialog->accept();
-  });
-  dialog->open();
+  auto* picker = new DatePicker(vm->tradeTime().date(), services_.clock.now().toLocalTime().date(), this);
+  picker->setObjectName(QStringLiteral("tradeDatePicker"));
+  picker->setWindowTitle(tr("Date & time"));
+  connect(picker, &DatePicker::chosen, vm, &LogTradeViewModel::setDate);
+  picker->open();
 }
 
 QCoro::Task<void> PcTradePanel::addTrade() {
@@ -630,7 +607,8 @@ void PcTradePanel::refreshHoldings() {
   const bool any = figures && !figures->holdings.empty();
   if (holdings_->isVisibleTo(this) != any) holdings_->setVisible(any);
   if (sellError_->text() != sellErrorText_) sellError_->setText(sellErrorText_);
-  if (sellError_->isVisibleTo(this) == sellErrorText_.isEmpty()) sellError_->setVisible(!sellErrorText_.isEmpty());
+  if (sellError_->isVisibleTo(this) == sellErrorText_.isEmpty())
+    sellError_->setVisible(!sellErrorText_.isEmpty());
   std::vector<std::string> order;
   if (any) {
     order.reserve(figures->holdings.size());
@@ -667,8 +645,8 @@ void PcTradePanel::refreshHoldings() {
     const QString symbol = QString::fromStdString(services_.portfolio.displaySymbol(h.ticker));
     if (row.symbol->text() != symbol) row.symbol->setText(symbol);
     const QString currency = QString::fromStdString(h.nativeCurrency);
-    QString detail =
-        tr("%1 sh @ avg %2").arg(formatNumber(locale, h.shares()), formatMoney(currency, locale, h.avgCost()));
+    QString detail = tr("%1 sh @ avg %2")
+                         .arg(formatNumber(locale, h.shares()), formatMoney(currency, locale, h.avgCost()));
     if (h.price) detail = tr("%1  now %2").arg(detail, formatMoney(currency, locale, *h.price));
     if (row.detail->text() != detail) row.detail->setText(detail);
   }

@@ -11,8 +11,8 @@
 
 #include "data/repositories/prefs_repository.h"
 #include "ui/core/fonts.h"
-#include "ui/core/theme.h"
 #include "ui/core/router.h"
+#include "ui/core/theme.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -61,7 +61,8 @@ QLabel* wrappedLabel(const QFont& font, QWidget* parent) {
 
 }  // namespace
 
-WelcomeScreen::WelcomeScreen(PortfolioViewModel* portfolio, PrefsRepository& prefs, Router* router, QWidget* parent)
+WelcomeScreen::WelcomeScreen(PortfolioViewModel* portfolio, PrefsRepository& prefs, Router* router,
+                             QWidget* parent)
     : QWidget(parent), vm_(portfolio), prefs_(prefs), router_(router) {
   setObjectName(QStringLiteral("welcomeScreen"));
   auto* column = new QVBoxLayout(this);
@@ -98,7 +99,8 @@ WelcomeScreen::WelcomeScreen(PortfolioViewModel* portfolio, PrefsRepository& pre
   column->addWidget(footer_);
   column->addStretch(1);
 
-  connect(create_, &QPushButton::clicked, this, [this] { router_->push(QStringLiteral("/account?create=1")); });
+  connect(create_, &QPushButton::clicked, this,
+          [this] { router_->push(QStringLiteral("/account?create=1")); });
   connect(logIn_, &QPushButton::clicked, this, [this] { router_->push(QStringLiteral("/account")); });
   connect(continue_, &QPushButton::clicked, this, [this] { static_cast<void>(continueWithoutAccount()); });
   retranslate();
@@ -107,21 +109,22 @@ WelcomeScreen::WelcomeScreen(PortfolioViewModel* portfolio, PrefsRepository& pre
 void WelcomeScreen::retranslate() {
   const VantoryColors& c = vantoryColors();
   heading_->setText(tr("Welcome to Vantory"));
-  text_->setText(
-      tr("Keep track of your trades and what they're worth. With an account your portfolios are backed up and "
-         "synced to your other devices."));
+  text_->setText(tr(
+      "Keep track of your trades and what they're worth. With an account your portfolios are backed up and "
+      "synced to your other devices."));
   create_->setText(tr("Create account"));
   logIn_->setText(tr("Log in"));
   continue_->setText(tr("Continue without account"));
-  footer_->setText(
-      tr("Without an account everything stays on this computer only. You can create one later under Account."));
-  heading_->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-  text_->setStyleSheet(QStringLiteral("color: %1;").arg(c.muted.name()));
-  footer_->setStyleSheet(QStringLiteral("color: %1;").arg(c.muted.name()));
+  footer_->setText(tr(
+      "Without an account everything stays on this computer only. You can create one later under Account."));
+  heading_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
+  text_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
+  footer_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
 }
 
 void WelcomeScreen::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ApplicationPaletteChange) retranslate();
+  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ApplicationPaletteChange)
+    retranslate();
   QWidget::changeEvent(event);
 }
 

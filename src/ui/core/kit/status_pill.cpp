@@ -1,10 +1,10 @@
-#include "ui/core/status_pill.h"
+#include "ui/core/kit/status_pill.h"
 
 #include <QEvent>
 #include <QPainter>
 
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "l10n/language.h"
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"

@@ -1,9 +1,9 @@
-#include "ui/core/status_pill.h"
+#include "ui/core/kit/status_pill.h"
 
 #include <gtest/gtest.h>
 
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "l10n/language.h"
 
 namespace vantory {
