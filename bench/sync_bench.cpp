@@ -14,16 +14,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "vantory_version.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
+#include "data/services/sync_service.h"
 #include "data/storage/clock.h"
 #include "data/storage/database.h"
-#include "data/services/sync_service.h"
-#include "platform/secure_store.h"
 #include "ledger_generator.h"
+#include "platform/secure_store.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {
@@ -119,14 +119,19 @@ struct Device {
         records(*database, clock),
         prefs(*database),
         session(*database, prefs, store, server),
-        api(http, [server] { return server; }, [this]() -> QString { return QStringLiteral("install-") + QString::fromStdString(records.deviceId()); },
+        api(
+            http, [server] { return server; },
+            [this]() -> QString {
+              return QStringLiteral("install-") + QString::fromStdString(records.deviceId());
+            },
             QString::fromLatin1(kAppVersion)),
         sync(api, records, session, clock) {
     // VANTORY_SYNC_BENCH_INDEX=1 measures with a partial index over the unsent rows, which the
     // outbox and the pending count of every round trip would use instead of scanning the table.
     if (qEnvironmentVariable("VANTORY_SYNC_BENCH_INDEX") == QStringLiteral("1")) {
       database->db().exec(
-          "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS NULL");
+          "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason "
+          "IS NULL");
     }
     records.load();
     prefs.load();
@@ -197,14 +202,16 @@ void BM_FirstSyncToAnEmptyAccount(benchmark::State& state) {
     state.ResumeTiming();
     const bool ok = wait(device.sync.syncNow());
     state.PauseTiming();
-    if (!ok || device.records.pendingCount() != 0) state.SkipWithError("the first sync did not finish in one pass");
+    if (!ok || device.records.pendingCount() != 0)
+      state.SkipWithError("the first sync did not finish in one pass");
     rounds = device.sync.lastRoundTrips();
     state.ResumeTiming();
   }
   state.counters["records"] = static_cast<double>(recordCount());
   state.counters["round_trips"] = static_cast<double>(rounds);
   state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FirstSyncToAnEmptyAccount)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -232,7 +239,8 @@ void BM_FreshDevicePullsTheLedger(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(recordCount());
   state.counters["round_trips"] = static_cast<double>(rounds);
   state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FreshDevicePullsTheLedger)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

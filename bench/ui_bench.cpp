@@ -96,7 +96,8 @@ BENCHMARK(BM_QuoteRefreshToRepaint)->Arg(100'000)->Unit(benchmark::kMillisecond)
 void BM_QuoteRefreshFiguresOnly(benchmark::State& state) {
   if (!home_) home_ = std::make_unique<Home>(static_cast<std::size_t>(state.range(0)));
   Home& home = *home_;
-  PortfolioViewModel vm(home.market.get(), *home.prefs, *home.recordLog, home.clock, nullptr, std::chrono::hours(24));
+  PortfolioViewModel vm(home.market.get(), *home.prefs, *home.recordLog, home.clock, nullptr,
+                        std::chrono::hours(24));
   int turn = 0;
   for (auto _ : state) {
     home.market->setMove((++turn % 2 == 0) ? 0.02 : -0.02);

@@ -14,7 +14,6 @@
 #include <optional>
 #include <ostream>
 
-#include "vantory_version.h"
 #include "cli/text_table.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
@@ -22,13 +21,14 @@
 #include "data/services/account_service.h"
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/device_identity.h"
 #include "data/services/endpoints.h"
 #include "data/services/push.h"
 #include "data/services/sync_service.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "platform/keychain_secure_store.h"
+#include "vantory_version.h"
 
 namespace vantory::cli {
 namespace {
@@ -160,7 +160,8 @@ class Stack {
         store_(KeychainSecureStore::serviceFor(QString::fromStdString(o.db), AppDatabase::defaultPath())),
         session(*database_, prefs, store_, endpoints::defaultServerUrl()),
         identity(DeviceIdentity::forThisPlatform()),
-        api(http_, [this] { return session.serverUrl(); }, [this] { return identity.banId(); },
+        api(
+            http_, [this] { return session.serverUrl(); }, [this] { return identity.banId(); },
             QString::fromLatin1(kAppVersion)),
         sync(api, records, session, clock),
         ban(api, *database_, session, QString::fromLatin1(kAppVersion)),
@@ -174,8 +175,10 @@ class Stack {
     sync.setBanCallback([this](const QString& reason) { ban.lock(reason); });
     // A given address is kept as the program keeps the one typed on its account screen.
     if (o.server) {
-      session.setServerUrl(endpoints::checkedServerUrl(QString::fromStdString(*o.server), "--server").toString());
-    } else if (const QString env = qEnvironmentVariable(endpoints::kServerUrlVariable).trimmed(); !env.isEmpty()) {
+      session.setServerUrl(
+          endpoints::checkedServerUrl(QString::fromStdString(*o.server), "--server").toString());
+    } else if (const QString env = qEnvironmentVariable(endpoints::kServerUrlVariable).trimmed();
+               !env.isEmpty()) {
       session.setServerUrl(endpoints::checkedServerUrl(env, endpoints::kServerUrlVariable).toString());
     }
   }
@@ -217,7 +220,8 @@ std::string when(const std::optional<QDateTime>& time) {
   const QDate today = QDate::currentDate();
   const QLocale english(QLocale::English);
   if (local.date() == today) return english.toString(local, QStringLiteral("HH:mm")).toStdString();
-  if (local.date().year() == today.year()) return english.toString(local, QStringLiteral("d MMM HH:mm")).toStdString();
+  if (local.date().year() == today.year())
+    return english.toString(local, QStringLiteral("d MMM HH:mm")).toStdString();
   return english.toString(local, QStringLiteral("d MMM yyyy HH:mm")).toStdString();
 }
 
@@ -252,7 +256,8 @@ void printRefused(Stack& stack, std::ostream& out) {
   for (const auto& [id, reason] : stack.sync.refused()) out << "  • " << reason << " (" << id << ")\n";
 }
 
-int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::ostream& out, std::ostream& err) {
+int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::ostream& out,
+           std::ostream& err) {
   if (o.positional.size() != 2) throw UsageError(kAccountUsage);
   const QString username = QString::fromStdString(o.positional[1]);
   if (stack.session.signedIn()) {
@@ -268,20 +273,22 @@ int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::o
   try {
     if (signUp) {
       wait(stack.account->signUp(username, QString::fromStdString(password),
-                                QString::fromStdString(o.email.value_or(std::string())), o.replace));
+                                 QString::fromStdString(o.email.value_or(std::string())), o.replace));
     } else {
       wait(stack.account->logIn(username, QString::fromStdString(password), o.replace));
     }
   } catch (const AccountSwitchNeeded& e) {
-    const std::string previous = e.lastUsername() ? "\"" + e.lastUsername()->toStdString() + "\"" : "another account";
+    const std::string previous =
+        e.lastUsername() ? "\"" + e.lastUsername()->toStdString() + "\"" : "another account";
     err << "This device holds records already synced with " << previous << ". Signing in as \""
         << username.trimmed().toStdString()
         << "\" removes them from this device (they stay on the server); records never synced go to the new "
            "account.\nNothing was changed. Run again with --replace to confirm.\n";
     return 1;
   }
-  out << (signUp ? "Signed up as " : "Logged in as ") << stack.session.username().value_or(QString()).toStdString()
-      << " on " << stack.session.serverUrl().toStdString() << "\n";
+  out << (signUp ? "Signed up as " : "Logged in as ")
+      << stack.session.username().value_or(QString()).toStdString() << " on "
+      << stack.session.serverUrl().toStdString() << "\n";
   if (stack.session.mustChangePassword()) out << "The server asks for a new password before syncing.\n";
   out << statusLine(stack.sync.status()) << "\n";
   return 0;
@@ -290,18 +297,21 @@ int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::o
 int status(Stack& stack, std::ostream& out) {
   std::vector<std::vector<std::string>> rows;
   if (stack.session.signedIn()) {
-    rows.push_back({"Signed in as", stack.session.username().value_or(QString()).toStdString() + " (account " +
-                                        std::to_string(stack.session.accountId().value_or(0)) + ")"});
+    rows.push_back({"Signed in as", stack.session.username().value_or(QString()).toStdString() +
+                                        " (account " + std::to_string(stack.session.accountId().value_or(0)) +
+                                        ")"});
   } else {
     rows.push_back({"Signed in as", "nobody (signed out)"});
-    if (stack.session.lastUsername()) rows.push_back({"Last account", stack.session.lastUsername()->toStdString()});
+    if (stack.session.lastUsername())
+      rows.push_back({"Last account", stack.session.lastUsername()->toStdString()});
   }
   const QString server = stack.session.serverUrl();
   rows.push_back({"Server", server.isEmpty() ? "(none set)" : server.toStdString()});
   rows.push_back({"Pending", std::to_string(stack.records.pendingCount())});
   rows.push_back({"Refused", std::to_string(stack.records.rejected().size())});
   if (stack.session.lastContact()) rows.push_back({"Last contact", when(stack.session.lastContact())});
-  if (stack.session.unreachableSince()) rows.push_back({"Offline since", when(stack.session.unreachableSince())});
+  if (stack.session.unreachableSince())
+    rows.push_back({"Offline since", when(stack.session.unreachableSince())});
   if (stack.ban.banReason()) rows.push_back({"Locked by the server", stack.ban.banReason()->toStdString()});
   printTable(out, rows);
   if (!stack.session.secureStorageProblem().isEmpty()) {
@@ -327,7 +337,8 @@ int syncOnce(Stack& stack, std::ostream& out, std::ostream& err) {
   return ok ? 0 : 1;
 }
 
-int dispatch(const std::string& command, const Options& o, std::istream& in, std::ostream& out, std::ostream& err) {
+int dispatch(const std::string& command, const Options& o, std::istream& in, std::ostream& out,
+             std::ostream& err) {
   if (command == "sync" && !o.positional.empty()) throw UsageError(kAccountUsage);
   if (command == "account" && o.positional.empty()) throw UsageError(kAccountUsage);
   const std::string sub = command == "sync" ? "sync" : o.positional[0];

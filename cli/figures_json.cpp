@@ -9,7 +9,9 @@
 namespace vantory::cli {
 namespace {
 
-Json orNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json orNull(const std::optional<double>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 std::optional<double> numberAt(const Json& obj, const char* key) {
   if (!obj.is_object()) return std::nullopt;
@@ -34,15 +36,18 @@ std::string fixed2(const Json& v) {
 }  // namespace
 
 Json figuresJson(const AccountState& state, const std::string& portfolioId, const Json& quotesFile) {
-  if (state.portfolios().find(portfolioId) == nullptr) throw std::invalid_argument("no portfolio " + portfolioId);
+  if (state.portfolios().find(portfolioId) == nullptr)
+    throw std::invalid_argument("no portfolio " + portfolioId);
   Quotes quotes;
-  const Json quoteMap = quotesFile.is_object() && quotesFile.contains("quotes") ? quotesFile["quotes"] : Json::object();
+  const Json quoteMap =
+      quotesFile.is_object() && quotesFile.contains("quotes") ? quotesFile["quotes"] : Json::object();
   if (quoteMap.is_object()) {
     for (const auto& [ticker, q] : quoteMap.items()) {
       quotes[ticker] = QuotePrice{numberAt(q, "price"), numberAt(q, "previous_close")};
     }
   }
-  const Json sekPer = quotesFile.is_object() && quotesFile.contains("sek_per") ? quotesFile["sek_per"] : Json::object();
+  const Json sekPer =
+      quotesFile.is_object() && quotesFile.contains("sek_per") ? quotesFile["sek_per"] : Json::object();
   auto perSek = [&](std::string_view code) -> std::optional<double> {
     if (code == "SEK") return 1.0;
     const auto v = numberAt(sekPer, std::string(code).c_str());
@@ -98,20 +103,29 @@ Json figuresJson(const AccountState& state, const std::string& portfolioId, cons
 
 void printFigures(std::ostream& out, const Json& f) {
   const std::string cur = f["ref_currency"].get<std::string>();
-  const std::pair<const char*, const char*> totals[] = {
-      {"Value", "value"},         {"Cost", "cost"},         {"Open gain", "open_gain"},
-      {"Realized", "realized"},   {"Gain", "gain"},         {"Tax", "tax"},
-      {"Deductions", "deductions"}, {"Effective value", "effective_value"}, {"Today", "day"}};
+  const std::pair<const char*, const char*> totals[] = {{"Value", "value"},
+                                                        {"Cost", "cost"},
+                                                        {"Open gain", "open_gain"},
+                                                        {"Realized", "realized"},
+                                                        {"Gain", "gain"},
+                                                        {"Tax", "tax"},
+                                                        {"Deductions", "deductions"},
+                                                        {"Effective value", "effective_value"},
+                                                        {"Today", "day"}};
   for (const auto& [label, key] : totals) {
-    out << std::left << std::setw(17) << label << std::right << std::setw(16) << fixed2(f[key]) << ' ' << cur << '\n';
+    out << std::left << std::setw(17) << label << std::right << std::setw(16) << fixed2(f[key]) << ' ' << cur
+        << '\n';
   }
-  out << std::left << std::setw(17) << "Today %" << std::right << std::setw(16) << fixed2(f["day_pct"]) << " %\n\n";
-  out << std::left << std::setw(14) << "TICKER" << std::right << std::setw(12) << "SHARES" << std::setw(12) << "AVG COST"
-      << std::setw(16) << "VALUE " + cur << std::setw(16) << "GAIN " + cur << std::setw(10) << "DAY %" << '\n';
+  out << std::left << std::setw(17) << "Today %" << std::right << std::setw(16) << fixed2(f["day_pct"])
+      << " %\n\n";
+  out << std::left << std::setw(14) << "TICKER" << std::right << std::setw(12) << "SHARES" << std::setw(12)
+      << "AVG COST" << std::setw(16) << "VALUE " + cur << std::setw(16) << "GAIN " + cur << std::setw(10)
+      << "DAY %" << '\n';
   for (const auto& h : f["holdings"]) {
     out << std::left << std::setw(14) << h["ticker"].get<std::string>() << std::right << std::setw(12)
-        << fixed2(h["shares"]) << std::setw(12) << fixed2(h["avg_cost"]) << std::setw(16) << fixed2(h["value_ref"])
-        << std::setw(16) << fixed2(h["gain_ref"]) << std::setw(10) << fixed2(h["day_pct"]) << '\n';
+        << fixed2(h["shares"]) << std::setw(12) << fixed2(h["avg_cost"]) << std::setw(16)
+        << fixed2(h["value_ref"]) << std::setw(16) << fixed2(h["gain_ref"]) << std::setw(10)
+        << fixed2(h["day_pct"]) << '\n';
   }
 }
 

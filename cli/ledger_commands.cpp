@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "cli/figures_json.h"
-#include "cli/text_table.h"
 #include "cli/quote_command.h"
+#include "cli/text_table.h"
 #include "data/repositories/record_repository.h"
 #include "data/storage/clock.h"
 #include "data/storage/database.h"
@@ -66,7 +66,8 @@ std::string readFile(const std::string& path) {
 }
 
 void expectPositional(const Options& o, std::size_t min, std::size_t max, const char* usage) {
-  if (o.positional.size() < min || o.positional.size() > max) throw UsageError(std::string("usage: ") + usage);
+  if (o.positional.size() < min || o.positional.size() > max)
+    throw UsageError(std::string("usage: ") + usage);
 }
 
 std::string number(double v) {
@@ -90,7 +91,8 @@ int doImport(RecordRepository& repo, const Options& o, std::ostream& out) {
   const std::string text = readFile(o.positional[0]);
   try {
     const ImportResult r = repo.importJson(text);
-    out << r.added << " added \u00b7 " << r.skipped << " already here \u00b7 " << r.errors.size() << " refused\n";
+    out << r.added << " added \u00b7 " << r.skipped << " already here \u00b7 " << r.errors.size()
+        << " refused\n";
     for (const auto& line : r.errors) out << line << '\n';
     return 0;
   } catch (const NotAnExport& e) {
@@ -113,7 +115,8 @@ int doExport(RecordRepository& repo, const Options& o, std::ostream& out) {
     f << text;
     if (!f.flush()) throw std::runtime_error("cannot write " + o.positional[0]);
   }
-  if (std::rename(tmp.c_str(), o.positional[0].c_str()) != 0) throw std::runtime_error("cannot write " + o.positional[0]);
+  if (std::rename(tmp.c_str(), o.positional[0].c_str()) != 0)
+    throw std::runtime_error("cannot write " + o.positional[0]);
   return 0;
 }
 
@@ -150,9 +153,9 @@ int doState(const RecordRepository& repo, const Options& o, std::ostream& out) {
   }
   printTable(out, rows);
   out << '\n'
-      << s.trades().size() << " trades, " << s.tracked().size() << " tracked tickers, " << s.deductions().size()
-      << " deductions, " << s.settings().size() << " settings, " << s.alerts().size() << " alerts, "
-      << s.reminders().size() << " reminders\n";
+      << s.trades().size() << " trades, " << s.tracked().size() << " tracked tickers, "
+      << s.deductions().size() << " deductions, " << s.settings().size() << " settings, " << s.alerts().size()
+      << " alerts, " << s.reminders().size() << " reminders\n";
   return 0;
 }
 
@@ -169,7 +172,8 @@ int doPositions(const RecordRepository& repo, const Options& o, std::ostream& ou
     const std::string name = portfolio != nullptr ? portfolio->name : byPortfolio.key();
     for (const auto& p : byPortfolio.value) {
       rows.push_back({name, p.key(), number(p.value.shares), p.value.avgCost ? number(*p.value.avgCost) : "-",
-                      number(p.value.costBasis), number(p.value.realizedGain), p.value.oversold ? "yes" : ""});
+                      number(p.value.costBasis), number(p.value.realizedGain),
+                      p.value.oversold ? "yes" : ""});
     }
   }
   printTable(out, rows);
@@ -202,7 +206,8 @@ int doFigures(const RecordRepository& repo, AppDatabase& database, const Options
 
 int runLedgerCommand(const std::string& command, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err) {
-  static const std::vector<std::string> commands = {"import", "export", "add", "state", "positions", "figures"};
+  static const std::vector<std::string> commands = {"import", "export",    "add",
+                                                    "state",  "positions", "figures"};
   if (std::find(commands.begin(), commands.end(), command) == commands.end()) return -1;
   try {
     const Options o = parse(args);

@@ -14,9 +14,9 @@
 
 #include "cli/figures_json.h"
 #include "data/repositories/instrument_repository.h"
-#include "data/storage/clock.h"
 #include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_market_data.h"
+#include "data/storage/clock.h"
 #include "domain/ledger_math.h"
 
 namespace vantory::cli {

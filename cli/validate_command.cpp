@@ -8,7 +8,8 @@
 
 namespace vantory::cli {
 
-int runValidate(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int runValidate(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
   Instant now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
   std::string file;
   for (std::size_t i = 0; i < args.size(); ++i) {

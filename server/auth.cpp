@@ -40,7 +40,9 @@ std::string newToken() {
   return std::string(out);
 }
 
-std::string tokenDigest(std::string_view token) { return sha256Hex(token); }
+std::string tokenDigest(std::string_view token) {
+  return sha256Hex(token);
+}
 
 bool digestsEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;

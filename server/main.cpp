@@ -88,7 +88,8 @@ unsigned number(const Args& args, const std::string& name, unsigned fallback) {
 std::unique_ptr<server::Store> openStore(const Args& args, unsigned connections) {
   const auto data = args.option("--data");
   const auto pg = args.option("--postgres");
-  if (data.has_value() == pg.has_value()) throw std::invalid_argument("give exactly one of --data and --postgres");
+  if (data.has_value() == pg.has_value())
+    throw std::invalid_argument("give exactly one of --data and --postgres");
   if (data) return server::openSqliteStore(*data);
   return server::openPostgresStore(*pg, connections);
 }
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
   try {
     const auto args = parse(argc, argv, 2);
     if (command == "serve") {
-      if (!args.positional.empty()) throw std::invalid_argument("unexpected argument " + args.positional.front());
+      if (!args.positional.empty())
+        throw std::invalid_argument("unexpected argument " + args.positional.front());
       return serve(args);
     }
     if (command == "admin") {

@@ -77,7 +77,9 @@ CREATE INDEX ticket_messages_ticket ON ticket_messages(ticket_id);
 )sql";
 
 // A nullable text parameter.
-const char* orNull(const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; }
+const char* orNull(const std::optional<std::string>& v) {
+  return v ? v->c_str() : nullptr;
+}
 
 std::optional<std::string> optText(const pqxx::field& f) {
   if (f.is_null()) return std::nullopt;
@@ -177,7 +179,8 @@ class PgStore final : public Store {
     }
   }
 
-  std::optional<std::int64_t> createAccount(const std::string& username, const std::optional<std::string>& email,
+  std::optional<std::int64_t> createAccount(const std::string& username,
+                                            const std::optional<std::string>& email,
                                             const std::string& passwordHash, std::int64_t now) override {
     return tx([&](pqxx::work& w) -> std::optional<std::int64_t> {
       auto r = w.exec_params(
@@ -212,13 +215,15 @@ class PgStore final : public Store {
 
   std::optional<Account> accountById(std::int64_t id) override {
     return tx([&](pqxx::work& w) {
-      return accountFrom(w.exec_params(
-          "SELECT id, username, email, password_hash, must_change_password, ban_reason FROM accounts WHERE id=$1",
-          id));
+      return accountFrom(
+          w.exec_params("SELECT id, username, email, password_hash, must_change_password, ban_reason FROM "
+                        "accounts WHERE id=$1",
+                        id));
     });
   }
 
-  bool updateProfile(std::int64_t id, const std::string& username, const std::optional<std::string>& email) override {
+  bool updateProfile(std::int64_t id, const std::string& username,
+                     const std::optional<std::string>& email) override {
     try {
       tx([&](pqxx::work& w) {
         w.exec_params("UPDATE accounts SET username=$1, username_key=$2, email=$3 WHERE id=$4", username,
@@ -248,8 +253,9 @@ class PgStore final : public Store {
   void createSession(const std::string& tokenDigest, std::int64_t accountId, const std::string& deviceId,
                      const std::string& deviceName, std::int64_t now) override {
     tx([&](pqxx::work& w) {
-      w.exec_params("INSERT INTO sessions(token_digest, account_id, device_id, created_at) VALUES($1,$2,$3,$4)",
-                    tokenDigest, accountId, deviceId, now);
+      w.exec_params(
+          "INSERT INTO sessions(token_digest, account_id, device_id, created_at) VALUES($1,$2,$3,$4)",
+          tokenDigest, accountId, deviceId, now);
       w.exec_params(
           "INSERT INTO devices(account_id, device_id, device_name, last_seen_at) VALUES($1,$2,$3,$4) "
           "ON CONFLICT(account_id, device_id) DO UPDATE SET device_name=excluded.device_name, "
@@ -261,7 +267,8 @@ class PgStore final : public Store {
   std::optional<SessionContext> session(const std::string& tokenDigest) override {
     return tx([&](pqxx::work& w) -> std::optional<SessionContext> {
       auto r = w.exec_params(
-          "SELECT s.token_digest, s.account_id, s.device_id, a.username, a.must_change_password, a.ban_reason, "
+          "SELECT s.token_digest, s.account_id, s.device_id, a.username, a.must_change_password, "
+          "a.ban_reason, "
           "b.reason, COALESCE(d.last_seen_at, 0) FROM sessions s "
           "JOIN accounts a ON a.id = s.account_id "
           "LEFT JOIN device_bans b ON b.device_id = s.device_id "
@@ -296,7 +303,8 @@ class PgStore final : public Store {
   void deleteSessions(std::int64_t accountId, const std::optional<std::string>& keepDigest) override {
     tx([&](pqxx::work& w) {
       if (keepDigest) {
-        w.exec_params("DELETE FROM sessions WHERE account_id=$1 AND token_digest<>$2", accountId, *keepDigest);
+        w.exec_params("DELETE FROM sessions WHERE account_id=$1 AND token_digest<>$2", accountId,
+                      *keepDigest);
       } else {
         w.exec_params("DELETE FROM sessions WHERE account_id=$1", accountId);
       }
@@ -305,7 +313,8 @@ class PgStore final : public Store {
 
   bool revokeDevice(std::int64_t accountId, const std::string& deviceId) override {
     return tx([&](pqxx::work& w) {
-      auto s = w.exec_params("DELETE FROM sessions WHERE account_id=$1 AND device_id=$2", accountId, deviceId);
+      auto s =
+          w.exec_params("DELETE FROM sessions WHERE account_id=$1 AND device_id=$2", accountId, deviceId);
       auto d = w.exec_params("DELETE FROM devices WHERE account_id=$1 AND device_id=$2", accountId, deviceId);
       return s.affected_rows() + d.affected_rows() > 0;
     });
@@ -326,8 +335,8 @@ class PgStore final : public Store {
   void setPushToken(std::int64_t accountId, const std::string& deviceId,
                     const std::optional<std::string>& token) override {
     tx([&](pqxx::work& w) {
-      w.exec_params("UPDATE devices SET push_token=$1 WHERE account_id=$2 AND device_id=$3", orNull(token), accountId,
-                    deviceId);
+      w.exec_params("UPDATE devices SET push_token=$1 WHERE account_id=$2 AND device_id=$3", orNull(token),
+                    accountId, deviceId);
     });
   }
 
@@ -348,7 +357,8 @@ class PgStore final : public Store {
     });
   }
 
-  void setDeviceBan(const std::string& deviceId, const std::optional<std::string>& reason, std::int64_t now) override {
+  void setDeviceBan(const std::string& deviceId, const std::optional<std::string>& reason,
+                    std::int64_t now) override {
     tx([&](pqxx::work& w) {
       if (reason) {
         w.exec_params(
@@ -381,8 +391,9 @@ class PgStore final : public Store {
     tx([&](pqxx::work& w) {
       if (value) {
         w.exec_params(
-            "INSERT INTO settings(key, value) VALUES($1,$2) ON CONFLICT(key) DO UPDATE SET value=excluded.value", key,
-            *value);
+            "INSERT INTO settings(key, value) VALUES($1,$2) ON CONFLICT(key) DO UPDATE SET "
+            "value=excluded.value",
+            key, *value);
       } else {
         w.exec_params("DELETE FROM settings WHERE key=$1", key);
       }
@@ -391,8 +402,8 @@ class PgStore final : public Store {
 
   FailureWindow failures(const std::string& key, std::int64_t since) override {
     return tx([&](pqxx::work& w) {
-      auto r = w.exec_params("SELECT COUNT(*), COALESCE(MIN(at), 0) FROM login_failures WHERE key=$1 AND at>$2",
-                             key, since);
+      auto r = w.exec_params(
+          "SELECT COUNT(*), COALESCE(MIN(at), 0) FROM login_failures WHERE key=$1 AND at>$2", key, since);
       return FailureWindow{r[0][0].as<std::int64_t>(), r[0][1].as<std::int64_t>()};
     });
   }
@@ -425,15 +436,16 @@ class PgStore final : public Store {
         const std::uint64_t seq = result.head.seq + 1;
         std::string hash = nextHash(result.head.hash, seq, item.body);
         w.exec_params(
-            "INSERT INTO records(account_id, seq, record_id, body, hash, received_at) VALUES($1,$2,$3,$4,$5,$6)",
+            "INSERT INTO records(account_id, seq, record_id, body, hash, received_at) "
+            "VALUES($1,$2,$3,$4,$5,$6)",
             accountId, seq, item.recordId, item.body, hash, now);
         result.head = {seq, std::move(hash)};
         result.accepted.emplace_back(item.recordId, seq);
         result.inserted.push_back({seq, item.body});
       }
       if (!result.inserted.empty()) {
-        w.exec_params("UPDATE accounts SET head_seq=$1, head_hash=$2 WHERE id=$3", result.head.seq, result.head.hash,
-                      accountId);
+        w.exec_params("UPDATE accounts SET head_seq=$1, head_hash=$2 WHERE id=$3", result.head.seq,
+                      result.head.hash, accountId);
       }
       return result;
     });
@@ -478,9 +490,10 @@ class PgStore final : public Store {
       t.status = row[3].as<std::string>();
       t.createdAt = row[4].as<std::int64_t>();
       t.updatedAt = row[5].as<std::int64_t>();
-      for (const auto& m : w.exec_params("SELECT id, author, body, device, created_at, read FROM ticket_messages "
-                                         "WHERE ticket_id=$1 ORDER BY id",
-                                         t.id)) {
+      for (const auto& m :
+           w.exec_params("SELECT id, author, body, device, created_at, read FROM ticket_messages "
+                         "WHERE ticket_id=$1 ORDER BY id",
+                         t.id)) {
         t.messages.push_back({m[0].as<std::int64_t>(), m[1].as<std::string>(), m[2].as<std::string>(),
                               optText(m[3]), m[4].as<std::int64_t>(), m[5].as<bool>()});
       }
@@ -489,21 +502,23 @@ class PgStore final : public Store {
     return out;
   }
 
-  static constexpr const char* ticketColumns = "SELECT id, account_id, display_id, status, created_at, updated_at ";
+  static constexpr const char* ticketColumns =
+      "SELECT id, account_id, display_id, status, created_at, updated_at ";
 
   std::vector<Ticket> tickets(std::int64_t accountId) override {
     return tx([&](pqxx::work& w) {
-      return ticketsFrom(w, w.exec_params(std::string(ticketColumns) +
-                                              "FROM tickets WHERE account_id=$1 ORDER BY updated_at DESC, id DESC",
-                                          accountId));
+      return ticketsFrom(
+          w, w.exec_params(std::string(ticketColumns) +
+                               "FROM tickets WHERE account_id=$1 ORDER BY updated_at DESC, id DESC",
+                           accountId));
     });
   }
 
   std::optional<Ticket> ticket(std::int64_t accountId, std::int64_t ticketId) override {
     return tx([&](pqxx::work& w) -> std::optional<Ticket> {
-      auto found = ticketsFrom(w, w.exec_params(std::string(ticketColumns) +
-                                                    "FROM tickets WHERE id=$1 AND account_id=$2",
-                                                ticketId, accountId));
+      auto found = ticketsFrom(
+          w, w.exec_params(std::string(ticketColumns) + "FROM tickets WHERE id=$1 AND account_id=$2",
+                           ticketId, accountId));
       if (found.empty()) return std::nullopt;
       return std::move(found.front());
     });
@@ -511,19 +526,21 @@ class PgStore final : public Store {
 
   std::optional<Ticket> ticketByDisplayId(const std::string& displayId) override {
     return tx([&](pqxx::work& w) -> std::optional<Ticket> {
-      auto found =
-          ticketsFrom(w, w.exec_params(std::string(ticketColumns) + "FROM tickets WHERE display_id=$1", displayId));
+      auto found = ticketsFrom(
+          w, w.exec_params(std::string(ticketColumns) + "FROM tickets WHERE display_id=$1", displayId));
       if (found.empty()) return std::nullopt;
       return std::move(found.front());
     });
   }
 
   std::optional<std::int64_t> createTicket(std::int64_t accountId, const std::string& displayId,
-                                           const std::string& body, const std::optional<std::string>& deviceJson,
+                                           const std::string& body,
+                                           const std::optional<std::string>& deviceJson,
                                            std::int64_t now) override {
     return tx([&](pqxx::work& w) -> std::optional<std::int64_t> {
       auto r = w.exec_params(
-          "INSERT INTO tickets(account_id, display_id, status, created_at, updated_at) VALUES($1,$2,'open',$3,$3) "
+          "INSERT INTO tickets(account_id, display_id, status, created_at, updated_at) "
+          "VALUES($1,$2,'open',$3,$3) "
           "ON CONFLICT(display_id) DO NOTHING RETURNING id",
           accountId, displayId, now);
       if (r.empty()) return std::nullopt;

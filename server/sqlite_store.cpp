@@ -78,10 +78,18 @@ CREATE INDEX ticket_messages_ticket ON ticket_messages(ticket_id);
 
 void bindAll(SQLite::Statement&, int) {}
 
-void bindOne(SQLite::Statement& q, int i, const std::string& v) { q.bind(i, v); }
-void bindOne(SQLite::Statement& q, int i, std::int64_t v) { q.bind(i, static_cast<std::int64_t>(v)); }
-void bindOne(SQLite::Statement& q, int i, std::uint64_t v) { q.bind(i, static_cast<std::int64_t>(v)); }
-void bindOne(SQLite::Statement& q, int i, bool v) { q.bind(i, v ? 1 : 0); }
+void bindOne(SQLite::Statement& q, int i, const std::string& v) {
+  q.bind(i, v);
+}
+void bindOne(SQLite::Statement& q, int i, std::int64_t v) {
+  q.bind(i, static_cast<std::int64_t>(v));
+}
+void bindOne(SQLite::Statement& q, int i, std::uint64_t v) {
+  q.bind(i, static_cast<std::int64_t>(v));
+}
+void bindOne(SQLite::Statement& q, int i, bool v) {
+  q.bind(i, v ? 1 : 0);
+}
 void bindOne(SQLite::Statement& q, int i, const std::optional<std::string>& v) {
   if (v) {
     q.bind(i, *v);
@@ -111,7 +119,8 @@ class SqliteStore final : public Store {
     db_.exec("PRAGMA foreign_keys=ON");
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
     const int version = db_.execAndGet("PRAGMA user_version").getInt();
-    if (version > kSqliteSchemaVersion) throw StoreError("the data folder was written by a newer vantory-server");
+    if (version > kSqliteSchemaVersion)
+      throw StoreError("the data folder was written by a newer vantory-server");
     if (version < 1) db_.exec(kSqliteSchemaV1);
     db_.exec("PRAGMA user_version=" + std::to_string(kSqliteSchemaVersion));
     tx.commit();
@@ -124,12 +133,14 @@ class SqliteStore final : public Store {
     return q.exec();
   }
 
-  std::optional<std::int64_t> createAccount(const std::string& username, const std::optional<std::string>& email,
+  std::optional<std::int64_t> createAccount(const std::string& username,
+                                            const std::optional<std::string>& email,
                                             const std::string& passwordHash, std::int64_t now) override {
     std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_,
-                        "INSERT INTO accounts(username, username_key, email, password_hash, head_hash, created_at) "
-                        "VALUES(?,?,?,?,?,?) ON CONFLICT(username_key) DO NOTHING");
+    SQLite::Statement q(
+        db_,
+        "INSERT INTO accounts(username, username_key, email, password_hash, head_hash, created_at) "
+        "VALUES(?,?,?,?,?,?) ON CONFLICT(username_key) DO NOTHING");
     bindAll(q, 1, username, usernameKey(username), email, passwordHash, std::string(zeroHash), now);
     if (q.exec() == 0) return std::nullopt;
     return db_.getLastInsertRowid();
@@ -160,14 +171,17 @@ class SqliteStore final : public Store {
   std::optional<Account> accountById(std::int64_t id) override {
     std::lock_guard lock(mutex_);
     return accountWhere(
-        "SELECT id, username, email, password_hash, must_change_password, ban_reason FROM accounts WHERE id=?", id);
+        "SELECT id, username, email, password_hash, must_change_password, ban_reason FROM accounts WHERE "
+        "id=?",
+        id);
   }
 
-  bool updateProfile(std::int64_t id, const std::string& username, const std::optional<std::string>& email) override {
+  bool updateProfile(std::int64_t id, const std::string& username,
+                     const std::optional<std::string>& email) override {
     std::lock_guard lock(mutex_);
     try {
-      exec("UPDATE accounts SET username=?, username_key=?, email=? WHERE id=?", username, usernameKey(username),
-           email, id);
+      exec("UPDATE accounts SET username=?, username_key=?, email=? WHERE id=?", username,
+           usernameKey(username), email, id);
     } catch (const SQLite::Exception& e) {
       if (e.getErrorCode() == SQLITE_CONSTRAINT) return false;
       throw;
@@ -177,16 +191,18 @@ class SqliteStore final : public Store {
 
   void setPassword(std::int64_t id, const std::string& passwordHash, bool mustChange) override {
     std::lock_guard lock(mutex_);
-    exec("UPDATE accounts SET password_hash=?, must_change_password=? WHERE id=?", passwordHash, mustChange, id);
+    exec("UPDATE accounts SET password_hash=?, must_change_password=? WHERE id=?", passwordHash, mustChange,
+         id);
   }
 
   void deleteAccount(std::int64_t id) override {
     std::lock_guard lock(mutex_);
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
     exec("DELETE FROM ticket_messages WHERE ticket_id IN (SELECT id FROM tickets WHERE account_id=?)", id);
-    for (const char* sql : {"DELETE FROM tickets WHERE account_id=?", "DELETE FROM records WHERE account_id=?",
-                            "DELETE FROM sessions WHERE account_id=?", "DELETE FROM devices WHERE account_id=?",
-                            "DELETE FROM accounts WHERE id=?"}) {
+    for (const char* sql :
+         {"DELETE FROM tickets WHERE account_id=?", "DELETE FROM records WHERE account_id=?",
+          "DELETE FROM sessions WHERE account_id=?", "DELETE FROM devices WHERE account_id=?",
+          "DELETE FROM accounts WHERE id=?"}) {
       exec(sql, id);
     }
     tx.commit();
@@ -198,22 +214,24 @@ class SqliteStore final : public Store {
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
     exec("INSERT INTO sessions(token_digest, account_id, device_id, created_at) VALUES(?,?,?,?)", tokenDigest,
          accountId, deviceId, now);
-    exec("INSERT INTO devices(account_id, device_id, device_name, last_seen_at) VALUES(?,?,?,?) "
-         "ON CONFLICT(account_id, device_id) DO UPDATE SET device_name=excluded.device_name, "
-         "last_seen_at=excluded.last_seen_at",
-         accountId, deviceId, deviceName, now);
+    exec(
+        "INSERT INTO devices(account_id, device_id, device_name, last_seen_at) VALUES(?,?,?,?) "
+        "ON CONFLICT(account_id, device_id) DO UPDATE SET device_name=excluded.device_name, "
+        "last_seen_at=excluded.last_seen_at",
+        accountId, deviceId, deviceName, now);
     tx.commit();
   }
 
   std::optional<SessionContext> session(const std::string& tokenDigest) override {
     std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_,
-                        "SELECT s.token_digest, s.account_id, s.device_id, a.username, a.must_change_password, "
-                        "a.ban_reason, b.reason, COALESCE(d.last_seen_at, 0) FROM sessions s "
-                        "JOIN accounts a ON a.id = s.account_id "
-                        "LEFT JOIN device_bans b ON b.device_id = s.device_id "
-                        "LEFT JOIN devices d ON d.account_id = s.account_id AND d.device_id = s.device_id "
-                        "WHERE s.token_digest=?");
+    SQLite::Statement q(
+        db_,
+        "SELECT s.token_digest, s.account_id, s.device_id, a.username, a.must_change_password, "
+        "a.ban_reason, b.reason, COALESCE(d.last_seen_at, 0) FROM sessions s "
+        "JOIN accounts a ON a.id = s.account_id "
+        "LEFT JOIN device_bans b ON b.device_id = s.device_id "
+        "LEFT JOIN devices d ON d.account_id = s.account_id AND d.device_id = s.device_id "
+        "WHERE s.token_digest=?");
     q.bind(1, tokenDigest);
     if (!q.executeStep()) return std::nullopt;
     SessionContext c;
@@ -291,13 +309,15 @@ class SqliteStore final : public Store {
     return q.getColumn(0).getString();
   }
 
-  void setDeviceBan(const std::string& deviceId, const std::optional<std::string>& reason, std::int64_t now) override {
+  void setDeviceBan(const std::string& deviceId, const std::optional<std::string>& reason,
+                    std::int64_t now) override {
     std::lock_guard lock(mutex_);
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
     if (reason) {
-      exec("INSERT INTO device_bans(device_id, reason, created_at) VALUES(?,?,?) "
-           "ON CONFLICT(device_id) DO UPDATE SET reason=excluded.reason",
-           deviceId, *reason, now);
+      exec(
+          "INSERT INTO device_bans(device_id, reason, created_at) VALUES(?,?,?) "
+          "ON CONFLICT(device_id) DO UPDATE SET reason=excluded.reason",
+          deviceId, *reason, now);
       exec("DELETE FROM sessions WHERE device_id=?", deviceId);
     } else {
       exec("DELETE FROM device_bans WHERE device_id=?", deviceId);
@@ -324,8 +344,8 @@ class SqliteStore final : public Store {
   void setSetting(const std::string& key, const std::optional<std::string>& value) override {
     std::lock_guard lock(mutex_);
     if (value) {
-      exec("INSERT INTO settings(key, value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value", key,
-           *value);
+      exec("INSERT INTO settings(key, value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
+           key, *value);
     } else {
       exec("DELETE FROM settings WHERE key=?", key);
     }
@@ -333,7 +353,8 @@ class SqliteStore final : public Store {
 
   FailureWindow failures(const std::string& key, std::int64_t since) override {
     std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, "SELECT COUNT(*), COALESCE(MIN(at), 0) FROM login_failures WHERE key=? AND at>?");
+    SQLite::Statement q(db_,
+                        "SELECT COUNT(*), COALESCE(MIN(at), 0) FROM login_failures WHERE key=? AND at>?");
     bindAll(q, 1, key, since);
     q.executeStep();
     return {q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
@@ -376,7 +397,8 @@ class SqliteStore final : public Store {
       result.inserted.push_back({seq, item.body});
     }
     if (!result.inserted.empty()) {
-      exec("UPDATE accounts SET head_seq=?, head_hash=? WHERE id=?", result.head.seq, result.head.hash, accountId);
+      exec("UPDATE accounts SET head_seq=?, head_hash=? WHERE id=?", result.head.seq, result.head.hash,
+           accountId);
     }
     tx.commit();
     return result;
@@ -405,8 +427,8 @@ class SqliteStore final : public Store {
   std::vector<LogRecord> records(std::int64_t accountId, std::uint64_t afterSeq, std::uint64_t uptoSeq,
                                  std::size_t limit) override {
     std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_,
-                        "SELECT seq, body FROM records WHERE account_id=? AND seq>? AND seq<=? ORDER BY seq LIMIT ?");
+    SQLite::Statement q(
+        db_, "SELECT seq, body FROM records WHERE account_id=? AND seq>? AND seq<=? ORDER BY seq LIMIT ?");
     bindAll(q, 1, accountId, afterSeq, uptoSeq, static_cast<std::int64_t>(limit));
     std::vector<LogRecord> out;
     while (q.executeStep()) {
@@ -418,9 +440,10 @@ class SqliteStore final : public Store {
   std::vector<Ticket> ticketsWhere(const char* where, std::int64_t key) {
     std::vector<Ticket> out;
     {
-      SQLite::Statement q(db_, std::string("SELECT id, account_id, display_id, status, created_at, updated_at "
-                                           "FROM tickets WHERE ") +
-                                   where + " ORDER BY updated_at DESC, id DESC");
+      SQLite::Statement q(db_,
+                          std::string("SELECT id, account_id, display_id, status, created_at, updated_at "
+                                      "FROM tickets WHERE ") +
+                              where + " ORDER BY updated_at DESC, id DESC");
       q.bind(1, static_cast<std::int64_t>(key));
       while (q.executeStep()) {
         Ticket t;
@@ -433,15 +456,17 @@ class SqliteStore final : public Store {
         out.push_back(std::move(t));
       }
     }
-    SQLite::Statement m(db_,
-                        "SELECT id, author, body, device, created_at, read FROM ticket_messages WHERE ticket_id=? "
-                        "ORDER BY id");
+    SQLite::Statement m(
+        db_,
+        "SELECT id, author, body, device, created_at, read FROM ticket_messages WHERE ticket_id=? "
+        "ORDER BY id");
     for (auto& t : out) {
       m.reset();
       m.bind(1, static_cast<std::int64_t>(t.id));
       while (m.executeStep()) {
-        t.messages.push_back({m.getColumn(0).getInt64(), m.getColumn(1).getString(), m.getColumn(2).getString(),
-                              optText(m.getColumn(3)), m.getColumn(4).getInt64(), m.getColumn(5).getInt() != 0});
+        t.messages.push_back({m.getColumn(0).getInt64(), m.getColumn(1).getString(),
+                              m.getColumn(2).getString(), optText(m.getColumn(3)), m.getColumn(4).getInt64(),
+                              m.getColumn(5).getInt() != 0});
       }
     }
     return out;
@@ -470,18 +495,22 @@ class SqliteStore final : public Store {
   }
 
   std::optional<std::int64_t> createTicket(std::int64_t accountId, const std::string& displayId,
-                                           const std::string& body, const std::optional<std::string>& deviceJson,
+                                           const std::string& body,
+                                           const std::optional<std::string>& deviceJson,
                                            std::int64_t now) override {
     std::lock_guard lock(mutex_);
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
-    if (exec("INSERT INTO tickets(account_id, display_id, status, created_at, updated_at) VALUES(?,?,'open',?,?) "
+    if (exec("INSERT INTO tickets(account_id, display_id, status, created_at, updated_at) "
+             "VALUES(?,?,'open',?,?) "
              "ON CONFLICT(display_id) DO NOTHING",
              accountId, displayId, now, now) == 0) {
       return std::nullopt;
     }
     const std::int64_t id = db_.getLastInsertRowid();
-    exec("INSERT INTO ticket_messages(ticket_id, author, body, device, created_at, read) VALUES(?,'user',?,?,?,1)",
-         id, body, deviceJson, now);
+    exec(
+        "INSERT INTO ticket_messages(ticket_id, author, body, device, created_at, read) "
+        "VALUES(?,'user',?,?,?,1)",
+        id, body, deviceJson, now);
     tx.commit();
     return id;
   }
@@ -491,8 +520,10 @@ class SqliteStore final : public Store {
     std::lock_guard lock(mutex_);
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
     // The user's own messages are read by definition; support answers start unread.
-    exec("INSERT INTO ticket_messages(ticket_id, author, body, device, created_at, read) VALUES(?,?,?,NULL,?,?)",
-         ticketId, author, body, now, author == "user");
+    exec(
+        "INSERT INTO ticket_messages(ticket_id, author, body, device, created_at, read) "
+        "VALUES(?,?,?,NULL,?,?)",
+        ticketId, author, body, now, author == "user");
     const std::int64_t id = db_.getLastInsertRowid();
     exec("UPDATE tickets SET status=?, updated_at=? WHERE id=?", status, now, ticketId);
     tx.commit();

@@ -114,8 +114,9 @@ class Store {
   virtual void deleteAccount(std::int64_t id) = 0;
 
   // Sessions and devices. Opening a session registers (or renames) the device on the account.
-  virtual void createSession(const std::string& tokenDigest, std::int64_t accountId, const std::string& deviceId,
-                             const std::string& deviceName, std::int64_t now) = 0;
+  virtual void createSession(const std::string& tokenDigest, std::int64_t accountId,
+                             const std::string& deviceId, const std::string& deviceName,
+                             std::int64_t now) = 0;
   virtual std::optional<SessionContext> session(const std::string& tokenDigest) = 0;
   virtual void touchDevice(std::int64_t accountId, const std::string& deviceId, std::int64_t now) = 0;
   virtual void deleteSession(const std::string& tokenDigest) = 0;
@@ -143,12 +144,13 @@ class Store {
 
   // The record log. `append` numbers the new records after the head in one transaction that holds
   // the account's head exclusively, so concurrent pushes never leave a gap or a repeat.
-  virtual AppendResult append(std::int64_t accountId, const std::vector<PushItem>& items, std::int64_t now) = 0;
+  virtual AppendResult append(std::int64_t accountId, const std::vector<PushItem>& items,
+                              std::int64_t now) = 0;
   virtual Head head(std::int64_t accountId) = 0;
   virtual std::optional<std::string> hashAt(std::int64_t accountId, std::uint64_t seq) = 0;
   // Records with afterSeq < seq <= uptoSeq, in order, at most `limit`.
-  virtual std::vector<LogRecord> records(std::int64_t accountId, std::uint64_t afterSeq, std::uint64_t uptoSeq,
-                                         std::size_t limit) = 0;
+  virtual std::vector<LogRecord> records(std::int64_t accountId, std::uint64_t afterSeq,
+                                         std::uint64_t uptoSeq, std::size_t limit) = 0;
 
   // Support tickets.
   virtual std::vector<Ticket> tickets(std::int64_t accountId) = 0;  // newest activity first

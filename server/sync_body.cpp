@@ -47,8 +47,8 @@ struct Scanner {
         if (depth == 0) break;
       }
     } else {
-      while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' && text[pos] != ' ' &&
-             text[pos] != '\t' && text[pos] != '\n' && text[pos] != '\r') {
+      while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' &&
+             text[pos] != ' ' && text[pos] != '\t' && text[pos] != '\n' && text[pos] != '\r') {
         ++pos;
       }
     }

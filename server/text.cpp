@@ -16,7 +16,9 @@ std::string usernameKey(std::string_view username) {
 }
 
 std::string trim(std::string_view text) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  const auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return std::string(text);
@@ -82,7 +84,8 @@ std::optional<std::string> printableProblem(std::string_view raw, std::size_t mi
     }
     // Line breaks are allowed inside longer texts (ticket messages); other control characters are not.
     const bool lineBreak = cp == '\n' || cp == '\r' || cp == '\t';
-    if ((cp < 32 && !(lineBreak && max > 200)) || cp == 127 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    if ((cp < 32 && !(lineBreak && max > 200)) || cp == 127 || (cp >= 0xD800 && cp <= 0xDFFF) ||
+        cp > 0x10FFFF) {
       return message;
     }
     ++points;
@@ -99,7 +102,8 @@ std::vector<long long> versionParts(std::string_view version) {
   std::size_t start = 0;
   while (parts.size() < 3) {
     const auto dot = version.find('.', start);
-    const auto part = version.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const auto part =
+        version.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     long long value = 0;
     bool overflow = false;
     for (char c : part) {

@@ -17,7 +17,6 @@
 #include "app/background_sync.h"
 #include "app/main_window.h"
 #include "app/vantory_app.h"
-#include "vantory_version.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
@@ -26,20 +25,21 @@
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
 #include "data/services/device_identity.h"
+#include "data/services/endpoints.h"
+#include "data/services/notifier.h"
 #include "data/services/push.h"
 #include "data/services/sync_service.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
-#include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
-#include "data/services/notifier.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "l10n/app_locale.h"
-#include "ui/core/notification_texts.h"
 #include "l10n/language.h"
 #include "platform/keychain_secure_store.h"
 #include "ui/core/fonts.h"
+#include "ui/core/notification_texts.h"
 #include "ui/core/theme.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {
@@ -170,15 +170,16 @@ int appMain(int argc, char* argv[]) {
     // 6. The session, its token in the system keyring (one keyring entry per database file).
     KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path, AppDatabase::defaultPath()));
     SessionRepository session(*database, prefs, secureStore, endpoints::defaultServerUrl());
-    if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error) std::rethrow_exception(loaded.error);
+    if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error)
+      std::rethrow_exception(loaded.error);
     // 7. The device identity, from the machine or else the installation's id.
     DeviceIdentity deviceIdentity = DeviceIdentity::forThisPlatform();
     deviceIdentity.load(records.deviceId());
     // 8. The API client: the session's current address and the device's identity on every request.
     QNetworkAccessManager apiHttp;
     ApiClient api(
-        apiHttp, [&session] { return session.serverUrl(); }, [&deviceIdentity] { return deviceIdentity.banId(); },
-        QString::fromLatin1(kAppVersion));
+        apiHttp, [&session] { return session.serverUrl(); },
+        [&deviceIdentity] { return deviceIdentity.banId(); }, QString::fromLatin1(kAppVersion));
     // 9. Sync, showing at once an outage recorded before a restart.
     SyncService sync(api, records, session, clock);
     sync.restoreStatus();
@@ -192,10 +193,10 @@ int appMain(int argc, char* argv[]) {
     // 11. The desktop notifier.
     // Taps reach the root through the notifier's signal; where no notification service answers, the
     // tray's message stands in once the tray hands over its presenter.
-    LocalNotifier notifier(true, makeDesktopNotifications(), std::make_unique<TrayMessageNotifications>(), &prefs,
-                           &clock);
-    notifier.init(notificationTexts(appLocale(QString::fromStdString(prefs.get("locale").value_or(std::string())),
-                                              QLocale::system().name())));
+    LocalNotifier notifier(true, makeDesktopNotifications(), std::make_unique<TrayMessageNotifications>(),
+                           &prefs, &clock);
+    notifier.init(notificationTexts(appLocale(
+        QString::fromStdString(prefs.get("locale").value_or(std::string())), QLocale::system().name())));
 
     // 12.–14. Tickets, push registrar and account service.
     // The desktop has no push token source; the registrar still withdraws a server-side token at

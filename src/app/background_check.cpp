@@ -9,20 +9,20 @@
 #include <cstdio>
 #include <memory>
 
-#include "vantory_version.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/alert_checker.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/endpoints.h"
 #include "data/services/notifier.h"
 #include "data/services/yahoo/yahoo_client.h"
 #include "data/services/yahoo/yahoo_market_data.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "l10n/app_locale.h"
-#include "ui/core/notification_texts.h"
 #include "platform/notifications.h"
+#include "ui/core/notification_texts.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {

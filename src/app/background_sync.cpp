@@ -9,18 +9,18 @@
 #include <exception>
 #include <memory>
 
-#include "vantory_version.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/device_identity.h"
 #include "data/services/endpoints.h"
 #include "data/services/sync_service.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "platform/keychain_secure_store.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {
@@ -69,12 +69,14 @@ int runBackgroundSync(int argc, char* argv[]) {
     prefs.load();
     KeychainSecureStore secureStore(KeychainSecureStore::serviceFor(path, AppDatabase::defaultPath()));
     SessionRepository session(*database, prefs, secureStore, endpoints::defaultServerUrl());
-    if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error) std::rethrow_exception(loaded.error);
+    if (const Loaded loaded = QCoro::waitFor(loadSession(session)); loaded.error)
+      std::rethrow_exception(loaded.error);
     DeviceIdentity identity = DeviceIdentity::forThisPlatform();
     identity.load(records.deviceId());
     QNetworkAccessManager http;
-    ApiClient api(http, [&session] { return session.serverUrl(); }, [&identity] { return identity.banId(); },
-                  QString::fromLatin1(kAppVersion));
+    ApiClient api(
+        http, [&session] { return session.serverUrl(); }, [&identity] { return identity.banId(); },
+        QString::fromLatin1(kAppVersion));
     SyncService sync(api, records, session, clock);
     sync.restoreStatus();
     BanGuard banGuard(api, *database, session, QString::fromLatin1(kAppVersion));

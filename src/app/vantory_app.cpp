@@ -2,13 +2,14 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QUrl>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
@@ -23,13 +24,13 @@
 #include "ui/desktop/account_gate.h"
 #include "ui/desktop/desktop_rail.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/router_view.h"
+#include "ui/desktop/sync_status_line.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
-#include "ui/desktop/router_view.h"
-#include "ui/desktop/sync_status_line.h"
-#include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 namespace {
@@ -116,7 +117,9 @@ DesktopViews VantoryApp::views() {
     return shell;
   };
   // (welcome view goes here)
-  views.welcome = [this](const RouteState&) { return new WelcomeScreen(portfolio(), services_.prefs, router_); };
+  views.welcome = [this](const RouteState&) {
+    return new WelcomeScreen(portfolio(), services_.prefs, router_);
+  };
   return views;
 }
 
@@ -126,16 +129,16 @@ QWidget* VantoryApp::makePanel(const QString& key) {
   if (key == PanelKey::positions) return new PcPositionsPanel(portfolio(), router_);
   // (trade panel goes here)
   if (key == PanelKey::trade && services_.marketData != nullptr) {
-    return new PcTradePanel(
-        TradeServices{*services_.marketData, *portfolio(), services_.prefs, services_.records, services_.clock});
+    return new PcTradePanel(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
+                                          services_.records, services_.clock});
   }
   return DesktopShell::emptyPanel(key);
 }
 
 PortfolioViewModel* VantoryApp::portfolio() {
   if (portfolio_ == nullptr) {
-    portfolio_ =
-        new PortfolioViewModel(services_.marketData, services_.prefs, services_.records, services_.clock, this);
+    portfolio_ = new PortfolioViewModel(services_.marketData, services_.prefs, services_.records,
+                                        services_.clock, this);
   }
   return portfolio_;
 }
@@ -193,8 +196,9 @@ void VantoryApp::startUp() {
     };
     reminders_ = std::make_unique<ReminderScheduler>(*services_.notifier, services_.prefs, services_.records,
                                                      services_.clock, texts);
-    alertChecker_ = std::make_unique<AlertChecker>(services_.database, services_.records, *services_.marketData,
-                                                   *services_.notifier, services_.clock, texts);
+    alertChecker_ =
+        std::make_unique<AlertChecker>(services_.database, services_.records, *services_.marketData,
+                                       *services_.notifier, services_.clock, texts);
     // Alerts fired on the user's other devices (or by the server) arrive with the synced records.
     if (services_.sync != nullptr) {
       connect(services_.sync, &SyncService::recordsArrived, this, [this](const QList<QByteArray>& arrived) {
@@ -203,9 +207,11 @@ void VantoryApp::startUp() {
         for (const QByteArray& body : arrived) bodies.emplace_back(body.toStdString());
         [](QPointer<VantoryApp> self, std::vector<std::string> fired) -> QCoro::Task<void> {
           try {
-            if (self && self->alertChecker_) co_await self->alertChecker_->notifyServerFired(std::move(fired));
+            if (self && self->alertChecker_)
+              co_await self->alertChecker_->notifyServerFired(std::move(fired));
           } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
+            qCDebug(lcAlerts).noquote()
+                << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
           }
         }(QPointer<VantoryApp>(this), std::move(bodies));
       });
@@ -231,7 +237,7 @@ void VantoryApp::tick() {
       self->alertChecker_->heartbeat();
       co_await self->alertChecker_->check();
     } catch (const std::exception& e) {
-      qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
+      qCDebug(lcAlerts).noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
     }
   }(QPointer<VantoryApp>(this));
 }

@@ -5,8 +5,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 

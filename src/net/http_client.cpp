@@ -30,7 +30,9 @@ std::optional<std::string> ClientResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
-nlohmann::json ClientResponse::json() const { return nlohmann::json::parse(body); }
+nlohmann::json ClientResponse::json() const {
+  return nlohmann::json::parse(body);
+}
 
 struct HttpClient::Impl {
   std::string host;
@@ -48,7 +50,9 @@ HttpClient::HttpClient(std::string host, std::uint16_t port, std::chrono::millis
   impl_->timeout = timeout;
 }
 
-HttpClient::~HttpClient() { disconnect(); }
+HttpClient::~HttpClient() {
+  disconnect();
+}
 
 void HttpClient::disconnect() {
   if (impl_->stream) {
@@ -82,7 +86,8 @@ ClientResponse HttpClient::request(std::string_view method, std::string_view pat
     req.set(http::field::host, d.host);
     for (const auto& [k, v] : headers) req.set(k, v);
     if (body) {
-      if (req.find(http::field::content_type) == req.end()) req.set(http::field::content_type, "application/json");
+      if (req.find(http::field::content_type) == req.end())
+        req.set(http::field::content_type, "application/json");
       req.body() = std::move(*body);
     }
     req.prepare_payload();

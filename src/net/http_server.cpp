@@ -30,7 +30,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-std::string_view toStd(beast::string_view v) { return {v.data(), v.size()}; }
+std::string_view toStd(beast::string_view v) {
+  return {v.data(), v.size()};
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -94,7 +96,8 @@ std::vector<std::string> splitPath(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     auto slash = path.find('/', start);
-    out.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    out.emplace_back(
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -280,14 +283,15 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(server_->options_.maxBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(server_->options_.maxHeaderBytes));
     stream_.expires_after(server_->options_.readTimeout);
-    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Session::onRead, shared_from_this()));
   }
 
   void onRead(beast::error_code ec, std::size_t) {
     busy_ = true;
     started_ = std::chrono::steady_clock::now();
-    if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout ||
-        ec == asio::error::eof || ec == asio::error::connection_reset) {
+    if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
+        ec == beast::error::timeout || ec == asio::error::eof || ec == asio::error::connection_reset) {
       return close();
     }
     if (ec == http::error::body_limit) {
@@ -331,7 +335,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     send(request.method, request.path, std::move(response), keepAlive && !server_->stopping_);
   }
 
-  static std::string pathOf(std::string_view target) { return std::string(target.substr(0, target.find('?'))); }
+  static std::string pathOf(std::string_view target) {
+    return std::string(target.substr(0, target.find('?')));
+  }
 
   void send(std::string method, std::string path, Response response, bool keepAlive) {
     auto res = std::make_shared<http::response<http::string_body>>();
@@ -407,18 +413,19 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 };
 
 void HttpServer::Impl::accept() {
-  acceptor_.async_accept(asio::make_strand(ioc_), [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-      // Out of descriptors and the like: keep accepting, the condition may pass.
-      self->logLine("accept failed: " + ec.message());
-    } else if (!self->stopping_) {
-      auto session = std::make_shared<Session>(std::move(s), self);
-      self->sessionStarted(session);
-      session->run();
-    }
-    if (!self->stopping_) self->accept();
-  });
+  acceptor_.async_accept(asio::make_strand(ioc_),
+                         [self = shared_from_this()](beast::error_code ec, tcp::socket s) {
+                           if (ec) {
+                             if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+                             // Out of descriptors and the like: keep accepting, the condition may pass.
+                             self->logLine("accept failed: " + ec.message());
+                           } else if (!self->stopping_) {
+                             auto session = std::make_shared<Session>(std::move(s), self);
+                             self->sessionStarted(session);
+                             session->run();
+                           }
+                           if (!self->stopping_) self->accept();
+                         });
 }
 
 void HttpServer::Impl::sessionStarted(const std::shared_ptr<Session>& s) {
@@ -476,9 +483,17 @@ HttpServer::~HttpServer() {
   }
 }
 
-std::uint16_t HttpServer::start() { return impl_->start(); }
-void HttpServer::stop() { impl_->stop(); }
-void HttpServer::wait() { impl_->wait(); }
-std::uint16_t HttpServer::port() const { return impl_->port_; }
+std::uint16_t HttpServer::start() {
+  return impl_->start();
+}
+void HttpServer::stop() {
+  impl_->stop();
+}
+void HttpServer::wait() {
+  impl_->wait();
+}
+std::uint16_t HttpServer::port() const {
+  return impl_->port_;
+}
 
 }  // namespace vantory::net

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <memory>
 
-
 namespace vantory {
 namespace {
 
@@ -45,9 +44,10 @@ QCoro::Task<> run(QKeychain::Job* job) {
       break;
   }
   const std::string detail = job.errorString().toStdString();
-  throw SecureStoreUnavailable("No secure storage for the session token: " + why +
-                               (detail.empty() ? std::string() : " (" + detail + ")") +
-                               ". Vantory keeps the token only in the system keyring; unlock or start it and try again.");
+  throw SecureStoreUnavailable(
+      "No secure storage for the session token: " + why +
+      (detail.empty() ? std::string() : " (" + detail + ")") +
+      ". Vantory keeps the token only in the system keyring; unlock or start it and try again.");
 }
 
 }  // namespace
@@ -57,7 +57,8 @@ KeychainSecureStore::KeychainSecureStore(QString service) : service_(std::move(s
 QString KeychainSecureStore::serviceFor(const QString& databasePath, const QString& defaultPath) {
   const QString path = QFileInfo(databasePath).absoluteFilePath();
   if (path == QFileInfo(defaultPath).absoluteFilePath()) return QStringLiteral("Vantory");
-  const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  const QByteArray digest =
+      QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
   return QStringLiteral("Vantory (") + QString::fromLatin1(digest) + QLatin1Char(')');
 }
 

@@ -23,7 +23,9 @@ class AccountCliTest : public CliTest {
   }
 
   std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
-  std::string db(const std::string& name) const { return "--db '" + (dir_ / (name + ".sqlite")).string() + "'"; }
+  std::string db(const std::string& name) const {
+    return "--db '" + (dir_ / (name + ".sqlite")).string() + "'";
+  }
   CliRun on(const std::string& device, const std::string& args, const std::string& stdinText = "") {
     return run(args + " " + db(device) + " --server " + url(), stdinText);
   }
@@ -117,8 +119,8 @@ TEST_F(AccountCliTest, SyncWhileTheServerIsDownSaysSoAndFails) {
 TEST_F(AccountCliTest, ServerAddressFromTheEnvironment) {
   const CliRun r = run("account signup dave " + db("a"), "password-dave\n");
   EXPECT_NE(r.exitCode, 0);  // the built-in address is not this test's server
-  const std::string cmd = "VANTORY_SERVER_URL=" + url() + " '" + VANTORY_CLI_PATH + "' account signup erin " + db("e") +
-                          " < '" + write("pw", "password-erin\n").string() + "' > /dev/null 2>&1";
+  const std::string cmd = "VANTORY_SERVER_URL=" + url() + " '" + VANTORY_CLI_PATH + "' account signup erin " +
+                          db("e") + " < '" + write("pw", "password-erin\n").string() + "' > /dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(onStored("e", "sync").exitCode, 0);
 }
@@ -143,9 +145,9 @@ TEST_F(AccountCliTest, BackgroundSyncOfTheProgram) {
 // Without a Secret Service on the bus: signing in fails with the reason, and nothing is stored.
 TEST_F(AccountCliTest, NoKeyringNoSignIn) {
   const std::string cmd = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vantory-no-bus '" +
-                          std::string(VANTORY_CLI_PATH) + "' account signup frank " + db("f") + " --server " + url() +
-                          " < '" + write("pw", "password-frank\n").string() + "' > '" + (dir_ / "o").string() +
-                          "' 2> '" + (dir_ / "e").string() + "'";
+                          std::string(VANTORY_CLI_PATH) + "' account signup frank " + db("f") + " --server " +
+                          url() + " < '" + write("pw", "password-frank\n").string() + "' > '" +
+                          (dir_ / "o").string() + "' 2> '" + (dir_ / "e").string() + "'";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string err = slurp(dir_ / "e");

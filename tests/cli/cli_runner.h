@@ -24,9 +24,8 @@ struct CliRun {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vantory-cli-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("vantory-cli-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -49,8 +48,8 @@ class CliTest : public ::testing::Test {
     const fs::path in = write("stdin.txt", stdinText);
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string cmd = std::string("'") + VANTORY_CLI_PATH + "' " + args + " < '" + in.string() + "' > '" +
-                            out.string() + "' 2> '" + err.string() + "'";
+    const std::string cmd = std::string("'") + VANTORY_CLI_PATH + "' " + args + " < '" + in.string() +
+                            "' > '" + out.string() + "' 2> '" + err.string() + "'";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
   }

@@ -7,7 +7,9 @@
 namespace vantory {
 namespace {
 
-Instant at(std::int64_t micros) { return Instant{std::chrono::microseconds{micros}}; }
+Instant at(std::int64_t micros) {
+  return Instant{std::chrono::microseconds{micros}};
+}
 
 // Known answers computed independently with Python's uuid.uuid5 in the namespace
 // 5b0c6c1e-8f2a-4b8e-9d3f-1a2b3c4d5e6f.
@@ -39,7 +41,7 @@ TEST(NewIdTest, IsVersion7WithTheMillisecondPrefixAndRandomTail) {
     const std::string id = newId(at(ms * 1000 + 456));
     ASSERT_TRUE(isUuid(id)) << id;
     EXPECT_EQ(id.substr(0, 13), "01937ed9-727b") << id;
-    EXPECT_EQ(id[14], '7') << id;                                   // version
+    EXPECT_EQ(id[14], '7') << id;                                          // version
     EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;  // RFC variant
     seen.insert(id);
   }
@@ -61,7 +63,8 @@ TEST(IsoUtcTest, WritesMillisecondsAndMicrosecondsOnlyWhenPresent) {
   EXPECT_EQ(isoUtc(base + std::chrono::microseconds(120450)), "2025-03-01T09:30:00.120450Z");
   EXPECT_EQ(isoUtc(base), "2025-03-01T09:30:00.000Z");
   EXPECT_EQ(isoUtc(at(0)), "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(isoUtc(parseIsoInstant("2024-02-29T23:59:59.999999+00:00").value()), "2024-02-29T23:59:59.999999Z");
+  EXPECT_EQ(isoUtc(parseIsoInstant("2024-02-29T23:59:59.999999+00:00").value()),
+            "2024-02-29T23:59:59.999999Z");
 }
 
 TEST(ParseIsoInstantTest, ReadsEveryAwareFormToTheSameInstant) {
@@ -78,18 +81,18 @@ TEST(ParseIsoInstantTest, ReadsEveryAwareFormToTheSameInstant) {
 
 TEST(ParseIsoInstantTest, RefusesNaiveMalformedAndImpossibleTimes) {
   for (const char* text : {
-           "2025-06-01T08:00:00",            // no zone
-           "2025-06-01T08:00:00.1234567Z",   // seven fractional digits
-           "2025-06-01T08:00:00.Z",          // empty fraction
-           "2025-06-01",                     // date only
-           "2025-6-01T08:00:00Z",            // one-digit month
-           "2025-06-01T08:00:00+2",          // short offset
-           "2025-06-01T08:00:00ZZ",          // trailing text
-           "2025-02-30T08:00:00Z",           // no such day
-           "2025-06-01T25:00:00Z",           // no such hour
-           "2023-02-29T00:00:00Z",           // not a leap year
-           "2025-06-01T08:00:00+24:00",      // no such offset
-           "2025-06-01t08:00:00Z",           // lower-case separator
+           "2025-06-01T08:00:00",           // no zone
+           "2025-06-01T08:00:00.1234567Z",  // seven fractional digits
+           "2025-06-01T08:00:00.Z",         // empty fraction
+           "2025-06-01",                    // date only
+           "2025-6-01T08:00:00Z",           // one-digit month
+           "2025-06-01T08:00:00+2",         // short offset
+           "2025-06-01T08:00:00ZZ",         // trailing text
+           "2025-02-30T08:00:00Z",          // no such day
+           "2025-06-01T25:00:00Z",          // no such hour
+           "2023-02-29T00:00:00Z",          // not a leap year
+           "2025-06-01T08:00:00+24:00",     // no such offset
+           "2025-06-01t08:00:00Z",          // lower-case separator
        }) {
     EXPECT_FALSE(parseIsoInstant(text)) << text;
   }

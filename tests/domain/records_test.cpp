@@ -12,15 +12,25 @@ const std::string kEnvelopeMessage =
     "record must have exactly: client_time, device_id, entity_id, kind, payload, record_id, v";
 
 Json envelope(const std::string& kind, const std::string& entity, Json payload) {
-  Rec r{"0190a1b2-0000-7000-8000-0000000000ff", kind, entity, "device-0001", "2025-06-01T11:59:00.000Z",
+  Rec r{"0190a1b2-0000-7000-8000-0000000000ff",
+        kind,
+        entity,
+        "device-0001",
+        "2025-06-01T11:59:00.000Z",
         std::move(payload)};
   return r.toJson();
 }
 
 Json trade(Json overrides = Json::object()) {
-  Json p = {{"portfolio_id", kPortfolio}, {"ticker", "VOLV-B.ST"},       {"shares", 10},
-            {"price_native", 251.5},      {"native_currency", "SEK"},     {"entered_price", 251.5},
-            {"entered_currency", "SEK"},  {"trade_time", "2025-05-30T09:00:00Z"}, {"price_source", "typed"},
+  Json p = {{"portfolio_id", kPortfolio},
+            {"ticker", "VOLV-B.ST"},
+            {"shares", 10},
+            {"price_native", 251.5},
+            {"native_currency", "SEK"},
+            {"entered_price", 251.5},
+            {"entered_currency", "SEK"},
+            {"trade_time", "2025-05-30T09:00:00Z"},
+            {"price_source", "typed"},
             {"broker", "Avanza"}};
   for (const auto& [k, v] : overrides.items()) p[k] = v;
   return envelope("trade.add", kEntity, p);
@@ -59,33 +69,52 @@ TEST(ValidateRecordTest, OneValidRecordOfEveryKind) {
       {"portfolio.create", envelope("portfolio.create", kEntity, {{"name", "Långsiktigt"}}), {}},
       {"portfolio.rename", envelope("portfolio.rename", kEntity, {{"name", "Pension"}}), {}},
       {"portfolio.delete", envelope("portfolio.delete", kEntity, Json::object()), {}},
-      {"portfolio.set_deduction_mode", envelope("portfolio.set_deduction_mode", kEntity, {{"mode", "global"}}), {}},
+      {"portfolio.set_deduction_mode",
+       envelope("portfolio.set_deduction_mode", kEntity, {{"mode", "global"}}),
+       {}},
       {"trade.add", trade(), {}},
       {"trade.amend", envelope("trade.amend", kEntity, {{"shares", -3.5}, {"broker", nullptr}}), {}},
       {"trade.void", envelope("trade.void", kEntity, Json::object()), {}},
       {"ticker.track",
        envelope("ticker.track", tickerEntity("^OMX"),
-                {{"ticker", "^OMX"}, {"currency", "SEK"}, {"name", ""}, {"exchange", "STO"}, {"alert_on_moves", true}}),
+                {{"ticker", "^OMX"},
+                 {"currency", "SEK"},
+                 {"name", ""},
+                 {"exchange", "STO"},
+                 {"alert_on_moves", true}}),
        {}},
       {"ticker.untrack", envelope("ticker.untrack", tickerEntity("EURSEK=X"), {{"ticker", "EURSEK=X"}}), {}},
-      {"ticker.pin", envelope("ticker.pin", tickerEntity("AAPL"), {{"ticker", "AAPL"}, {"pinned", false}}), {}},
+      {"ticker.pin",
+       envelope("ticker.pin", tickerEntity("AAPL"), {{"ticker", "AAPL"}, {"pinned", false}}),
+       {}},
       {"deduction.set tax",
-       envelope("deduction.set", deductionId, {{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"pct", 30}, {"fixed", 0}}),
+       envelope("deduction.set", deductionId,
+                {{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"pct", 30}, {"fixed", 0}}),
        {}},
       {"deduction.set per ticker",
        envelope("deduction.set", deductionEntity(kPortfolio, "AAPL", "before"),
                 {{"portfolio_id", kPortfolio}, {"pool", "before"}, {"ticker", "AAPL"}, {"fixed", 39}}),
        {}},
-      {"setting.set", envelope("setting.set", settingEntity("quiet_hours_start"), {{"key", "quiet_hours_start"}, {"value", "22:00"}}), {}},
+      {"setting.set",
+       envelope("setting.set", settingEntity("quiet_hours_start"),
+                {{"key", "quiet_hours_start"}, {"value", "22:00"}}),
+       {}},
       {"alert.set",
        envelope("alert.set", kEntity,
-                {{"ticker", "AAPL"}, {"condition", "above"}, {"price", 200}, {"currency", "USD"},
-                 {"repeat", "every"}, {"min_interval_minutes", 90.0}}),
+                {{"ticker", "AAPL"},
+                 {"condition", "above"},
+                 {"price", 200},
+                 {"currency", "USD"},
+                 {"repeat", "every"},
+                 {"min_interval_minutes", 90.0}}),
        {}},
       {"alert.clear", envelope("alert.clear", kEntity, Json::object()), {}},
-      {"alert.fired", envelope("alert.fired", kEntity, {{"fired_at", "2025-06-01T11:00:00+02:00"}, {"price", 201.2}}), {}},
+      {"alert.fired",
+       envelope("alert.fired", kEntity, {{"fired_at", "2025-06-01T11:00:00+02:00"}, {"price", 201.2}}),
+       {}},
       {"reminder.set",
-       envelope("reminder.set", kEntity, {{"text", "Rebalance"}, {"due_time", "2026-01-01T09:00:00Z"}, {"repeat", "monthly"}}),
+       envelope("reminder.set", kEntity,
+                {{"text", "Rebalance"}, {"due_time", "2026-01-01T09:00:00Z"}, {"repeat", "monthly"}}),
        {}},
       {"reminder.clear", envelope("reminder.clear", kEntity, Json::object()), {}},
   };
@@ -118,7 +147,8 @@ TEST(ValidateRecordTest, EnvelopeChecksInOrder) {
       {"client_time +01:00", with(good, "client_time", "2025-06-01T12:00:00+01:00"), {}},
       {"seven fraction digits", with(good, "client_time", "2025-06-01T11:00:00.1234567Z"),
        "client_time: not a timezone-aware ISO date-time"},
-      {"client_time two days ahead", with(good, "client_time", "2025-06-03T12:00:00Z"), "client_time is out of range"},
+      {"client_time two days ahead", with(good, "client_time", "2025-06-03T12:00:00Z"),
+       "client_time is out of range"},
       {"client_time exactly a day ahead", with(good, "client_time", "2025-06-02T12:00:00Z"), {}},
       {"client_time a microsecond past the slack", with(good, "client_time", "2025-06-02T12:00:00.000001Z"),
        "client_time is out of range"},
@@ -131,7 +161,9 @@ TEST(ValidateRecordTest, EnvelopeChecksInOrder) {
 }
 
 TEST(ValidateRecordTest, PayloadFieldsAndPrintableText) {
-  const auto create = [](Json name) { return envelope("portfolio.create", kEntity, {{"name", std::move(name)}}); };
+  const auto create = [](Json name) {
+    return envelope("portfolio.create", kEntity, {{"name", std::move(name)}});
+  };
   std::string emoji64;
   for (int i = 0; i < 64; ++i) emoji64 += "\xF0\x9F\x93\x88";  // U+1F4C8, one code point each
   const std::vector<Case> cases = {
@@ -147,7 +179,8 @@ TEST(ValidateRecordTest, PayloadFieldsAndPrintableText) {
       {"extra field before a missing one", envelope("portfolio.create", kEntity, {{"colour", "red"}}),
        "payload.colour: extra field"},
       {"empty broker", trade({{"broker", ""}}), {}},
-      {"65-letter broker", trade({{"broker", std::string(65, 'b')}}), "payload.broker: must be 0-64 printable characters"},
+      {"65-letter broker", trade({{"broker", std::string(65, 'b')}}),
+       "payload.broker: must be 0-64 printable characters"},
       {"shares 0", trade({{"shares", 0}}), "shares must not be 0"},
       {"shares 0.0", trade({{"shares", 0.0}}), "shares must not be 0"},
       {"negative shares", trade({{"shares", -4}}), {}},
@@ -156,11 +189,13 @@ TEST(ValidateRecordTest, PayloadFieldsAndPrintableText) {
       {"shares at the bound", trade({{"shares", 1e9}}), "payload.shares: out of range"},
       {"price 0", trade({{"price_native", 0}}), "payload.price_native: out of range"},
       {"lower-case ticker", trade({{"ticker", "volv-b.st"}}), "payload.ticker: not a valid ticker"},
-      {"21-character ticker", trade({{"ticker", std::string(21, 'A')}}), "payload.ticker: not a valid ticker"},
+      {"21-character ticker", trade({{"ticker", std::string(21, 'A')}}),
+       "payload.ticker: not a valid ticker"},
       {"ticker starting with a dot", trade({{"ticker", ".ST"}}), "payload.ticker: not a valid ticker"},
       {"currency", trade({{"native_currency", "sek"}}), "payload.native_currency: not a valid currency code"},
       {"portfolio id", trade({{"portfolio_id", "P1"}}), "payload.portfolio_id: not a canonical UUID"},
-      {"price source", trade({{"price_source", "guess"}}), "payload.price_source: must be one of typed, market"},
+      {"price source", trade({{"price_source", "guess"}}),
+       "payload.price_source: must be one of typed, market"},
       {"trade before 1970", trade({{"trade_time", "1969-07-20T20:17:00Z"}}), "trade_time is out of range"},
       {"trade two days ahead", trade({{"trade_time", "2025-06-03T12:00:01Z"}}), "trade_time is out of range"},
       {"naive trade time", trade({{"trade_time", "2025-05-30 09:00"}}),
@@ -174,34 +209,45 @@ TEST(ValidateRecordTest, PayloadFieldsAndPrintableText) {
 TEST(ValidateRecordTest, WholePayloadChecksAndKindRules) {
   const std::string taxId = deductionEntity(kPortfolio, std::nullopt, "tax");
   const auto deduction = [&](Json payload) {
-    const auto ticker = payload.contains("ticker") ? std::optional<std::string>(payload["ticker"]) : std::nullopt;
-    return envelope("deduction.set",
-                    deductionEntity(kPortfolio, ticker ? std::optional<std::string_view>(*ticker) : std::nullopt,
-                                    payload["pool"].get<std::string>()),
-                    payload);
+    const auto ticker =
+        payload.contains("ticker") ? std::optional<std::string>(payload["ticker"]) : std::nullopt;
+    return envelope(
+        "deduction.set",
+        deductionEntity(kPortfolio, ticker ? std::optional<std::string_view>(*ticker) : std::nullopt,
+                        payload["pool"].get<std::string>()),
+        payload);
   };
   const auto setting = [](const std::string& key, Json value) {
     return envelope("setting.set", settingEntity(key), {{"key", key}, {"value", std::move(value)}});
   };
   const auto alert = [](Json minutes) {
     return envelope("alert.set", kEntity,
-                    {{"ticker", "AAPL"}, {"condition", "below"}, {"price", 150}, {"currency", "USD"},
+                    {{"ticker", "AAPL"},
+                     {"condition", "below"},
+                     {"price", 150},
+                     {"currency", "USD"},
                      {"min_interval_minutes", std::move(minutes)}});
   };
   const auto reminder = [](const std::string& due) {
     return envelope("reminder.set", kEntity, {{"text", "Check"}, {"due_time", due}});
   };
-  const std::string taxMessage = "the tax pool is a percent for the whole portfolio (no ticker, no fixed amount)";
+  const std::string taxMessage =
+      "the tax pool is a percent for the whole portfolio (no ticker, no fixed amount)";
   const std::vector<Case> cases = {
-      {"empty amend", envelope("trade.amend", kEntity, Json::object()), "an amend must change at least one field"},
+      {"empty amend", envelope("trade.amend", kEntity, Json::object()),
+       "an amend must change at least one field"},
       {"amend with currency", envelope("trade.amend", kEntity, {{"native_currency", "USD"}}),
        "payload.native_currency: extra field"},
       {"amend shares 0", envelope("trade.amend", kEntity, {{"shares", 0}}), "shares must not be 0"},
       {"amend broker null", envelope("trade.amend", kEntity, {{"broker", nullptr}}), {}},
-      {"tax with ticker", deduction({{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"ticker", "AAPL"}, {"pct", 30}}),
+      {"tax with ticker",
+       deduction({{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"ticker", "AAPL"}, {"pct", 30}}),
        taxMessage},
-      {"tax with fixed", deduction({{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"fixed", 10}}), taxMessage},
-      {"tax with fixed 0", deduction({{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"fixed", 0}, {"pct", 30}}), {}},
+      {"tax with fixed", deduction({{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"fixed", 10}}),
+       taxMessage},
+      {"tax with fixed 0",
+       deduction({{"portfolio_id", kPortfolio}, {"pool", "tax"}, {"fixed", 0}, {"pct", 30}}),
+       {}},
       {"pct over 100", deduction({{"portfolio_id", kPortfolio}, {"pool", "after"}, {"pct", 100.5}}),
        "payload.pct: out of range"},
       {"deduction on the wrong entity",
@@ -218,9 +264,11 @@ TEST(ValidateRecordTest, WholePayloadChecksAndKindRules) {
       {"quiet hours 7:00", setting("quiet_hours_end", "7:00"),
        "setting 'quiet_hours_end' has an invalid value or is not synced"},
       {"sensitivity", setting("notify_sensitivity", "active"), {}},
-      {"setting value a number", setting("notify_sensitivity", 3), "payload.value: must be text or true/false"},
+      {"setting value a number", setting("notify_sensitivity", 3),
+       "payload.value: must be text or true/false"},
       {"setting on the wrong entity",
-       envelope("setting.set", settingEntity("currency_mode"), {{"key", "deduction_mode"}, {"value", "global"}}),
+       envelope("setting.set", settingEntity("currency_mode"),
+                {{"key", "deduction_mode"}, {"value", "global"}}),
        "entity_id does not match the derived id for this record"},
       {"track on the wrong entity",
        envelope("ticker.track", tickerEntity("AAPL"), {{"ticker", "MSFT"}, {"currency", "USD"}}),
@@ -233,20 +281,24 @@ TEST(ValidateRecordTest, WholePayloadChecksAndKindRules) {
       {"reminder 3653 days ahead", reminder("2035-06-02T12:00:00Z"), {}},
       {"reminder just past 3653 days", reminder("2035-06-02T12:00:00.001Z"), "due_time is out of range"},
       {"reminder a day later", reminder("2035-06-03T12:00:00Z"), "due_time is out of range"},
-      {"fired in the future", envelope("alert.fired", kEntity, {{"fired_at", "2025-06-03T00:00:00Z"}, {"price", 1}}),
+      {"fired in the future",
+       envelope("alert.fired", kEntity, {{"fired_at", "2025-06-03T00:00:00Z"}, {"price", 1}}),
        "fired_at is out of range"},
   };
   runCases(cases);
 }
 
 TEST(RecTest, ToJsonWritesTheSevenKeysInOrderAndReadsBack) {
-  const Rec rec{"0190a1b2-0000-7000-8000-0000000000ff", "portfolio.rename", kEntity, "device-0001",
-                "2025-06-01T11:59:00.000Z", Json{{"name", "Pension"}}};
+  const Rec rec{"0190a1b2-0000-7000-8000-0000000000ff",
+                "portfolio.rename",
+                kEntity,
+                "device-0001",
+                "2025-06-01T11:59:00.000Z",
+                Json{{"name", "Pension"}}};
   const Json j = rec.toJson();
-  EXPECT_EQ(j.dump(),
-            R"({"record_id":"0190a1b2-0000-7000-8000-0000000000ff","kind":"portfolio.rename",)"
-            R"("entity_id":"0190a1b2-0000-7000-8000-0000000000aa","device_id":"device-0001",)"
-            R"("client_time":"2025-06-01T11:59:00.000Z","v":1,"payload":{"name":"Pension"}})");
+  EXPECT_EQ(j.dump(), R"({"record_id":"0190a1b2-0000-7000-8000-0000000000ff","kind":"portfolio.rename",)"
+                      R"("entity_id":"0190a1b2-0000-7000-8000-0000000000aa","device_id":"device-0001",)"
+                      R"("client_time":"2025-06-01T11:59:00.000Z","v":1,"payload":{"name":"Pension"}})");
   const Rec back = Rec::fromJson(j);
   EXPECT_EQ(back.toJson(), j);
   EXPECT_THROW(Rec::fromJson(without(j, "kind")), std::invalid_argument);

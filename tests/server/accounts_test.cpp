@@ -64,15 +64,16 @@ TEST_P(AccountsTest, RefusedSignUpsAndLogIns) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {"name taken in another case", "/v1/accounts", R"({"username":"BOB","password":"long enough"})", true, 409,
-       "username_taken"},
+      {"name taken in another case", "/v1/accounts", R"({"username":"BOB","password":"long enough"})", true,
+       409, "username_taken"},
       {"short password", "/v1/accounts", R"({"username":"carol","password":"short"})", true, 400, "invalid"},
       {"name with a space", "/v1/accounts", R"({"username":"car ol","password":"long enough"})", true, 400,
        "invalid"},
-      {"bad e-mail", "/v1/accounts", R"({"username":"carol","password":"long enough","email":"nope"})", true, 400,
-       "invalid"},
+      {"bad e-mail", "/v1/accounts", R"({"username":"carol","password":"long enough","email":"nope"})", true,
+       400, "invalid"},
       {"not JSON", "/v1/accounts", "{username", true, 400, "invalid"},
-      {"no device id", "/v1/accounts", R"({"username":"carol","password":"long enough"})", false, 400, "invalid"},
+      {"no device id", "/v1/accounts", R"({"username":"carol","password":"long enough"})", false, 400,
+       "invalid"},
       {"wrong password", "/v1/sessions", R"({"login":"bob","password":"password-bobx"})", true, 401,
        "invalid_credentials"},
       {"unknown user", "/v1/sessions", R"({"login":"nobody","password":"password-bob"})", true, 401,
@@ -100,8 +101,11 @@ TEST_P(AccountsTest, TokensAreRequiredAndChecked) {
     } else {
       anonymous->token = token;
     }
-    for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-             {"GET", "/v1/me"}, {"POST", "/v1/sync"}, {"GET", "/v1/me/tickets"}, {"DELETE", "/v1/sessions/current"}}) {
+    for (const auto& [method, path] :
+         std::vector<std::pair<std::string, std::string>>{{"GET", "/v1/me"},
+                                                          {"POST", "/v1/sync"},
+                                                          {"GET", "/v1/me/tickets"},
+                                                          {"DELETE", "/v1/sessions/current"}}) {
       auto r = anonymous->call(method, path, json::object());
       EXPECT_EQ(r.status, 401) << method << " " << path;
       EXPECT_EQ(r.json()["error"], "unauthenticated");
@@ -130,13 +134,16 @@ TEST_P(AccountsTest, EverySessionEndingActionEndsTheTokensItConcerns) {
 
   // A password change ends the other sessions and keeps this one.
   ASSERT_EQ(b->logIn("erin", "password-erin").status, 200);
-  auto r = a->call("POST", "/v1/me/password", json{{"current_password", "wrong one"}, {"new_password", "n3w-password"}});
+  auto r = a->call("POST", "/v1/me/password",
+                   json{{"current_password", "wrong one"}, {"new_password", "n3w-password"}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.json()["error"], "wrong_password");
   EXPECT_EQ(b->call("GET", "/v1/me").status, 200);
-  r = a->call("POST", "/v1/me/password", json{{"current_password", "password-erin"}, {"new_password", "short"}});
+  r = a->call("POST", "/v1/me/password",
+              json{{"current_password", "password-erin"}, {"new_password", "short"}});
   EXPECT_EQ(r.status, 400);
-  r = a->call("POST", "/v1/me/password", json{{"current_password", "password-erin"}, {"new_password", "n3w-password"}});
+  r = a->call("POST", "/v1/me/password",
+              json{{"current_password", "password-erin"}, {"new_password", "n3w-password"}});
   EXPECT_EQ(r.status, 204) << r.body;
   EXPECT_EQ(b->call("GET", "/v1/me").status, 401);
   EXPECT_EQ(a->call("GET", "/v1/me").status, 200);
@@ -194,7 +201,8 @@ TEST_P(AccountsTest, MinimumVersionAndForcedPasswordChange) {
   auto r = a->call("GET", "/v1/status");
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.json()["min_app_version"], "0.9.12");
-  r = a->call("POST", "/v1/sync", json{{"last_seq", 0}, {"last_hash", std::string(64, '0')}, {"pending", json::array()}});
+  r = a->call("POST", "/v1/sync",
+              json{{"last_seq", 0}, {"last_hash", std::string(64, '0')}, {"pending", json::array()}});
   EXPECT_EQ(r.status, 426);
   EXPECT_EQ(r.json()["error"], "upgrade_required");
   auto newer = device("dev-hal-000002", "0.9.12");
@@ -212,9 +220,11 @@ TEST_P(AccountsTest, MinimumVersionAndForcedPasswordChange) {
   r = a->call("GET", "/v1/me");
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.json()["error"], "must_change_password");
-  r = a->call("POST", "/v1/me/password", json{{"current_password", "password-hal"}, {"new_password", "password-hal"}});
+  r = a->call("POST", "/v1/me/password",
+              json{{"current_password", "password-hal"}, {"new_password", "password-hal"}});
   EXPECT_EQ(r.status, 400);  // the same password again is no change
-  r = a->call("POST", "/v1/me/password", json{{"current_password", "password-hal"}, {"new_password", "fresh-pass"}});
+  r = a->call("POST", "/v1/me/password",
+              json{{"current_password", "password-hal"}, {"new_password", "fresh-pass"}});
   EXPECT_EQ(r.status, 204);
   EXPECT_EQ(a->call("GET", "/v1/me").status, 200);
   EXPECT_EQ(device("dev-hal-000003")->logIn("hal", "fresh-pass").json()["must_change_password"], false);
@@ -223,7 +233,8 @@ TEST_P(AccountsTest, MinimumVersionAndForcedPasswordChange) {
 TEST_P(AccountsTest, ProfileUpdate) {
   auto a = account("ivy", "dev-ivy-000001");
   account("jon", "dev-jon-000001");
-  auto r = a->call("PATCH", "/v1/me", json{{"password", "nope-nope"}, {"username", "ivy2"}, {"email", nullptr}});
+  auto r =
+      a->call("PATCH", "/v1/me", json{{"password", "nope-nope"}, {"username", "ivy2"}, {"email", nullptr}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.json()["error"], "wrong_password");
   r = a->call("PATCH", "/v1/me", json{{"password", "password-ivy"}, {"username", "JON"}, {"email", nullptr}});
@@ -236,7 +247,8 @@ TEST_P(AccountsTest, ProfileUpdate) {
   auto me = a->call("GET", "/v1/me").json();
   EXPECT_EQ(me["username"], "ivy.b");
   EXPECT_EQ(me["email"], "ivy@example.org");
-  r = a->call("PATCH", "/v1/me", json{{"password", "password-ivy"}, {"username", "ivy.b"}, {"email", nullptr}});
+  r = a->call("PATCH", "/v1/me",
+              json{{"password", "password-ivy"}, {"username", "ivy.b"}, {"email", nullptr}});
   ASSERT_EQ(r.status, 200);
   EXPECT_TRUE(a->call("GET", "/v1/me").json()["email"].is_null());
   EXPECT_EQ(device("dev-ivy-000002")->logIn("ivy.b", "password-ivy").status, 200);
@@ -273,8 +285,9 @@ TEST_P(AccountsTest, RequestBodiesAreLimited) {
 TEST_P(AccountsTest, DataSurvivesARestart) {
   auto a = account("ned", "dev-ned-000001");
   const auto record = portfolioRecord("dev-ned-000001", "Pension");
-  auto r = a->call("POST", "/v1/sync",
-                   json{{"last_seq", 0}, {"last_hash", std::string(64, '0')}, {"pending", json::array({record})}});
+  auto r =
+      a->call("POST", "/v1/sync",
+              json{{"last_seq", 0}, {"last_hash", std::string(64, '0')}, {"pending", json::array({record})}});
   ASSERT_EQ(r.status, 200);
   const auto head = r.json()["head_hash"];
   server->kill();
@@ -287,7 +300,8 @@ TEST_P(AccountsTest, DataSurvivesARestart) {
   EXPECT_EQ(r.json()["head_hash"], head);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, AccountsTest, ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Stores, AccountsTest, ::testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 // Failed log-ins are limited per account and per client address; the server trusts X-Forwarded-For
 // here so that one test can speak from several addresses.
@@ -319,7 +333,8 @@ TEST_P(LoginLimitTest, TheHundredAndFirstFailedLogInIsRefused) {
     return unexpected.load();
   };
   // Per account: 100 failures from changing addresses, then even the right password waits.
-  ASSERT_EQ(failMany([&](int i) { return attempt("olga", "wrong-password", "10.0.0." + std::to_string(i)); }), 0);
+  ASSERT_EQ(failMany([&](int i) { return attempt("olga", "wrong-password", "10.0.0." + std::to_string(i)); }),
+            0);
   auto r = attempt("olga", "password-olga", "10.0.1.1");
   ASSERT_EQ(r.status, 429);
   EXPECT_EQ(r.json()["error"], "rate_limited");
@@ -329,14 +344,16 @@ TEST_P(LoginLimitTest, TheHundredAndFirstFailedLogInIsRefused) {
   EXPECT_EQ(attempt("pete", "password-pete", "10.0.1.1").status, 200);
 
   // Per address: 100 failures on many names, then that address waits and others do not.
-  ASSERT_EQ(failMany([&](int i) { return attempt("guess" + std::to_string(i), "whatever1", "10.9.9.9"); }), 0);
+  ASSERT_EQ(failMany([&](int i) { return attempt("guess" + std::to_string(i), "whatever1", "10.9.9.9"); }),
+            0);
   r = attempt("pete", "password-pete", "10.9.9.9");
   EXPECT_EQ(r.status, 429);
   EXPECT_TRUE(r.header("retry-after").has_value());
   EXPECT_EQ(attempt("pete", "password-pete", "10.9.9.8").status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, LoginLimitTest, ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Stores, LoginLimitTest, ::testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace vantory::testing

@@ -23,7 +23,8 @@ class DeviceClient {
 
   net::ClientResponse raw(const std::string& method, const std::string& path, std::optional<std::string> body,
                           net::Headers extra = {}) {
-    net::Headers headers{{"X-Device-Id", deviceId_}, {"X-App-Version", appVersion_}, {"Accept", "application/json"}};
+    net::Headers headers{
+        {"X-Device-Id", deviceId_}, {"X-App-Version", appVersion_}, {"Accept", "application/json"}};
     if (token) headers.emplace_back("Authorization", "Bearer " + *token);
     for (auto& h : extra) headers.push_back(std::move(h));
     return http_.request(method, path, headers, std::move(body));
@@ -31,14 +32,16 @@ class DeviceClient {
 
   // Signs up or logs in and keeps the token; the answer.
   net::ClientResponse signUp(const std::string& username, const std::string& password) {
-    auto r = call("POST", "/v1/accounts",
-                  nlohmann::json{{"username", username}, {"password", password}, {"device_name", deviceId_ + " pc"}});
+    auto r = call(
+        "POST", "/v1/accounts",
+        nlohmann::json{{"username", username}, {"password", password}, {"device_name", deviceId_ + " pc"}});
     if (r.status == 201) token = r.json()["token"].get<std::string>();
     return r;
   }
   net::ClientResponse logIn(const std::string& username, const std::string& password) {
-    auto r = call("POST", "/v1/sessions",
-                  nlohmann::json{{"login", username}, {"password", password}, {"device_name", deviceId_ + " pc"}});
+    auto r =
+        call("POST", "/v1/sessions",
+             nlohmann::json{{"login", username}, {"password", password}, {"device_name", deviceId_ + " pc"}});
     if (r.status == 200) token = r.json()["token"].get<std::string>();
     return r;
   }

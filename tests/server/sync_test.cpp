@@ -21,8 +21,8 @@ class SyncTest : public ServerTest {
   static json sync(DeviceClient& d, std::uint64_t lastSeq, const std::string& lastHash,
                    const std::vector<std::string>& pendingTexts = {}) {
     // Built by hand so that each record's text is sent exactly as given.
-    std::string body = R"({"last_seq":)" + std::to_string(lastSeq) + R"(,"last_hash":")" + lastHash +
-                       R"(","pending":[)";
+    std::string body =
+        R"({"last_seq":)" + std::to_string(lastSeq) + R"(,"last_hash":")" + lastHash + R"(","pending":[)";
     for (std::size_t i = 0; i < pendingTexts.size(); ++i) body += (i ? "," : "") + pendingTexts[i];
     body += "]}";
     auto r = d.raw("POST", "/v1/sync", body);
@@ -128,8 +128,7 @@ TEST_P(SyncTest, InvalidRecordsAreRefusedWithTheValidatorsMessage) {
       {"blank name", [](Json& r) { r["payload"]["name"] = "   "; },
        "payload.name: must be 1-64 printable characters"},
       {"short device id", [](Json& r) { r["device_id"] = "abc"; }, "device_id is malformed"},
-      {"from the future",
-       [](Json& r) { r["client_time"] = isoUtc(nowInstant() + std::chrono::hours(48)); },
+      {"from the future", [](Json& r) { r["client_time"] = isoUtc(nowInstant() + std::chrono::hours(48)); },
        "client_time is out of range"},
       {"server's own device id", [](Json& r) { r["device_id"] = "server-alerts"; },
        "device_id is reserved for the server"},
@@ -156,11 +155,12 @@ TEST_P(SyncTest, InvalidRecordsAreRefusedWithTheValidatorsMessage) {
     const char* name;
     std::string body;
   };
-  for (const auto& bad : std::vector<Bad>{{"no last_seq", R"({"last_hash":"00"})"},
-                                          {"negative last_seq", R"({"last_seq":-1,"last_hash":"00"})"},
-                                          {"pending not an array", R"({"last_seq":0,"pending":{}})"},
-                                          {"pending without record_id", R"({"last_seq":0,"pending":[{"v":1}]})"},
-                                          {"not an object", "[1,2]"}}) {
+  for (const auto& bad :
+       std::vector<Bad>{{"no last_seq", R"({"last_hash":"00"})"},
+                        {"negative last_seq", R"({"last_seq":-1,"last_hash":"00"})"},
+                        {"pending not an array", R"({"last_seq":0,"pending":{}})"},
+                        {"pending without record_id", R"({"last_seq":0,"pending":[{"v":1}]})"},
+                        {"not an object", "[1,2]"}}) {
     SCOPED_TRACE(bad.name);
     EXPECT_EQ(a->raw("POST", "/v1/sync", bad.body).status, 400);
   }
@@ -172,7 +172,8 @@ TEST_P(SyncTest, InvalidRecordsAreRefusedWithTheValidatorsMessage) {
 TEST_P(SyncTest, PullsComeInPagesOfFiveHundredWithMore) {
   auto a = account("xena", "dev-xena-00001");
   std::vector<std::string> texts;
-  for (int i = 0; i < 1234; ++i) texts.push_back(portfolioRecord("dev-xena-00001", "P" + std::to_string(i)).dump());
+  for (int i = 0; i < 1234; ++i)
+    texts.push_back(portfolioRecord("dev-xena-00001", "P" + std::to_string(i)).dump());
   for (std::size_t from = 0; from < texts.size(); from += 500) {
     std::vector<std::string> batch(texts.begin() + static_cast<long>(from),
                                    texts.begin() + static_cast<long>(std::min(from + 500, texts.size())));
@@ -202,7 +203,8 @@ TEST_P(SyncTest, PullsComeInPagesOfFiveHundredWithMore) {
 TEST_P(SyncTest, RepairWhenThePositionIsNotOnTheLog) {
   auto a = account("yves", "dev-yves-00001");
   std::vector<std::string> texts;
-  for (int i = 0; i < 3; ++i) texts.push_back(portfolioRecord("dev-yves-00001", "R" + std::to_string(i)).dump());
+  for (int i = 0; i < 3; ++i)
+    texts.push_back(portfolioRecord("dev-yves-00001", "R" + std::to_string(i)).dump());
   sync(*a, 0, zero, texts);
   ChainPosition at;
   pullAll(*a, &at);
@@ -304,7 +306,8 @@ TEST_P(SyncTest, ConcurrentPushesFromSeveralDevicesLeaveNoGapsOrRepeats) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SyncTest, ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Stores, SyncTest, ::testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace vantory::testing

@@ -17,7 +17,8 @@ TEST_P(TicketsTest, ThreadFromReportToAnswerAndBack) {
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.json(), json({{"tickets", json::array()}, {"has_replies", false}, {"unread", 0}}));
 
-  r = a->call("POST", "/v1/me/tickets", json{{"body", "The chart is empty"}, {"device", {{"os", "Windows 11"}}}});
+  r = a->call("POST", "/v1/me/tickets",
+              json{{"body", "The chart is empty"}, {"device", {{"os", "Windows 11"}}}});
   ASSERT_EQ(r.status, 201) << r.body;
   const auto displayId = r.json()["display_id"].get<std::string>();
   const auto id = r.json()["id"].get<std::int64_t>();
@@ -83,10 +84,11 @@ TEST_P(TicketsTest, AccountsSeeOnlyTheirOwnData) {
   ASSERT_EQ(r.status, 201);
   const auto path = "/v1/me/tickets/" + std::to_string(r.json()["id"].get<std::int64_t>());
   const auto record = portfolioRecord("dev-sam-000001", "Sam's savings");
-  ASSERT_EQ(a->call("POST", "/v1/sync",
-                    json{{"last_seq", 0}, {"last_hash", std::string(64, '0')}, {"pending", json::array({record})}})
-                .status,
-            200);
+  ASSERT_EQ(
+      a->call("POST", "/v1/sync",
+              json{{"last_seq", 0}, {"last_hash", std::string(64, '0')}, {"pending", json::array({record})}})
+          .status,
+      200);
 
   EXPECT_EQ(b->call("GET", path).status, 404);
   EXPECT_EQ(b->call("POST", path + "/messages", json{{"body", "hello"}}).status, 404);
@@ -110,7 +112,8 @@ TEST_P(TicketsTest, AccountsSeeOnlyTheirOwnData) {
   EXPECT_EQ(a->call("GET", path).status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, TicketsTest, ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
+INSTANTIATE_TEST_SUITE_P(Stores, TicketsTest, ::testing::Values(Backend::sqlite, Backend::postgres),
+                         backendName);
 
 }  // namespace
 }  // namespace vantory::testing

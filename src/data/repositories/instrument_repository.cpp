@@ -8,16 +8,20 @@ namespace vantory {
 namespace {
 
 constexpr std::pair<AssetKind, std::string_view> kKindNames[] = {
-    {AssetKind::stock, "stock"},         {AssetKind::fund, "fund"},
-    {AssetKind::commodity, "commodity"}, {AssetKind::future, "future"},
-    {AssetKind::marketIndex, "marketIndex"}, {AssetKind::currency, "currency"},
+    {AssetKind::stock, "stock"},
+    {AssetKind::fund, "fund"},
+    {AssetKind::commodity, "commodity"},
+    {AssetKind::future, "future"},
+    {AssetKind::marketIndex, "marketIndex"},
+    {AssetKind::currency, "currency"},
 };
 
 std::map<std::string, std::string> decodeFacts(const std::string& text) {
   std::map<std::string, std::string> facts;
   const Json json = Json::parse(text, nullptr, false);
   if (!json.is_object()) return facts;
-  for (const auto& [key, value] : json.items()) facts[key] = value.is_string() ? value.get<std::string>() : value.dump();
+  for (const auto& [key, value] : json.items())
+    facts[key] = value.is_string() ? value.get<std::string>() : value.dump();
   return facts;
 }
 
@@ -39,8 +43,8 @@ AssetKind assetKindFromName(std::string_view name) {
 
 void InstrumentRepository::load() {
   byTicker_.clear();
-  SQLite::Statement select(db_.db(),
-                           "SELECT ticker, symbol, name, kind, exchange, currency, about, facts FROM instruments");
+  SQLite::Statement select(
+      db_.db(), "SELECT ticker, symbol, name, kind, exchange, currency, about, facts FROM instruments");
   while (select.executeStep()) {
     Instrument i;
     i.ticker = select.getColumn(0).getString();

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <unordered_set>
 
+#include "data/logging.h"
 #include "data/storage/fast_json.h"
 
 namespace vantory {
@@ -128,7 +129,7 @@ void RecordRepository::load() {
     if (parser.parse(body.data(), body.size(), true).get(root) || root["kind"].get(kind) ||
         root["entity_id"].get(entity) || root["payload"].get(payload) || !payload.is_object()) {
       // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
-      qWarning().noquote() << "Record load skipped a damaged record";
+      qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
       return;
     }
     // Trades are most of a log: they are read straight from the parsed text.
@@ -346,7 +347,7 @@ std::string RecordRepository::exportJson() {
   forEachBodyInLoadOrder([&](std::string_view body) {
     simdjson::dom::element element;
     if (parser.parse(body.data(), body.size(), true).get(element)) {
-      qWarning().noquote() << "Export skipped a damaged record";
+      qCWarning(lcStorage).noquote() << "Export skipped a damaged record";
       return;
     }
     if (!first) out += ',';

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "domain/chain.h"
 #include "platform/secure_store.h"
@@ -79,7 +80,7 @@ QCoro::Task<> SessionRepository::load() {
     secureStorageProblem_.clear();
   } catch (const SecureStoreUnavailable& e) {
     secureStorageProblem_ = QString::fromStdString(e.what());
-    qWarning().noquote() << "Session:" << secureStorageProblem_;
+    qCWarning(lcSync).noquote() << "Session:" << secureStorageProblem_;
   }
   if (token && token->isEmpty()) token.reset();
   token_ = std::move(token);
@@ -88,7 +89,8 @@ QCoro::Task<> SessionRepository::load() {
 }
 
 QString SessionRepository::serverUrl() const {
-  if (auto stored = prefs_.get("server_url"); stored && !stored->empty()) return QString::fromStdString(*stored);
+  if (auto stored = prefs_.get("server_url"); stored && !stored->empty())
+    return QString::fromStdString(*stored);
   if (defaultServerUrl_.startsWith(QLatin1String("https://"))) return defaultServerUrl_;
   return QString();
 }
@@ -123,7 +125,9 @@ void SessionRepository::put(const std::map<std::string, std::optional<std::strin
 QCoro::Task<> SessionRepository::signIn(std::int64_t accountId, QString token, QString username) {
   co_await secure_.write(QString::fromLatin1(kTokenKey), token);
   const std::string id = std::to_string(accountId);
-  put({{"account_id", id}, {"username", username.toStdString()}, {"last_account_id", id},
+  put({{"account_id", id},
+       {"username", username.toStdString()},
+       {"last_account_id", id},
        {"last_username", username.toStdString()}});
   token_ = token;
   accountId_ = accountId;
@@ -179,7 +183,7 @@ QCoro::Task<> SessionRepository::signOut() {
   try {
     co_await secure_.remove(QString::fromLatin1(kTokenKey));
   } catch (const SecureStoreUnavailable& e) {
-    qWarning().noquote() << "Session: the token could not be deleted from the keyring:" << e.what();
+    qCWarning(lcSync).noquote() << "Session: the token could not be deleted from the keyring:" << e.what();
   }
   put({{"account_id", std::nullopt},
        {"username", std::nullopt},

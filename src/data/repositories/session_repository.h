@@ -5,10 +5,10 @@
 // signed-in account, the must-change-password flag, the last account, the position in the server's
 // record sequence and the times of contact.
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <cstdint>
 #include <map>
 #include <optional>

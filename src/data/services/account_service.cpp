@@ -30,7 +30,8 @@ QCoro::Task<T> banGuarded(BanGuard& guard, QCoro::Task<T> body) {
 
 std::string requiredText(const Json& object, const char* key) {
   const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) throw std::runtime_error(std::string("the server's answer lacks ") + key);
+  if (it == object.end() || !it->is_string())
+    throw std::runtime_error(std::string("the server's answer lacks ") + key);
   return it->get<std::string>();
 }
 
@@ -70,7 +71,8 @@ bool AccountService::holdsOtherAccount(std::optional<std::int64_t> accountId) {
   return records_.syncedCount() > 0;
 }
 
-QCoro::Task<> AccountService::connected(QString newToken, std::int64_t accountId, QString username, bool mustChange) {
+QCoro::Task<> AccountService::connected(QString newToken, std::int64_t accountId, QString username,
+                                        bool mustChange) {
   std::exception_ptr storeFailure;
   try {
     co_await session_.signIn(accountId, newToken, username);
@@ -91,9 +93,11 @@ QCoro::Task<> AccountService::connected(QString newToken, std::int64_t accountId
 }
 
 QCoro::Task<> AccountService::signUp(QString username, QString password, QString email, bool replace) {
-  auto body = [](AccountService* self, QString username, QString password, QString email, bool replace) -> QCoro::Task<> {
+  auto body = [](AccountService* self, QString username, QString password, QString email,
+                 bool replace) -> QCoro::Task<> {
     // 1. A new account is always another one.
-    if (!replace && self->holdsOtherAccount(std::nullopt)) throw AccountSwitchNeeded(self->session_.lastUsername());
+    if (!replace && self->holdsOtherAccount(std::nullopt))
+      throw AccountSwitchNeeded(self->session_.lastUsername());
     // The token must have a safe place before an account is made for it.
     co_await self->session_.checkSecureStorage();
     // 2. The request.
@@ -109,9 +113,11 @@ QCoro::Task<> AccountService::signUp(QString username, QString password, QString
     if (self->holdsOtherAccount(accountId)) self->records_.dropSynced();
     // 4. Connected.
     co_await self->connected(QString::fromStdString(requiredText(answer, "token")), accountId,
-                             QString::fromStdString(requiredText(answer, "username")), isTrue(answer, "must_change_password"));
+                             QString::fromStdString(requiredText(answer, "username")),
+                             isTrue(answer, "must_change_password"));
   };
-  return banGuarded<void>(banGuard_, body(this, std::move(username), std::move(password), std::move(email), replace));
+  return banGuarded<void>(banGuard_,
+                          body(this, std::move(username), std::move(password), std::move(email), replace));
 }
 
 QCoro::Task<> AccountService::logIn(QString login, QString password, bool replace) {
@@ -159,7 +165,8 @@ QCoro::Task<Me> AccountService::me() {
         AccountDevice device;
         device.deviceId = QString::fromStdString(requiredText(d, "device_id"));
         device.deviceName = QString::fromStdString(requiredText(d, "device_name"));
-        device.lastSeenAt = QDateTime::fromString(QString::fromStdString(requiredText(d, "last_seen_at")), Qt::ISODateWithMs);
+        device.lastSeenAt =
+            QDateTime::fromString(QString::fromStdString(requiredText(d, "last_seen_at")), Qt::ISODateWithMs);
         device.thisDevice = isTrue(d, "this_device");
         me.devices.push_back(std::move(device));
       }
@@ -176,7 +183,8 @@ QCoro::Task<> AccountService::update(QString password, QString email, QString us
     request["username"] = username.trimmed().toStdString();
     const QString trimmedEmail = email.trimmed();
     request["email"] = trimmedEmail.isEmpty() ? Json(nullptr) : Json(trimmedEmail.toStdString());
-    const Json answer = co_await self->client_.patch(QStringLiteral("/v1/me"), std::move(request), token(self->session_));
+    const Json answer =
+        co_await self->client_.patch(QStringLiteral("/v1/me"), std::move(request), token(self->session_));
     self->session_.setUsername(QString::fromStdString(requiredText(answer, "username")));
   };
   return banGuarded<void>(banGuard_, body(this, std::move(password), std::move(email), std::move(username)));
@@ -187,7 +195,8 @@ QCoro::Task<> AccountService::changePassword(QString currentPassword, QString ne
     Json request = Json::object();
     request["current_password"] = current.toStdString();
     request["new_password"] = next.toStdString();
-    (void)co_await self->client_.post(QStringLiteral("/v1/me/password"), std::move(request), token(self->session_));
+    (void)co_await self->client_.post(QStringLiteral("/v1/me/password"), std::move(request),
+                                      token(self->session_));
     self->session_.setMustChangePassword(false);
     (void)co_await self->sync_.syncNow();
   };
@@ -196,7 +205,8 @@ QCoro::Task<> AccountService::changePassword(QString currentPassword, QString ne
 
 QCoro::Task<> AccountService::revokeDevice(QString deviceId) {
   auto body = [](AccountService* self, QString deviceId) -> QCoro::Task<> {
-    const QString path = QStringLiteral("/v1/me/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(deviceId));
+    const QString path =
+        QStringLiteral("/v1/me/devices/") + QString::fromLatin1(QUrl::toPercentEncoding(deviceId));
     (void)co_await self->client_.del(path, token(self->session_));
   };
   return banGuarded<void>(banGuard_, body(this, std::move(deviceId)));

@@ -31,7 +31,8 @@ class AccountSwitchNeeded : public std::runtime_error {
 
  private:
   static std::string describe(const std::optional<QString>& lastUsername) {
-    const QString who = lastUsername ? QLatin1Char('"') + *lastUsername + QLatin1Char('"') : QStringLiteral("another account");
+    const QString who = lastUsername ? QLatin1Char('"') + *lastUsername + QLatin1Char('"')
+                                     : QStringLiteral("another account");
     const QString text = QStringLiteral("this device holds the synced records of ") + who;
     return text.toStdString();
   }
@@ -60,12 +61,12 @@ class AccountService {
 
   // G: a Banned failure locks the application (BanGuard::lock) before it reaches the caller.
   QCoro::Task<> signUp(QString username, QString password, QString email, bool replace);  // G
-  QCoro::Task<> logIn(QString login, QString password, bool replace);                    // G
-  QCoro::Task<Me> me();                                                                 // G
-  QCoro::Task<> update(QString password, QString email, QString username);             // G
-  QCoro::Task<> changePassword(QString currentPassword, QString newPassword);           // G
-  QCoro::Task<> revokeDevice(QString deviceId);                                         // G
-  QCoro::Task<> deleteAccount(QString password);                                        // G
+  QCoro::Task<> logIn(QString login, QString password, bool replace);                     // G
+  QCoro::Task<Me> me();                                                                   // G
+  QCoro::Task<> update(QString password, QString email, QString username);                // G
+  QCoro::Task<> changePassword(QString currentPassword, QString newPassword);             // G
+  QCoro::Task<> revokeDevice(QString deviceId);                                           // G
+  QCoro::Task<> deleteAccount(QString password);                                          // G
   // Never fails on server errors.
   QCoro::Task<> logOut();
   QCoro::Task<> logOutAndErase();

@@ -27,8 +27,12 @@ std::optional<std::chrono::seconds> wholeSeconds(const QByteArray& text) {
 
 }  // namespace
 
-ApiClient::ApiClient(QNetworkAccessManager& http, TextSource serverUrl, TextSource deviceId, QString appVersion)
-    : http_(http), serverUrl_(std::move(serverUrl)), deviceId_(std::move(deviceId)), appVersion_(std::move(appVersion)) {}
+ApiClient::ApiClient(QNetworkAccessManager& http, TextSource serverUrl, TextSource deviceId,
+                     QString appVersion)
+    : http_(http),
+      serverUrl_(std::move(serverUrl)),
+      deviceId_(std::move(deviceId)),
+      appVersion_(std::move(appVersion)) {}
 
 QUrl ApiClient::uri(const QString& path) const {
   static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
@@ -77,7 +81,8 @@ QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  QNetworkReply* raw = body ? http_.sendCustomRequest(request, method, *body) : http_.sendCustomRequest(request, method);
+  QNetworkReply* raw =
+      body ? http_.sendCustomRequest(request, method, *body) : http_.sendCustomRequest(request, method);
   const std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
 
   // 1. The complete response within the time-out, or the request is cut off.

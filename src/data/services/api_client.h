@@ -32,13 +32,16 @@ class ApiError : public std::runtime_error {
 class Unreachable : public ApiError {
  public:
   explicit Unreachable(const std::string& detail = {})
-      : ApiError(detail.empty() ? "the server could not be reached" : "the server could not be reached: " + detail) {}
+      : ApiError(detail.empty() ? "the server could not be reached"
+                                : "the server could not be reached: " + detail) {}
 };
 
 // Any HTTP failure not listed below (5xx, 404, unexpected 403 or 409 codes).
 class ServerError : public ApiError {
  public:
-  explicit ServerError(int status = 0) : ApiError("the server answered with an error (HTTP " + std::to_string(status) + ")"), status_(status) {}
+  explicit ServerError(int status = 0)
+      : ApiError("the server answered with an error (HTTP " + std::to_string(status) + ")"),
+        status_(status) {}
   [[nodiscard]] int status() const { return status_; }
 
  private:
@@ -49,7 +52,8 @@ class ServerError : public ApiError {
 class RateLimited : public ApiError {
  public:
   explicit RateLimited(std::chrono::seconds retryAfter)
-      : ApiError("the server asks to wait " + std::to_string(retryAfter.count()) + " s"), retryAfter_(retryAfter) {}
+      : ApiError("the server asks to wait " + std::to_string(retryAfter.count()) + " s"),
+        retryAfter_(retryAfter) {}
   [[nodiscard]] std::chrono::seconds retryAfter() const { return retryAfter_; }
 
  private:
@@ -59,7 +63,8 @@ class RateLimited : public ApiError {
 // HTTP 426: this application version is no longer accepted.
 class UpgradeRequired : public ApiError {
  public:
-  UpgradeRequired() : ApiError("this version of Vantory is no longer accepted by the server; please update") {}
+  UpgradeRequired()
+      : ApiError("this version of Vantory is no longer accepted by the server; please update") {}
 };
 
 // HTTP 413: the request body was too large.
@@ -77,7 +82,9 @@ class UsernameTaken : public ApiError {
 // HTTP 400: the server's human-readable message, shown as is.
 class Invalid : public ApiError {
  public:
-  explicit Invalid(std::string message) : ApiError(message.empty() ? "the server refused the request" : message), message_(std::move(message)) {}
+  explicit Invalid(std::string message)
+      : ApiError(message.empty() ? "the server refused the request" : message),
+        message_(std::move(message)) {}
   [[nodiscard]] const std::string& message() const { return message_; }
 
  private:

@@ -30,7 +30,11 @@ std::array<long long, 3> versionParts(const QString& version) {
 
 BanGuard::BanGuard(ApiClient& client, AppDatabase& database, SessionRepository& session, QString appVersion,
                    QObject* parent)
-    : QObject(parent), client_(client), db_(database), session_(session), appVersion_(std::move(appVersion)) {}
+    : QObject(parent),
+      client_(client),
+      db_(database),
+      session_(session),
+      appVersion_(std::move(appVersion)) {}
 
 bool BanGuard::versionOlderThan(const QString& version, const QString& minimum) {
   const auto a = versionParts(version);
@@ -43,8 +47,9 @@ bool BanGuard::versionOlderThan(const QString& version, const QString& minimum) 
 
 void BanGuard::load() {
   SQLite::Statement select(db_.db(), "SELECT value FROM device WHERE key = 'ban_reason'");
-  banReason_ = select.executeStep() ? std::optional<QString>(QString::fromStdString(select.getColumn(0).getString()))
-                                    : std::nullopt;
+  banReason_ = select.executeStep()
+                   ? std::optional<QString>(QString::fromStdString(select.getColumn(0).getString()))
+                   : std::nullopt;
   Q_EMIT changed();
 }
 
@@ -70,8 +75,8 @@ QCoro::Task<> BanGuard::check() {
     const Json status = co_await client_.get(QStringLiteral("/v1/status"));
     if (!self) co_return;
     const auto it = status.find("min_app_version");
-    const bool outdated = it != status.end() && it->is_string() &&
-                          olderThan(QString::fromStdString(it->get<std::string>()));
+    const bool outdated =
+        it != status.end() && it->is_string() && olderThan(QString::fromStdString(it->get<std::string>()));
     if (outdated != outdated_) {
       outdated_ = outdated;
       Q_EMIT changed();

@@ -37,7 +37,9 @@ class BanGuard : public QObject {
   // Whether `version` is older than `minimum`: the first three dot-separated parts compared as
   // integers (non-digits removed; empty or missing counts 0).
   static bool versionOlderThan(const QString& version, const QString& minimum);
-  [[nodiscard]] bool olderThan(const QString& minimum) const { return versionOlderThan(appVersion_, minimum); }
+  [[nodiscard]] bool olderThan(const QString& minimum) const {
+    return versionOlderThan(appVersion_, minimum);
+  }
 
  Q_SIGNALS:
   void changed();

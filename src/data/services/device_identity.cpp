@@ -23,8 +23,9 @@ DeviceIdentity DeviceIdentity::forThisPlatform() {
       DevicePlatform::windows,
       []() -> std::optional<QString> {
         QProcess reg;
-        reg.start(QStringLiteral("reg"), {QStringLiteral("query"), QStringLiteral("HKLM\\SOFTWARE\\Microsoft\\Cryptography"),
-                                          QStringLiteral("/v"), QStringLiteral("MachineGuid")});
+        reg.start(QStringLiteral("reg"),
+                  {QStringLiteral("query"), QStringLiteral("HKLM\\SOFTWARE\\Microsoft\\Cryptography"),
+                   QStringLiteral("/v"), QStringLiteral("MachineGuid")});
         if (!reg.waitForFinished(5000) || reg.exitStatus() != QProcess::NormalExit || reg.exitCode() != 0) {
           return std::nullopt;
         }
@@ -58,8 +59,8 @@ std::optional<QString> DeviceIdentity::linuxIdFrom(const QString& machineIdFile)
   if (!pattern.match(id).hasMatch()) return std::nullopt;
   // The machine id itself stays on the machine (systemd asks programs not to expose it): the server
   // gets an application-specific, stable derivation of it, as sd_id128_get_machine_app_specific does.
-  const QByteArray derived = QMessageAuthenticationCode::hash("vantory-device-identity", QByteArray::fromHex(id.toLatin1()),
-                                                              QCryptographicHash::Sha256);
+  const QByteArray derived = QMessageAuthenticationCode::hash(
+      "vantory-device-identity", QByteArray::fromHex(id.toLatin1()), QCryptographicHash::Sha256);
   return QStringLiteral("linux-") + QString::fromLatin1(derived.toHex().left(32));
 }
 
@@ -67,7 +68,8 @@ QString DeviceIdentity::keepIdCharacters(const QString& text) {
   QString out;
   for (const QChar c : text) {
     const char16_t u = c.unicode();
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-') {
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' ||
+        u == '-') {
       out += c;
     }
   }

@@ -38,9 +38,13 @@ QUrl checkedBase(const QString& text, const std::string& name) {
 
 }  // namespace
 
-QUrl checkedQuoteBase(const QString& text) { return checkedBase(text, kQuoteBaseVariable); }
+QUrl checkedQuoteBase(const QString& text) {
+  return checkedBase(text, kQuoteBaseVariable);
+}
 
-QUrl checkedServerUrl(const QString& text, const std::string& name) { return checkedBase(text, name); }
+QUrl checkedServerUrl(const QString& text, const std::string& name) {
+  return checkedBase(text, name);
+}
 
 QString defaultServerUrl() {
   const QString value = qEnvironmentVariable(kServerUrlVariable).trimmed();

@@ -4,14 +4,19 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "data/logging.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
 
 namespace vantory {
 
-QCoro::Task<std::optional<QString>> NoPushTokens::token() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> NoPushTokens::token() {
+  co_return std::nullopt;
+}
 
-QCoro::Task<> NoPushTokens::discard() { co_return; }
+QCoro::Task<> NoPushTokens::discard() {
+  co_return;
+}
 
 PushRegistrar::PushRegistrar(ApiClient& client, SessionRepository& session, PushTokenSource& source,
                              std::function<bool()> permitted, QObject* parent)
@@ -30,7 +35,7 @@ QCoro::Task<> PushRegistrar::enqueue(std::function<QCoro::Task<>()> step) {
   try {
     co_await step();
   } catch (const std::exception& e) {
-    qWarning().noquote() << "Push registration:" << e.what();
+    qCWarning(lcSync).noquote() << "Push registration:" << e.what();
   }
   if (!self) co_return;
   ++served_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "data/logging.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/sync_service.h"
 
@@ -22,22 +23,27 @@ void QtSchedulerTimer::start(std::chrono::milliseconds delay, std::function<void
   timer_.start(delay);
 }
 
-void QtSchedulerTimer::stop() { timer_.stop(); }
+void QtSchedulerTimer::stop() {
+  timer_.stop();
+}
 
-SyncScheduler::SyncScheduler(SyncService& sync, RecordRepository& records, std::unique_ptr<SchedulerTimer> timer,
-                             QObject* parent)
+SyncScheduler::SyncScheduler(SyncService& sync, RecordRepository& records,
+                             std::unique_ptr<SchedulerTimer> timer, QObject* parent)
     : QObject(parent),
       sync_(sync),
       records_(records),
       timer_(timer ? std::move(timer) : std::make_unique<QtSchedulerTimer>()) {}
 
-SyncScheduler::~SyncScheduler() { stop(); }
+SyncScheduler::~SyncScheduler() {
+  stop();
+}
 
-std::chrono::milliseconds SyncScheduler::nextDelay(int failures, const std::optional<std::chrono::seconds>& requested) {
+std::chrono::milliseconds SyncScheduler::nextDelay(int failures,
+                                                   const std::optional<std::chrono::seconds>& requested) {
   if (requested) return *requested;
-  static constexpr std::array<std::chrono::seconds, 5> table{std::chrono::seconds(30), std::chrono::seconds(60),
-                                                            std::chrono::seconds(120), std::chrono::seconds(300),
-                                                            std::chrono::seconds(900)};
+  static constexpr std::array<std::chrono::seconds, 5> table{
+      std::chrono::seconds(30), std::chrono::seconds(60), std::chrono::seconds(120),
+      std::chrono::seconds(300), std::chrono::seconds(900)};
   return table[static_cast<std::size_t>(std::min(std::max(failures - 1, 0), 4))];
 }
 
@@ -87,7 +93,7 @@ QCoro::Task<> SyncScheduler::run() {
     ok = co_await sync_.syncNow();
   } catch (const std::exception& e) {
     // Out-of-order records or a malformed answer: no timer for this run; the next trigger retries.
-    qWarning().noquote() << "Sync failed:" << e.what();
+    qCWarning(lcSync).noquote() << "Sync failed:" << e.what();
     co_return;
   }
   if (!self || !running_) co_return;

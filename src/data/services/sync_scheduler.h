@@ -55,7 +55,8 @@ class SyncScheduler : public QObject {
   void inView(bool shown);
 
   // The back-off delay after `failures` failed passes, or the server's requested wait.
-  static std::chrono::milliseconds nextDelay(int failures, const std::optional<std::chrono::seconds>& requested);
+  static std::chrono::milliseconds nextDelay(int failures,
+                                             const std::optional<std::chrono::seconds>& requested);
 
   [[nodiscard]] bool running() const { return running_; }
   [[nodiscard]] bool isInView() const { return inView_; }

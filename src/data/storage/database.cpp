@@ -73,8 +73,9 @@ void upgradeTo3(SQLite::Database& db) {
 }
 
 const std::set<std::string>& ourTables() {
-  static const std::set<std::string> tables = {"records",     "device",      "prefs",           "quote_cache",
-                                               "instruments", "alert_sides", "notification_log", "sqlite_sequence"};
+  static const std::set<std::string> tables = {"records",          "device",         "prefs",
+                                               "quote_cache",      "instruments",    "alert_sides",
+                                               "notification_log", "sqlite_sequence"};
   return tables;
 }
 
@@ -82,7 +83,8 @@ const std::set<std::string>& ourTables() {
   const int code = e.getErrorCode() & 0xff;
   switch (code) {
     case SQLITE_NOTADB:
-      throw DatabaseError(path + " is not a Vantory database (it is not an SQLite file); it was left unchanged");
+      throw DatabaseError(path +
+                          " is not a Vantory database (it is not an SQLite file); it was left unchanged");
     case SQLITE_CORRUPT:
       throw DatabaseError(path + " is damaged (" + e.what() + "); it was left unchanged");
     case SQLITE_BUSY:
@@ -110,8 +112,8 @@ SQLite::Database openFile(const std::string& path) {
 }  // namespace
 
 QString AppDatabase::defaultPath(bool appSupportFolder) {
-  const QString folder = QStandardPaths::writableLocation(appSupportFolder ? QStandardPaths::AppDataLocation
-                                                                           : QStandardPaths::DocumentsLocation);
+  const QString folder = QStandardPaths::writableLocation(
+      appSupportFolder ? QStandardPaths::AppDataLocation : QStandardPaths::DocumentsLocation);
   return QDir(folder).filePath(QString::fromLatin1(fileName));
 }
 
@@ -125,7 +127,9 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const std::string& path, Options 
   return database;
 }
 
-int AppDatabase::userVersion() { return db_.execAndGet("PRAGMA user_version").getInt(); }
+int AppDatabase::userVersion() {
+  return db_.execAndGet("PRAGMA user_version").getInt();
+}
 
 void AppDatabase::checkAndUpgrade() {
   try {
@@ -133,8 +137,9 @@ void AppDatabase::checkAndUpgrade() {
     // before anything is written to it.
     const int version = userVersion();
     if (version > schemaVersion) {
-      throw DatabaseError(path_ + " was written by a newer version of Vantory (schema " + std::to_string(version) +
-                          ", this version reads up to " + std::to_string(schemaVersion) + "); it was left unchanged");
+      throw DatabaseError(path_ + " was written by a newer version of Vantory (schema " +
+                          std::to_string(version) + ", this version reads up to " +
+                          std::to_string(schemaVersion) + "); it was left unchanged");
     }
     SQLite::Statement tables(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
     while (tables.executeStep()) {
@@ -158,7 +163,9 @@ void AppDatabase::checkAndUpgrade() {
     }
     // The unsent rows are read and counted on every sync round trip; without this index each of
     // them scans the whole log. Only an index, so files of the same schema stay interchangeable.
-    db_.exec("CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS NULL");
+    db_.exec(
+        "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS "
+        "NULL");
   } catch (const SQLite::Exception& e) {
     fail(path_, e);
   }

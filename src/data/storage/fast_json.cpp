@@ -37,14 +37,18 @@ Json convert(simdjson::dom::element e) {
 
 }  // namespace
 
-Json toOrderedJson(simdjson::dom::element element) { return convert(element); }
+Json toOrderedJson(simdjson::dom::element element) {
+  return convert(element);
+}
 
 struct FastJsonReader::Impl {
   simdjson::dom::parser parser;
 };
 
 FastJsonReader::FastJsonReader() : impl_(new Impl) {}
-FastJsonReader::~FastJsonReader() { delete impl_; }
+FastJsonReader::~FastJsonReader() {
+  delete impl_;
+}
 
 Json FastJsonReader::parse(std::string_view text) {
   simdjson::dom::element root;

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include "data/logging.h"
+
 namespace vantory::Fonts {
 
 bool load() {
@@ -19,7 +21,7 @@ bool load() {
   bool ok = true;
   for (const QString& file : files) {
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file) < 0) {
-      qDebug().noquote() << QStringLiteral("Font not loaded: ") + file;
+      qCDebug(lcUi).noquote() << QStringLiteral("Font not loaded: ") + file;
       ok = false;
     }
   }

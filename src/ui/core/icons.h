@@ -9,7 +9,19 @@
 
 namespace vantory {
 
-enum class IconName { menu, globe, receipt, bell, person, close, openInFull, plus, search, chevronDown, settings };
+enum class IconName {
+  menu,
+  globe,
+  receipt,
+  bell,
+  person,
+  close,
+  openInFull,
+  plus,
+  search,
+  chevronDown,
+  settings
+};
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
 QPixmap iconPixmap(IconName name, const QColor& color, int size, qreal devicePixelRatio = 1.0);

@@ -25,7 +25,8 @@ QString SyncStatusLine::text(const SyncStatus& status, const QDateTime& now, con
   const auto when = [&](const std::optional<QDateTime>& t) { return formatWhen(t, now, locale); };
   const int pending = static_cast<int>(status.pending);
   QString lastReached;
-  if (status.lastContact) lastReached = QStringLiteral(" · ") + tr("last reached %1").arg(when(status.lastContact));
+  if (status.lastContact)
+    lastReached = QStringLiteral(" · ") + tr("last reached %1").arg(when(status.lastContact));
   switch (status.state) {
     case SyncState::signedOut:
       return {};
@@ -34,7 +35,10 @@ QString SyncStatusLine::text(const SyncStatus& status, const QDateTime& now, con
     case SyncState::pending:
       return tr("%n change(s) waiting to sync", nullptr, pending);
     case SyncState::unreachable:
-      if (pending > 0) return tr("Offline since %1: %n change(s) waiting", nullptr, pending).arg(when(status.unreachableSince)) + lastReached;
+      if (pending > 0)
+        return tr("Offline since %1: %n change(s) waiting", nullptr, pending)
+                   .arg(when(status.unreachableSince)) +
+               lastReached;
       return tr("Server unreachable since %1, retrying").arg(when(status.unreachableSince)) + lastReached;
     case SyncState::loginNeeded:
       return tr("Log in again to resume syncing");
@@ -46,15 +50,22 @@ QString SyncStatusLine::text(const SyncStatus& status, const QDateTime& now, con
 
 SyncGlyph SyncStatusLine::glyph(SyncState state) {
   switch (state) {
-    case SyncState::pending: return SyncGlyph::syncArrows;
-    case SyncState::unreachable: return SyncGlyph::cloudOff;
-    case SyncState::loginNeeded: return SyncGlyph::lockClock;
-    case SyncState::refused: return SyncGlyph::errorOutline;
-    default: return SyncGlyph::none;
+    case SyncState::pending:
+      return SyncGlyph::syncArrows;
+    case SyncState::unreachable:
+      return SyncGlyph::cloudOff;
+    case SyncState::loginNeeded:
+      return SyncGlyph::lockClock;
+    case SyncState::refused:
+      return SyncGlyph::errorOutline;
+    default:
+      return SyncGlyph::none;
   }
 }
 
-bool SyncStatusLine::alarming(SyncState state) { return state == SyncState::loginNeeded || state == SyncState::refused; }
+bool SyncStatusLine::alarming(SyncState state) {
+  return state == SyncState::loginNeeded || state == SyncState::refused;
+}
 
 void SyncStatusLine::paintGlyph(QPainter& painter, const QRectF& box, SyncGlyph glyph, const QColor& color) {
   if (glyph == SyncGlyph::none) return;
@@ -97,15 +108,18 @@ void SyncStatusLine::paintGlyph(QPainter& painter, const QRectF& box, SyncGlyph 
       p.arcTo(QRectF(c.x() + s * 0.12, base - s * 0.28, s * 0.28, s * 0.28), 90, -180);
       p.closeSubpath();
       painter.drawPath(p);
-      painter.drawLine(QPointF(box.left() + s * 0.1, box.top() + s * 0.1), QPointF(box.right() - s * 0.1, box.bottom() - s * 0.1));
+      painter.drawLine(QPointF(box.left() + s * 0.1, box.top() + s * 0.1),
+                       QPointF(box.right() - s * 0.1, box.bottom() - s * 0.1));
       break;
     }
     case SyncGlyph::lockClock: {
       const QRectF body(c.x() - s * 0.3, c.y() - s * 0.05, s * 0.6, s * 0.42);
       painter.drawRoundedRect(body, s * 0.06, s * 0.06);
       painter.drawArc(QRectF(c.x() - s * 0.18, c.y() - s * 0.38, s * 0.36, s * 0.5), 0, 180 * 16);
-      painter.drawLine(QPointF(c.x(), body.center().y() - s * 0.08), QPointF(c.x(), body.center().y() + s * 0.02));
-      painter.drawLine(QPointF(c.x(), body.center().y() + s * 0.02), QPointF(c.x() + s * 0.1, body.center().y() + s * 0.08));
+      painter.drawLine(QPointF(c.x(), body.center().y() - s * 0.08),
+                       QPointF(c.x(), body.center().y() + s * 0.02));
+      painter.drawLine(QPointF(c.x(), body.center().y() + s * 0.02),
+                       QPointF(c.x() + s * 0.1, body.center().y() + s * 0.08));
       break;
     }
     case SyncGlyph::errorOutline: {
@@ -128,7 +142,8 @@ QString SyncStatusLine::currentText() const {
 void SyncStatusLine::refresh() {
   const bool shown = sync_ != nullptr && sync_->status().state != SyncState::signedOut;
   setVisible(shown);
-  setCursor(sync_ != nullptr && sync_->status().state == SyncState::refused ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setCursor(sync_ != nullptr && sync_->status().state == SyncState::refused ? Qt::PointingHandCursor
+                                                                            : Qt::ArrowCursor);
   setAccessibleName(currentText());
   updateGeometry();
   update();
@@ -153,8 +168,9 @@ void SyncStatusLine::paintEvent(QPaintEvent*) {
   painter.setFont(Fonts::body(kTextPx));
   painter.setPen(color);
   const QRectF textBox(x, 0, width() - x, height());
-  painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, static_cast<int>(textBox.width())));
+  painter.drawText(
+      textBox, Qt::AlignVCenter | Qt::AlignLeft,
+      painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, static_cast<int>(textBox.width())));
 }
 
 void SyncStatusLine::mouseReleaseEvent(QMouseEvent* event) {
@@ -178,7 +194,8 @@ RefusedChangesDialog::RefusedChangesDialog(const std::vector<std::pair<std::stri
   setObjectName(QStringLiteral("refusedChangesDialog"));
   setWindowTitle(tr("Refused by the server"));
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(tr("These changes stay on this computer only. The reason is shown for each."), this);
+  auto* intro =
+      new QLabel(tr("These changes stay on this computer only. The reason is shown for each."), this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
   for (const auto& entry : refused) {

@@ -56,7 +56,8 @@ class RefusedChangesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  RefusedChangesDialog(const std::vector<std::pair<std::string, std::string>>& refused, QWidget* parent = nullptr);
+  RefusedChangesDialog(const std::vector<std::pair<std::string, std::string>>& refused,
+                       QWidget* parent = nullptr);
 };
 
 // The rail's icon: its tooltip is the status line; a click in the refused state opens the dialog.

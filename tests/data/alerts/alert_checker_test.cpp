@@ -12,12 +12,12 @@
 #include "../temp_dir.h"
 #include "data/repositories/instrument_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/database.h"
 #include "data/services/notifier.h"
 #include "data/services/yahoo/yahoo_market_data.h"
-#include "ui/core/notification_texts.h"
+#include "data/storage/database.h"
 #include "recording_platform.h"
 #include "ui/core/format.h"
+#include "ui/core/notification_texts.h"
 
 namespace vantory {
 namespace {

@@ -10,8 +10,8 @@
 #include "../temp_dir.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
-#include "data/storage/database.h"
 #include "data/services/notifier.h"
+#include "data/storage/database.h"
 #include "recording_platform.h"
 
 namespace vantory {

@@ -402,7 +402,8 @@ TEST_F(MarketDataTest, ReportsAreCachedAndFailingSymbolsPaused) {
       "assetProfile,summaryDetail,defaultKeyStatistics,financialData,calendarEvents,majorHoldersBreakdown,"
       "institutionOwnership,fundOwnership,insiderTransactions,price");
   EXPECT_EQ(run(market_->report("SAND.ST")).get(), report);
-  EXPECT_EQ(run(market_->report("SAND.ST")).get(), report) << "answering from the cache keeps the cached report";
+  EXPECT_EQ(run(market_->report("SAND.ST")).get(), report)
+      << "answering from the cache keeps the cached report";
   EXPECT_EQ(standin_->count("/v10/finance/quoteSummary/"), 1u);
 
   // An index has no fundamentals: an empty report counts as a failure.

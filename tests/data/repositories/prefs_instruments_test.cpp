@@ -17,8 +17,10 @@ TEST(PrefsRepositoryTest, SetGetRemoveAndReload) {
   PrefsRepository prefs(*db);
   prefs.load();
   EXPECT_FALSE(prefs.get("welcomed"));
-  for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
-           {"welcomed", "true"}, {"selected_portfolio", "p1"}, {"last_broker", "Avanza"}, {"theme", "dark"}}) {
+  for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{{"welcomed", "true"},
+                                                                             {"selected_portfolio", "p1"},
+                                                                             {"last_broker", "Avanza"},
+                                                                             {"theme", "dark"}}) {
     prefs.set(k, v);
     EXPECT_EQ(prefs.get(k), v);
   }
@@ -45,8 +47,9 @@ TEST(InstrumentRepositoryTest, PutLoadAndReplace) {
   auto db = AppDatabase::open(dir.file("vantory.sqlite"));
   FixedClock clock(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
   InstrumentRepository repo(*db, clock);
-  Instrument volvo{"VOLV-B.ST", "VOLV B", "Volvo B", AssetKind::stock, "STO", "SEK", "Trucks and buses.",
-                   {{"sector", "Industrials"}}, "Stockholm"};
+  Instrument volvo{"VOLV-B.ST", "VOLV B", "Volvo B",           AssetKind::stock,
+                   "STO",       "SEK",    "Trucks and buses.", {{"sector", "Industrials"}},
+                   "Stockholm"};
   Instrument gold{"GC=F", "GC=F", "Gold", AssetKind::future, "CMX", "USD", std::nullopt, {}, std::nullopt};
   repo.putAll({volvo, gold});
   EXPECT_EQ(repo.get("GC=F")->name, "Gold");
@@ -70,8 +73,9 @@ TEST(InstrumentRepositoryTest, PutLoadAndReplace) {
 TEST(InstrumentRepositoryTest, UnknownKindsLoadAsStock) {
   TempDir dir;
   auto db = AppDatabase::open(dir.file("vantory.sqlite"));
-  db->db().exec("INSERT INTO instruments (ticker, symbol, name, kind, exchange, currency, facts, updated_at)"
-                " VALUES ('X', 'X', 'X', 'cryptocurrency', '', '', 'not json', 1)");
+  db->db().exec(
+      "INSERT INTO instruments (ticker, symbol, name, kind, exchange, currency, facts, updated_at)"
+      " VALUES ('X', 'X', 'X', 'cryptocurrency', '', '', 'not json', 1)");
   FixedClock clock(QDateTime::currentDateTimeUtc());
   InstrumentRepository repo(*db, clock);
   repo.load();

@@ -23,7 +23,8 @@ std::string slurp(const std::string& path) {
 
 std::vector<std::string> tables(SQLite::Database& db) {
   std::vector<std::string> names;
-  SQLite::Statement s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name");
+  SQLite::Statement s(
+      db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY name");
   while (s.executeStep()) names.push_back(s.getColumn(0).getString());
   return names;
 }
@@ -62,8 +63,9 @@ TEST(AppDatabaseTest, ANewFileHasEveryTableAtTheCurrentVersion) {
   TempDir dir;
   auto db = AppDatabase::open(dir.file("sub/folder/vantory.sqlite"));  // folders are made as needed
   EXPECT_EQ(db->userVersion(), 3);
-  EXPECT_EQ(tables(db->db()), (std::vector<std::string>{"alert_sides", "device", "instruments", "notification_log",
-                                                        "prefs", "quote_cache", "records"}));
+  EXPECT_EQ(tables(db->db()),
+            (std::vector<std::string>{"alert_sides", "device", "instruments", "notification_log", "prefs",
+                                      "quote_cache", "records"}));
   EXPECT_EQ(db->db().execAndGet("PRAGMA journal_mode").getString(), "wal");
   EXPECT_EQ(db->db().execAndGet("PRAGMA synchronous").getInt(), 2);  // FULL
 }
@@ -77,7 +79,8 @@ TEST(AppDatabaseTest, UpgradesOldFilesWithoutTouchingTheirRows) {
     EXPECT_EQ(db->userVersion(), 3) << version;
     EXPECT_EQ(tables(db->db()).size(), 7U) << version;
     EXPECT_EQ(db->db().execAndGet("SELECT seq FROM records WHERE record_id = 'r1'").getInt(), 7);
-    EXPECT_EQ(db->db().execAndGet("SELECT value FROM device WHERE key = 'device_id'").getString(), "dev-123456");
+    EXPECT_EQ(db->db().execAndGet("SELECT value FROM device WHERE key = 'device_id'").getString(),
+              "dev-123456");
     EXPECT_EQ(db->db().execAndGet("SELECT value FROM prefs").getString(), "dark");
     EXPECT_DOUBLE_EQ(db->db().execAndGet("SELECT price FROM quote_cache").getDouble(), 190.5);
     EXPECT_EQ(db->db().execAndGet("SELECT COUNT(*) FROM instruments").getInt(), version >= 2 ? 1 : 0);
@@ -87,14 +90,16 @@ TEST(AppDatabaseTest, UpgradesOldFilesWithoutTouchingTheirRows) {
 TEST(AppDatabaseTest, ColumnConventions) {
   TempDir dir;
   auto db = AppDatabase::open(dir.file("vantory.sqlite"));
-  db->db().exec("INSERT INTO instruments (ticker, symbol, name, kind, exchange, currency, updated_at)"
-                " VALUES ('X', 'X', 'X', 'stock', '', '', 1)");
+  db->db().exec(
+      "INSERT INTO instruments (ticker, symbol, name, kind, exchange, currency, updated_at)"
+      " VALUES ('X', 'X', 'X', 'stock', '', '', 1)");
   EXPECT_EQ(db->db().execAndGet("SELECT facts FROM instruments").getString(), "{}");
   db->db().exec("INSERT INTO notification_log VALUES ('k1', 'alert', NULL, '2025-1-2', 1, 1)");
   EXPECT_THROW(db->db().exec("INSERT INTO notification_log VALUES ('k2', 'alert', NULL, '2025-1-2', 2, 1)"),
                SQLite::Exception);
-  db->db().exec("INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body)"
-                " VALUES ('r', 'k', 'e', 'd', 't', '{}')");
+  db->db().exec(
+      "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body)"
+      " VALUES ('r', 'k', 'e', 'd', 't', '{}')");
   EXPECT_THROW(db->db().exec("INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body)"
                              " VALUES ('r', 'k', 'e', 'd', 't', '{}')"),
                SQLite::Exception);
@@ -132,7 +137,8 @@ TEST(AppDatabaseTest, UnusableFilesAreRefusedNamedAndLeftAsTheyWere) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {"not SQLite", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(8192, 'x'); },
+      {"not SQLite",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(8192, 'x'); },
        "is not a Vantory database"},
       {"newer schema",
        [](const std::string& p) {
@@ -142,7 +148,8 @@ TEST(AppDatabaseTest, UnusableFilesAreRefusedNamedAndLeftAsTheyWere) {
        "newer version of Vantory"},
       {"another program's database",
        [](const std::string& p) {
-         SQLite::Database(p, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE invoices (id INTEGER)");
+         SQLite::Database(p, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+             .exec("CREATE TABLE invoices (id INTEGER)");
        },
        "another program"},
       {"damaged",
@@ -184,7 +191,8 @@ TEST(AppDatabaseTest, AFileLockedByAnotherProcessIsRefused) {
     // The other program: takes an exclusive lock and holds it until told to stop.
     sqlite3* other = nullptr;
     sqlite3_open(path.c_str(), &other);
-    sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO prefs VALUES ('x', 'y');",
+    sqlite3_exec(other,
+                 "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO prefs VALUES ('x', 'y');",
                  nullptr, nullptr, nullptr);
     char c = 1;
     (void)!::write(ready[1], &c, 1);

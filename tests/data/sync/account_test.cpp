@@ -71,7 +71,8 @@ TEST_F(DeviceSyncTest, SignUpWhileHoldingAnotherAccountFailsBeforeContactingTheS
   ASSERT_TRUE(d->syncNow());
   get(d->account.logOut());
   server->stop();
-  auto outcome = run(d->account.signUp(QStringLiteral("newname"), QStringLiteral("password-x"), QString(), false));
+  auto outcome =
+      run(d->account.signUp(QStringLiteral("newname"), QStringLiteral("password-x"), QString(), false));
   EXPECT_THROW(outcome.rethrow(), AccountSwitchNeeded);
   server->start();
   get(d->account.signUp(QStringLiteral("newname"), QStringLiteral("password-x"), QStringLiteral("  "), true));
@@ -156,12 +157,14 @@ TEST_F(DeviceSyncTest, ServerAddressIsStoredWithoutSpacesAndTrailingSlashes) {
 // Run by a CTest entry of its own with no Secret Service on the bus (VANTORY_EXPECT_NO_KEYRING=1);
 // skipped under the keyring.
 TEST(NoKeyring, SignInFailsSayingWhyAndLeavesNoToken) {
-  if (qEnvironmentVariable("VANTORY_EXPECT_NO_KEYRING") != QStringLiteral("1")) GTEST_SKIP() << "runs without a keyring";
+  if (qEnvironmentVariable("VANTORY_EXPECT_NO_KEYRING") != QStringLiteral("1"))
+    GTEST_SKIP() << "runs without a keyring";
   TempDir dir;
   ServerProcess server(VANTORY_SERVER_PATH, Backend::sqlite);
   server.start();
   Device d(dir.file("d.sqlite"), baseOf(server.port()));
-  auto outcome = run(d.account.signUp(QStringLiteral("nokeyring"), QStringLiteral("password-x"), QString(), false));
+  auto outcome =
+      run(d.account.signUp(QStringLiteral("nokeyring"), QStringLiteral("password-x"), QString(), false));
   ASSERT_TRUE(outcome.error);
   try {
     outcome.rethrow();
@@ -173,8 +176,9 @@ TEST(NoKeyring, SignInFailsSayingWhyAndLeavesNoToken) {
   EXPECT_FALSE(d.session.accountId().has_value());
   // Nothing was created on the server: the name is still free.
   net::HttpClient http("127.0.0.1", server.port());
-  const auto r = http.request("POST", "/v1/accounts", {{"X-Device-Id", "probe"}, {"Content-Type", "application/json"}},
-                              R"({"username":"nokeyring","password":"password-x"})");
+  const auto r =
+      http.request("POST", "/v1/accounts", {{"X-Device-Id", "probe"}, {"Content-Type", "application/json"}},
+                   R"({"username":"nokeyring","password":"password-x"})");
   EXPECT_EQ(r.status, 201) << r.body;
 }
 

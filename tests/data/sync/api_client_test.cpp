@@ -18,7 +18,9 @@ using namespace std::chrono_literals;
 class ApiClientTest : public ::testing::Test {
  protected:
   ApiClientTest()
-      : api(http, [this] { return url; }, [] { return QStringLiteral("install-test"); }, QStringLiteral("0.9.11")) {
+      : api(
+            http, [this] { return url; }, [] { return QStringLiteral("install-test"); },
+            QStringLiteral("0.9.11")) {
     url = responder.base();
   }
 
@@ -86,7 +88,10 @@ TEST_F(ApiClientTest, EveryFailureStatusMapsToItsError) {
       {403, R"({"error":"wrong_password"})", {}, "WrongPassword"},
       {403, R"({"error":"forbidden"})", {}, "ServerError"},
       {403, "", {}, "ServerError"},
-      {400, R"({"error":"invalid","message":"username must be 3-32 characters"})", {}, "Invalid username must be 3-32 characters"},
+      {400,
+       R"({"error":"invalid","message":"username must be 3-32 characters"})",
+       {},
+       "Invalid username must be 3-32 characters"},
       {400, "not json", {}, "Invalid "},
       {400, R"(["a list"])", {}, "Invalid "},
       {409, R"({"error":"username_taken"})", {}, "UsernameTaken"},
@@ -155,7 +160,8 @@ TEST_F(ApiClientTest, HeadersAndAddresses) {
   EXPECT_EQ(seen.body, R"({"password":"p"})");
   ASSERT_FALSE(run(api.patch(QStringLiteral("/v1/me"), Json{{"u", 1}}, QStringLiteral("t"))).error);
   EXPECT_EQ(responder.last().method, "PATCH");
-  ASSERT_FALSE(run(api.put(QStringLiteral("/v1/me/push-token"), Json{{"token", "x"}}, QStringLiteral("t"))).error);
+  ASSERT_FALSE(
+      run(api.put(QStringLiteral("/v1/me/push-token"), Json{{"token", "x"}}, QStringLiteral("t"))).error);
   EXPECT_EQ(responder.last().method, "PUT");
 
   // Trailing "/" on the server address change nothing.
@@ -186,7 +192,8 @@ TEST_F(ApiClientTest, NoAnswerInTimeAndNoServerAreUnreachable) {
 TEST_F(DeviceSyncTest, RealServerAnswersMapToTheirErrors) {
   QNetworkAccessManager http;
   QString version = QStringLiteral("0.9.11");
-  ApiClient api(http, [this] { return base(); }, [] { return QStringLiteral("install-real"); }, version);
+  ApiClient api(
+      http, [this] { return base(); }, [] { return QStringLiteral("install-real"); }, version);
   const auto signUp = [&](const char* username, const char* password) {
     return run(api.post(QStringLiteral("/v1/accounts"),
                         Json{{"username", username}, {"password", password}, {"device_name", "t"}}));
@@ -199,17 +206,20 @@ TEST_F(DeviceSyncTest, RealServerAnswersMapToTheirErrors) {
                                   Json{{"login", "realuser"}, {"password", "not it"}, {"device_name", "t"}}))
                          .error),
             "InvalidCredentials");
-  EXPECT_EQ(describe(run(api.get(QStringLiteral("/v1/me"), QStringLiteral("bogus"))).error), "Unauthenticated");
-  EXPECT_EQ(describe(run(api.del(QStringLiteral("/v1/me"), token, Json{{"password", "not it"}})).error), "WrongPassword");
+  EXPECT_EQ(describe(run(api.get(QStringLiteral("/v1/me"), QStringLiteral("bogus"))).error),
+            "Unauthenticated");
+  EXPECT_EQ(describe(run(api.del(QStringLiteral("/v1/me"), token, Json{{"password", "not it"}})).error),
+            "WrongPassword");
   EXPECT_EQ(describe(run(api.del(QStringLiteral("/v1/me/devices/none"), token)).error), "ServerError");
   EXPECT_EQ(describe(run(api.get(QStringLiteral("/v1/nothing-here"))).error), "ServerError");
   ASSERT_EQ(server->admin({"set-min-version", "0.9.12"}), 0);
   EXPECT_EQ(describe(run(api.get(QStringLiteral("/v1/me"), token)).error), "UpgradeRequired");
   ASSERT_EQ(server->admin({"clear-min-version"}), 0);
   ASSERT_EQ(server->admin({"force-password-change", "realuser"}), 0);
-  const Json again = run(api.post(QStringLiteral("/v1/sessions"),
-                                  Json{{"login", "realuser"}, {"password", "a long password"}, {"device_name", "t"}}))
-                         .get();
+  const Json again =
+      run(api.post(QStringLiteral("/v1/sessions"),
+                   Json{{"login", "realuser"}, {"password", "a long password"}, {"device_name", "t"}}))
+          .get();
   EXPECT_TRUE(again.at("must_change_password").get<bool>());
   const QString second = QString::fromStdString(again.at("token").get<std::string>());
   EXPECT_EQ(describe(run(api.get(QStringLiteral("/v1/me"), second)).error), "MustChangePassword");

@@ -72,7 +72,8 @@ class Responder {
   std::uint16_t port_ = 0;
 };
 
-inline net::Response raw(int status, std::string body, net::Headers headers = {}, std::string type = "application/json") {
+inline net::Response raw(int status, std::string body, net::Headers headers = {},
+                         std::string type = "application/json") {
   net::Response r;
   r.status = status;
   r.body = std::move(body);
@@ -80,6 +81,5 @@ inline net::Response raw(int status, std::string body, net::Headers headers = {}
   r.headers = std::move(headers);
   return r;
 }
-
 
 }  // namespace vantory::testing

@@ -15,21 +15,21 @@
 #include <optional>
 #include <string>
 
-#include "vantory_version.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/account_service.h"
 #include "data/services/api_client.h"
 #include "data/services/ban_guard.h"
-#include "data/storage/clock.h"
-#include "data/storage/database.h"
 #include "data/services/device_identity.h"
 #include "data/services/push.h"
 #include "data/services/sync_service.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "platform/keychain_secure_store.h"
 #include "server_process.h"
 #include "temp_dir.h"
+#include "vantory_version.h"
 
 namespace vantory::testing {
 

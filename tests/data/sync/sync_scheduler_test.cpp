@@ -32,8 +32,12 @@ class FakeTimer final : public SchedulerTimer {
 };
 
 std::string syncAnswer() {
-  return Json{{"accepted", Json::object()}, {"rejected", Json::object()}, {"records", Json::array()},
-              {"more", false}, {"head_seq", 0}, {"head_hash", std::string(zeroHash)}}
+  return Json{{"accepted", Json::object()},
+              {"rejected", Json::object()},
+              {"records", Json::array()},
+              {"more", false},
+              {"head_seq", 0},
+              {"head_hash", std::string(zeroHash)}}
       .dump();
 }
 
@@ -157,9 +161,12 @@ TEST_F(SchedulerTest, OutOfOrderRecordsFailThePassWithoutTouchingTheStatusOrArmi
   scheduler->start();
   settle();
   const SyncStatus before = device.sync.status();
-  responder.set(raw(200, Json{{"accepted", Json::object()}, {"rejected", Json::object()},
+  responder.set(raw(200, Json{{"accepted", Json::object()},
+                              {"rejected", Json::object()},
                               {"records", Json::array({Json{{"seq", 2}, {"body", "{}"}}})},
-                              {"more", false}, {"head_seq", 2}, {"head_hash", std::string(zeroHash)}}
+                              {"more", false},
+                              {"head_seq", 2},
+                              {"head_hash", std::string(zeroHash)}}
                              .dump()));
   auto outcome = run(device.sync.syncNow());
   ASSERT_TRUE(outcome.error);

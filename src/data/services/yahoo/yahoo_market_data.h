@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "data/repositories/instrument_repository.h"
-#include "data/storage/clock.h"
 #include "data/services/company_report.h"
-#include "data/storage/database.h"
 #include "data/services/market_data.h"
 #include "data/services/yahoo/yahoo_client.h"
+#include "data/storage/clock.h"
+#include "data/storage/database.h"
 
 namespace vantory {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "data/storage/clock.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "domain/fold.h"
 
 namespace vantory::testing {
@@ -81,7 +81,9 @@ class FakeMarket : public MarketData {
   QCoro::Task<std::optional<double>> fx(std::string from, std::string to) override {
     co_return perSek(from) / perSek(to);
   }
-  QCoro::Task<std::vector<Headline>> news(std::vector<std::string>) override { co_return std::vector<Headline>{}; }
+  QCoro::Task<std::vector<Headline>> news(std::vector<std::string>) override {
+    co_return std::vector<Headline>{};
+  }
   QCoro::Task<std::vector<Headline>> marketNews() override { co_return std::vector<Headline>{}; }
   [[nodiscard]] MarketStatus status(const std::string&, const QDateTime&) const override { return {}; }
   QCoro::Task<std::optional<CompanyReport>> report(std::string) override {
@@ -113,9 +115,9 @@ class FakeMarket : public MarketData {
     return q;
   }
   static double perSek(const std::string& code) {
-    static const std::map<std::string, double> rates = {{"SEK", 1},    {"USD", 10.42}, {"EUR", 11.31},
-                                                        {"NOK", 0.98}, {"DKK", 1.52},  {"GBP", 13.21},
-                                                        {"CHF", 11.84}, {"CAD", 7.71}, {"JPY", 0.07}};
+    static const std::map<std::string, double> rates = {{"SEK", 1},     {"USD", 10.42}, {"EUR", 11.31},
+                                                        {"NOK", 0.98},  {"DKK", 1.52},  {"GBP", 13.21},
+                                                        {"CHF", 11.84}, {"CAD", 7.71},  {"JPY", 0.07}};
     const auto it = rates.find(code);
     return it == rates.end() ? 1.0 : it->second;
   }

@@ -11,9 +11,9 @@
 #include "tests/ui/features/home/home_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
+#include "ui/core/router.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
-#include "ui/core/router.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -29,8 +29,9 @@ class HomePanelsTest : public testing::HomeTest {
   void SetUp() override {
     HomeTest::SetUp();
     device_->prefs->set("welcomed", "true");
-    AppServices services{*device_->db,          *device_->records, *device_->prefs, *device_->instruments,
-                         device_->clock, false, device_->market.get()};
+    AppServices services{*device_->db,          *device_->records, *device_->prefs,
+                         *device_->instruments, device_->clock,    false,
+                         device_->market.get()};
     app_ = std::make_unique<VantoryApp>(services);
     root_ = app_->rootView();
     root_->resize(1440, 900);
@@ -80,7 +81,8 @@ TEST_F(HomePanelsTest, ABuyShowsItsCardAndTheAllocation) {
   const auto quote = vm->quote("VOLV-B.ST");
   ASSERT_TRUE(quote);
   EXPECT_EQ(card->text(QStringLiteral("symbol")), QStringLiteral("VOLV-B"));
-  EXPECT_EQ(card->text(QStringLiteral("latestBuy")), QStringLiteral("kr\u00a0262.00")) << "the sale is not a buy";
+  EXPECT_EQ(card->text(QStringLiteral("latestBuy")), QStringLiteral("kr\u00a0262.00"))
+      << "the sale is not a buy";
   EXPECT_EQ(card->text(QStringLiteral("avgBuy")), QStringLiteral("kr\u00a0254.33"));
   EXPECT_EQ(card->text(QStringLiteral("current")), formatMoney(QStringLiteral("SEK"), kEn, quote->price));
   const double gain = (quote->price - (10 * 250.5 + 5 * 262) / 15) * 12;
@@ -96,8 +98,9 @@ TEST_F(HomePanelsTest, ABuyShowsItsCardAndTheAllocation) {
   ASSERT_EQ(portfolioPanel_->legendTexts().size(), 1);
   EXPECT_TRUE(portfolioPanel_->legendTexts()[0].endsWith(QStringLiteral(" 100%")));
   const double g = f.effectiveValue() - f.cost();
-  EXPECT_EQ(portfolioPanel_->totalGainText(), formatSignedMoney(g, QStringLiteral("SEK"), kEn) + QStringLiteral(" (") +
-                                                  formatPct(g / f.cost() * 100, kEn) + QStringLiteral(")"));
+  EXPECT_EQ(portfolioPanel_->totalGainText(), formatSignedMoney(g, QStringLiteral("SEK"), kEn) +
+                                                  QStringLiteral(" (") + formatPct(g / f.cost() * 100, kEn) +
+                                                  QStringLiteral(")"));
   EXPECT_EQ(portfolioPanel_->totalGainColor(), g >= 0 ? vantoryColors().gain : vantoryColors().loss);
 }
 
@@ -168,11 +171,14 @@ PortfolioFigures figuresOf(const std::vector<double>& values, double deducted) {
   f.refCurrency = "SEK";
   f.global = true;
   f.globalBefore = deducted;
-  for (std::size_t i = 0; i < values.size(); ++i) f.holdings.push_back(holdingWorth("T" + std::to_string(i), values[i]));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    f.holdings.push_back(holdingWorth("T" + std::to_string(i), values[i]));
   return f;
 }
 
-QString nameOf(const std::string& ticker) { return QString::fromStdString(ticker); }
+QString nameOf(const std::string& ticker) {
+  return QString::fromStdString(ticker);
+}
 
 // While the service fails, the portfolio panel says since when its prices are.
 TEST_F(HomePanelsTest, FailingQuotesShowHowOldThePricesAre) {
@@ -209,7 +215,8 @@ TEST(PortfolioSlices, DeductionsShrinkTheHoldingsAndShowAsTheirOwnWedge) {
   for (const Case& c : cases) {
     const auto slices = portfolioSlices(figuresOf(c.values, c.deducted), nameOf);
     ASSERT_EQ(slices.size(), c.shares.size()) << c.name;
-    for (std::size_t i = 0; i < slices.size(); ++i) EXPECT_NEAR(slices[i].share, c.shares[i], 1e-12) << c.name;
+    for (std::size_t i = 0; i < slices.size(); ++i)
+      EXPECT_NEAR(slices[i].share, c.shares[i], 1e-12) << c.name;
     if (slices.size() > c.values.size()) {
       EXPECT_EQ(slices.back().colorIndex, -1) << c.name;
       EXPECT_EQ(slices.back().color(), vantoryColors().loss) << c.name;
@@ -232,7 +239,8 @@ TEST(PortfolioSlices, TotalGainAgainstCost) {
   EXPECT_DOUBLE_EQ(totalGain(f).pct, 10);
   f.globalBefore = 100;  // deductions come off the value
   EXPECT_DOUBLE_EQ(totalGain(f).amount, 0);
-  EXPECT_EQ(formatSignedMoney(totalGain(f).amount, QStringLiteral("SEK"), kEn), QStringLiteral("kr\u00a00.00"))
+  EXPECT_EQ(formatSignedMoney(totalGain(f).amount, QStringLiteral("SEK"), kEn),
+            QStringLiteral("kr\u00a00.00"))
       << "a gain of exactly 0 has no sign";
   EXPECT_DOUBLE_EQ(totalGain(figuresOf({}, 0)).pct, 0) << "no cost: 0 %";
 }

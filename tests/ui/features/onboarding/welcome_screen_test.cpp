@@ -15,10 +15,10 @@
 #include "data/storage/clock.h"
 #include "data/storage/database.h"
 #include "tests/data/temp_dir.h"
-#include "ui/desktop/desktop_shell.h"
-#include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/core/router.h"
+#include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/router_view.h"
+#include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -37,7 +37,8 @@ class WelcomeScreenTest : public ::testing::Test {
     records_->load();
     prefs_->load();
     instruments_->load();
-    app_ = std::make_unique<VantoryApp>(AppServices{*database_, *records_, *prefs_, *instruments_, clock_, false});
+    app_ = std::make_unique<VantoryApp>(
+        AppServices{*database_, *records_, *prefs_, *instruments_, clock_, false});
     root_ = app_->rootView();
     root_->resize(1200, 820);
     root_->show();
@@ -114,7 +115,8 @@ TEST_F(WelcomeScreenTest, AccountButtonsOpenTheAccountPlaceAndChangeNothing) {
 TEST_F(WelcomeScreenTest, AFailedContinueGivesTheButtonsBack) {
   WelcomeScreen* screen = welcome();
   ASSERT_NE(screen, nullptr);
-  database_->db().exec("CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'full'); END");
+  database_->db().exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'full'); END");
   QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
   EXPECT_FALSE(screen->working());
   EXPECT_TRUE(screen->continueButton()->isEnabled());

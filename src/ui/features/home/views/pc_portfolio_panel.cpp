@@ -35,10 +35,6 @@ QString panelText(const char* text) {
   return QCoreApplication::translate("vantory::PcPortfolioPanel", text);
 }
 
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
 // Above this share of the value the deducted part gets its own wedge.
 constexpr double kDeductionWedgeFrom = 0.0005;
 

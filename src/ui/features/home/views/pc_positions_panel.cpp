@@ -31,10 +31,6 @@ QString cardText(const char* text) {
   return QCoreApplication::translate("vantory::PcPositionsPanel", text);
 }
 
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
 // The dash shown while the week's change is unknown.
 const QString kDash = QStringLiteral("\u2013");
 

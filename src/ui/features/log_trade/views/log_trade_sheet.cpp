@@ -17,6 +17,7 @@
 #include <memory>
 #include <utility>
 
+#include "data/logging.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/market_data.h"
 #include "data/storage/clock.h"
@@ -468,7 +469,7 @@ QCoro::Task<void> LogTradeSheet::saveTrade() {
   try {
     ok = co_await model_->save(broker, price, shares);
   } catch (const std::exception& e) {
-    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   busy_ = false;
@@ -592,8 +593,8 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   try {
     services.records.append(tradeVoid(tradeId));
   } catch (const RecordRejected& rejected) {
-    qWarning().noquote() << QStringLiteral("Trade delete refused: ") +
-                                QString::fromStdString(rejected.message());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade delete refused: ") +
+                                        QString::fromStdString(rejected.message());
     co_return false;
   }
   if (where != nullptr) showTradeNotice(where, LogTradeSheet::tr("Trade deleted"));

@@ -13,6 +13,7 @@
 #include <exception>
 #include <utility>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/services/market_data.h"
 #include "data/storage/clock.h"
@@ -525,7 +526,7 @@ QCoro::Task<void> PcTradePanel::addTrade() {
   try {
     saved = co_await vm->save(broker, price, shares);
   } catch (const std::exception& e) {
-    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   adding_ = false;
@@ -686,7 +687,7 @@ QCoro::Task<void> PcTradePanel::sell(std::string ticker) {
     saved = co_await vm->save(QString::fromStdString(broker), typed, quantity);
     if (!saved) failure = vm->errorText();
   } catch (const std::exception& e) {
-    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   if (button != nullptr) button->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "ui/core/fonts.h"
 #include "ui/core/router.h"
@@ -145,7 +146,7 @@ QCoro::Task<void> WelcomeScreen::continueWithoutAccount() {
     co_await vm->select(id);
   } catch (const std::exception& e) {
     // Nothing was stored, or only the portfolio: the user may try again.
-    qWarning().noquote() << QStringLiteral("Welcome: ") + QString::fromUtf8(e.what());
+    qCWarning(lcUi).noquote() << QStringLiteral("Welcome: ") + QString::fromUtf8(e.what());
     if (self) self->setWorking(false);
     co_return;
   }

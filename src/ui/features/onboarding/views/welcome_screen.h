@@ -33,7 +33,8 @@ class WelcomeScreen : public QWidget {
   Q_OBJECT
 
  public:
-  WelcomeScreen(PortfolioViewModel* portfolio, PrefsRepository& prefs, Router* router, QWidget* parent = nullptr);
+  WelcomeScreen(PortfolioViewModel* portfolio, PrefsRepository& prefs, Router* router,
+                QWidget* parent = nullptr);
 
   [[nodiscard]] QPushButton* createAccountButton() const { return create_; }
   [[nodiscard]] QPushButton* logInButton() const { return logIn_; }
