@@ -4,27 +4,27 @@
 #include <openssl/evp.h>
 
 #include "domain/chain.h"
+#include "domain/record_builders.h"
 #include "domain/records.h"
 
 namespace vantory {
 namespace {
 
 Json typicalTrade() {
-  return Rec{"0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f6",
-             "trade.add",
-             "0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f7",
-             "0193a1b2-0000-7000-8000-00000000d001",
-             "2025-06-01T11:59:00.123Z",
-             Json{{"portfolio_id", "0193a1b2-0000-7000-8000-000000000001"},
-                  {"ticker", "VOLV-B.ST"},
-                  {"shares", 25},
-                  {"price_native", 251.35},
-                  {"native_currency", "SEK"},
-                  {"entered_price", 251.35},
-                  {"entered_currency", "SEK"},
-                  {"trade_time", "2025-05-30T09:12:45.000Z"},
-                  {"price_source", "market"},
-                  {"broker", "Avanza"}}}
+  return tradeAdd("0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f7",
+                  {.portfolioId = "0193a1b2-0000-7000-8000-000000000001",
+                   .ticker = "VOLV-B.ST",
+                   .shares = 25,
+                   .priceNative = 251.35,
+                   .nativeCurrency = "SEK",
+                   .enteredPrice = 251.35,
+                   .enteredCurrency = "SEK",
+                   .tradeTime = "2025-05-30T09:12:45.000Z",
+                   .priceSource = "market",
+                   .broker = "Avanza",
+                   .order = KeyOrder::model})
+      .toRec("0193a1b2-5e7b-7c3d-8e4f-a1b2c3d4e5f6", "0193a1b2-0000-7000-8000-00000000d001",
+             parseIsoInstant("2025-06-01T11:59:00.123Z").value())
       .toJson();
 }
 

@@ -28,7 +28,7 @@
 #include "device_client.h"
 #include "domain/chain.h"
 #include "domain/ids.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 #include "server_process.h"
 
 namespace {
@@ -56,8 +56,8 @@ Instant nowInstant() {
 
 std::string recordText(const std::string& deviceId, int n) {
   const auto now = nowInstant();
-  return Rec{newId(now), "portfolio.create", newId(now),
-             deviceId,   isoUtc(now),        Json{{"name", "Portfolio " + std::to_string(n)}}}
+  return portfolioCreate(newId(now), "Portfolio " + std::to_string(n))
+      .toRec(newId(now), deviceId, now)
       .toJson()
       .dump();
 }

@@ -117,17 +117,18 @@ void BM_AppendDurable(benchmark::State& state) {
   LocalStore store(filledDatabase(), clock);
   RecordRepository& repo = store.records();
   const std::string portfolio = repo.state().portfolios().begin()->key();
-  const Json payload = {{"portfolio_id", portfolio},
-                        {"ticker", "VOLV-B.ST"},
-                        {"shares", 10},
-                        {"price_native", 251.5},
-                        {"native_currency", "SEK"},
-                        {"entered_price", 251.5},
-                        {"entered_currency", "SEK"},
-                        {"trade_time", isoUtc(clock.instant())},
-                        {"price_source", "typed"}};
+  RecordDraft trade = tradeAdd({}, {.portfolioId = portfolio,
+                                    .ticker = "VOLV-B.ST",
+                                    .shares = 10,
+                                    .priceNative = 251.5,
+                                    .nativeCurrency = "SEK",
+                                    .enteredPrice = 251.5,
+                                    .enteredCurrency = "SEK",
+                                    .tradeTime = isoUtc(clock.instant()),
+                                    .priceSource = "typed"});
   for (auto _ : state) {
-    const Rec r = repo.append("trade.add", newId(clock.instant()), payload);
+    trade.entityId = newId(clock.instant());
+    const Rec r = repo.append(trade);
     benchmark::DoNotOptimize(r.recordId.data());
   }
 }

@@ -18,11 +18,12 @@
 #include "data/stack/local_store.h"
 #include "data/storage/clock.h"
 #include "platform/keychain_secure_store.h"
+#include "vantory_version.h"
 
 namespace vantory::cli {
 namespace {
 
-class UsageError : public std::runtime_error {
+class AccountUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -35,7 +36,7 @@ constexpr const char* kAccountUsage =
     "       vantory-cli sync\n"
     "options: --server URL (else VANTORY_SERVER_URL, else the stored address), --db FILE\n";
 
-struct Options {
+struct AccountOptions {
   std::string db;
   std::optional<std::string> server;
   std::optional<std::string> email;
@@ -44,12 +45,12 @@ struct Options {
   std::vector<std::string> positional;
 };
 
-Options parse(const std::vector<std::string>& args) {
-  Options o;
+AccountOptions parseAccountOptions(const std::vector<std::string>& args) {
+  AccountOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      if (i + 1 >= args.size()) throw AccountUsageError(a + " needs a value");
       return args[++i];
     };
     if (a == "--db") {
@@ -63,9 +64,9 @@ Options parse(const std::vector<std::string>& args) {
     } else if (a == "--erase") {
       o.erase = true;
     } else if (a == "--password" || a.starts_with("--password=")) {
-      throw UsageError("passwords are never taken from the command line; give it on standard input");
+      throw AccountUsageError("passwords are never taken from the command line; give it on standard input");
     } else if (a.starts_with("--")) {
-      throw UsageError("unknown option " + a);
+      throw AccountUsageError("unknown option " + a);
     } else {
       o.positional.push_back(a);
     }
@@ -78,7 +79,7 @@ Options parse(const std::vector<std::string>& args) {
 std::string readPassword(std::istream& in, std::ostream& err, const char* prompt) {
   std::string line;
   if (::isatty(STDIN_FILENO) == 0) {
-    if (!std::getline(in, line)) throw UsageError("no password on standard input");
+    if (!std::getline(in, line)) throw AccountUsageError("no password on standard input");
   } else {
     err << prompt << std::flush;
     termios saved{};
@@ -93,7 +94,7 @@ std::string readPassword(std::istream& in, std::ostream& err, const char* prompt
     err << "\n";
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty()) throw UsageError("the password is empty");
+  if (line.empty()) throw AccountUsageError("the password is empty");
   return line;
 }
 
@@ -139,7 +140,7 @@ inline void wait(QCoro::Task<> task) {
 // The program's account and sync services over one database, for the length of a command.
 class Stack {
  public:
-  explicit Stack(const Options& o)
+  explicit Stack(const AccountOptions& o)
       : store_(o.db, clock_),
         secrets_(KeychainSecureStore::serviceFor(QString::fromStdString(store_.path()),
                                                  AppDatabase::defaultPath())),
@@ -209,9 +210,9 @@ void printRefused(Stack& stack, std::ostream& out) {
   for (const auto& [id, reason] : stack.sync().refused()) out << "  • " << reason << " (" << id << ")\n";
 }
 
-int signIn(Stack& stack, const Options& o, bool signUp, std::istream& in, std::ostream& out,
+int signIn(Stack& stack, const AccountOptions& o, bool signUp, std::istream& in, std::ostream& out,
            std::ostream& err) {
-  if (o.positional.size() != 2) throw UsageError(kAccountUsage);
+  if (o.positional.size() != 2) throw AccountUsageError(kAccountUsage);
   const QString username = QString::fromStdString(o.positional[1]);
   if (stack.session().signedIn()) {
     err << "vantory-cli: already signed in as "
@@ -290,20 +291,20 @@ int syncOnce(Stack& stack, std::ostream& out, std::ostream& err) {
   return ok ? 0 : 1;
 }
 
-int dispatch(const std::string& command, const Options& o, std::istream& in, std::ostream& out,
+int dispatch(const std::string& command, const AccountOptions& o, std::istream& in, std::ostream& out,
              std::ostream& err) {
-  if (command == "sync" && !o.positional.empty()) throw UsageError(kAccountUsage);
-  if (command == "account" && o.positional.empty()) throw UsageError(kAccountUsage);
+  if (command == "sync" && !o.positional.empty()) throw AccountUsageError(kAccountUsage);
+  if (command == "account" && o.positional.empty()) throw AccountUsageError(kAccountUsage);
   const std::string sub = command == "sync" ? "sync" : o.positional[0];
   if (sub != "sync" && sub != "signup" && sub != "login" && sub != "logout" && sub != "status") {
-    throw UsageError(kAccountUsage);
+    throw AccountUsageError(kAccountUsage);
   }
   Stack stack(o);
   if (sub == "sync") return syncOnce(stack, out, err);
   if (sub == "signup" || sub == "login") return signIn(stack, o, sub == "signup", in, out, err);
   if (sub == "status") return status(stack, out);
   // logout
-  if (o.positional.size() != 1) throw UsageError(kAccountUsage);
+  if (o.positional.size() != 1) throw AccountUsageError(kAccountUsage);
   const bool wasSignedIn = stack.session().signedIn();
   if (o.erase) {
     wait(stack.account().logOutAndErase());
@@ -328,8 +329,8 @@ int runAccountCommand(const std::string& command, const std::vector<std::string>
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
   try {
-    return dispatch(command, parse(args), in, out, err);
-  } catch (const UsageError& e) {
+    return dispatch(command, parseAccountOptions(args), in, out, err);
+  } catch (const AccountUsageError& e) {
     err << "vantory-cli: " << e.what() << (std::string(e.what()).starts_with("usage:") ? "" : "\n");
     return 2;
   } catch (const endpoints::EndpointError& e) {

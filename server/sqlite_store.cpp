@@ -16,9 +16,9 @@ namespace vantory::server {
 
 namespace {
 
-constexpr int schemaVersion = 1;
+constexpr int kSqliteSchemaVersion = 1;
 
-const char* const schemaV1 = R"sql(
+const char* const kSqliteSchemaV1 = R"sql(
 CREATE TABLE accounts(
   id INTEGER PRIMARY KEY,
   username TEXT NOT NULL,
@@ -119,9 +119,10 @@ class SqliteStore final : public Store {
     db_.exec("PRAGMA foreign_keys=ON");
     SQLite::Transaction tx(db_, SQLite::TransactionBehavior::IMMEDIATE);
     const int version = db_.execAndGet("PRAGMA user_version").getInt();
-    if (version > schemaVersion) throw StoreError("the data folder was written by a newer vantory-server");
-    if (version < 1) db_.exec(schemaV1);
-    db_.exec("PRAGMA user_version=" + std::to_string(schemaVersion));
+    if (version > kSqliteSchemaVersion)
+      throw StoreError("the data folder was written by a newer vantory-server");
+    if (version < 1) db_.exec(kSqliteSchemaV1);
+    db_.exec("PRAGMA user_version=" + std::to_string(kSqliteSchemaVersion));
     tx.commit();
   }
 

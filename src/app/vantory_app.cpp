@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
@@ -202,7 +203,8 @@ void VantoryApp::startUp() {
             if (self && self->alertChecker_)
               co_await self->alertChecker_->notifyServerFired(std::move(fired));
           } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
+            qCDebug(lcAlerts).noquote()
+                << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
           }
         }(QPointer<VantoryApp>(this), std::move(bodies));
       });
@@ -228,7 +230,7 @@ void VantoryApp::tick() {
       self->alertChecker_->heartbeat();
       co_await self->alertChecker_->check();
     } catch (const std::exception& e) {
-      qDebug().noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
+      qCDebug(lcAlerts).noquote() << QStringLiteral("Alert check failed: ") + QString::fromUtf8(e.what());
     }
   }(QPointer<VantoryApp>(this));
 }

@@ -79,63 +79,6 @@ struct JsonPayload {
   }
 };
 
-int tradeField(std::string_view key) {
-  switch (key.size()) {
-    case 6:
-      if (key == "ticker") return Trade::kTicker;
-      if (key == "shares") return Trade::kShares;
-      if (key == "broker") return Trade::kBroker;
-      break;
-    case 10:
-      if (key == "trade_time") return Trade::kTradeTime;
-      break;
-    case 12:
-      if (key == "portfolio_id") return Trade::kPortfolioId;
-      if (key == "price_native") return Trade::kPriceNative;
-      if (key == "price_source") return Trade::kPriceSource;
-      break;
-    case 13:
-      if (key == "entered_price") return Trade::kEnteredPrice;
-      break;
-    case 15:
-      if (key == "native_currency") return Trade::kNativeCurrency;
-      break;
-    case 16:
-      if (key == "entered_currency") return Trade::kEnteredCurrency;
-      break;
-    default:
-      break;
-  }
-  return -1;
-}
-
-int deductionField(std::string_view key) {
-  if (key == "portfolio_id") return Deduction::kPortfolioId;
-  if (key == "pool") return Deduction::kPool;
-  if (key == "ticker") return Deduction::kTicker;
-  if (key == "pct") return Deduction::kPct;
-  if (key == "fixed") return Deduction::kFixed;
-  return -1;
-}
-
-int alertField(std::string_view key) {
-  if (key == "ticker") return Alert::kTicker;
-  if (key == "condition") return Alert::kCondition;
-  if (key == "price") return Alert::kPrice;
-  if (key == "currency") return Alert::kCurrency;
-  if (key == "armed") return Alert::kArmed;
-  if (key == "repeat") return Alert::kRepeat;
-  if (key == "min_interval_minutes") return Alert::kMinIntervalMinutes;
-  return -1;
-}
-
-int reminderField(std::string_view key) {
-  if (key == "text") return Reminder::kText;
-  if (key == "due_time") return Reminder::kDueTime;
-  if (key == "repeat") return Reminder::kRepeat;
-  return -1;
-}
-
 // Sets a number field of a trade from a payload value; anything but a number leaves it as it was.
 void setTradeNumber(Trade& t, std::uint8_t field, double& target, const Json& value) {
   double number = 0;
@@ -156,7 +99,7 @@ void setTradeText(Trade& t, std::uint8_t field, std::string& target, const Json&
 Deduction readDeduction(const Json& payload) {
   Deduction d;
   for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = deductionField(it.key());
+    const int field = fieldIndex(Deduction::kFieldNames, it.key());
     if (field < 0) continue;
     const auto f = static_cast<std::uint8_t>(field);
     const Json& v = it.value();
@@ -192,7 +135,7 @@ Deduction readDeduction(const Json& payload) {
 Alert readAlert(const Json& payload) {
   Alert a;
   for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = alertField(it.key());
+    const int field = fieldIndex(Alert::kFieldNames, it.key());
     if (field < 0) continue;
     const auto f = static_cast<std::uint8_t>(field);
     const Json& v = it.value();
@@ -243,7 +186,7 @@ Alert readAlert(const Json& payload) {
 Reminder readReminder(const Json& payload) {
   Reminder r;
   for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = reminderField(it.key());
+    const int field = fieldIndex(Reminder::kFieldNames, it.key());
     if (field < 0) continue;
     const Json& v = it.value();
     if (field == Reminder::kRepeat) {
@@ -264,10 +207,6 @@ Reminder readReminder(const Json& payload) {
 
 }  // namespace
 
-int tradeFieldIndex(std::string_view key) {
-  return tradeField(key);
-}
-
 // ---- JSON forms ----
 
 Json Portfolio::toJson() const {
@@ -281,36 +220,37 @@ Json Portfolio::toJson() const {
 Json Trade::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
+    Json& value = j[std::string(kFieldNames[f])];
     switch (f) {
       case kPortfolioId:
-        j["portfolio_id"] = portfolioId;
+        value = portfolioId;
         break;
       case kTicker:
-        j["ticker"] = ticker;
+        value = ticker;
         break;
       case kShares:
-        j["shares"] = numberJson(shares, layout.whole(f));
+        value = numberJson(shares, layout.whole(f));
         break;
       case kPriceNative:
-        j["price_native"] = numberJson(priceNative, layout.whole(f));
+        value = numberJson(priceNative, layout.whole(f));
         break;
       case kNativeCurrency:
-        j["native_currency"] = nativeCurrency;
+        value = nativeCurrency;
         break;
       case kEnteredPrice:
-        j["entered_price"] = numberJson(enteredPrice, layout.whole(f));
+        value = numberJson(enteredPrice, layout.whole(f));
         break;
       case kEnteredCurrency:
-        j["entered_currency"] = enteredCurrency;
+        value = enteredCurrency;
         break;
       case kTradeTime:
-        j["trade_time"] = tradeTime;
+        value = tradeTime;
         break;
       case kPriceSource:
-        j["price_source"] = priceSource;
+        value = priceSource;
         break;
       case kBroker:
-        j["broker"] = broker;
+        value = broker;
         break;
       default:
         break;
@@ -334,21 +274,22 @@ Json TrackedTicker::toJson() const {
 Json Deduction::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
+    Json& value = j[std::string(kFieldNames[f])];
     switch (f) {
       case kPortfolioId:
-        j["portfolio_id"] = portfolioId;
+        value = portfolioId;
         break;
       case kPool:
-        j["pool"] = pool;
+        value = pool;
         break;
       case kTicker:
-        j["ticker"] = optionalJson(ticker);
+        value = optionalJson(ticker);
         break;
       case kPct:
-        j["pct"] = pct ? numberJson(*pct, layout.whole(f)) : Json(nullptr);
+        value = pct ? numberJson(*pct, layout.whole(f)) : Json(nullptr);
         break;
       case kFixed:
-        j["fixed"] = fixed ? numberJson(*fixed, layout.whole(f)) : Json(nullptr);
+        value = fixed ? numberJson(*fixed, layout.whole(f)) : Json(nullptr);
         break;
       default:
         break;
@@ -360,30 +301,31 @@ Json Deduction::toJson() const {
 Json Alert::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
+    Json& value = j[std::string(kFieldNames[f])];
     switch (f) {
       case kTicker:
-        j["ticker"] = ticker;
+        value = ticker;
         break;
       case kCondition:
-        j["condition"] = condition;
+        value = condition;
         break;
       case kPrice:
-        j["price"] = numberJson(price, layout.whole(f));
+        value = numberJson(price, layout.whole(f));
         break;
       case kCurrency:
-        j["currency"] = currency;
+        value = currency;
         break;
       case kArmed:
-        j["armed"] = armed;
+        value = armed;
         break;
       case kRepeat:
-        j["repeat"] = repeat;
+        value = repeat;
         break;
       case kMinIntervalMinutes:
-        j["min_interval_minutes"] = numberJson(minIntervalMinutes, layout.whole(f));
+        value = numberJson(minIntervalMinutes, layout.whole(f));
         break;
       case kFiredAt:
-        j["fired_at"] = optionalJson(firedAt);
+        value = optionalJson(firedAt);
         break;
       default:
         break;
@@ -395,15 +337,16 @@ Json Alert::toJson() const {
 Json Reminder::toJson() const {
   Json j = Json::object();
   for (const std::uint8_t f : layout.order()) {
+    Json& value = j[std::string(kFieldNames[f])];
     switch (f) {
       case kText:
-        j["text"] = text;
+        value = text;
         break;
       case kDueTime:
-        j["due_time"] = dueTime;
+        value = dueTime;
         break;
       case kRepeat:
-        j["repeat"] = optionalJson(repeat);
+        value = optionalJson(repeat);
         break;
       default:
         break;
@@ -519,7 +462,7 @@ void AccountState::amendTrade(std::string_view id, const Json& payload) {
   if (t == nullptr || t->voided) return;
   for (auto it = payload.begin(); it != payload.end(); ++it) {
     const Json& v = it.value();
-    switch (tradeField(it.key())) {
+    switch (fieldIndex(Trade::kFieldNames, it.key())) {
       // A number or currency given as null would leave the trade without a value its figures
       // need, so such a field is left as it was.
       case Trade::kShares:

@@ -45,6 +45,17 @@ class FieldLayout {
   std::uint16_t whole_ = 0;
 };
 
+// The payload keys of a record's fields, indexed by the field's number: the one place each kind's
+// key names are written, read both ways (key to field while folding, field to key when writing).
+using FieldNames = std::span<const std::string_view>;
+// The field `key` names, or -1.
+inline int fieldIndex(FieldNames names, std::string_view key) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 struct Portfolio {
   std::string name;
   bool deleted = false;
@@ -67,6 +78,9 @@ struct Trade {
     kPriceSource,
     kBroker,
   };
+  static constexpr std::array<std::string_view, 10> kFieldNames{
+      "portfolio_id",  "ticker",           "shares",     "price_native", "native_currency",
+      "entered_price", "entered_currency", "trade_time", "price_source", "broker"};
 
   // What filters and walks read comes first, so that scanning all trades touches few cache lines.
   // The state's numbers for `portfolioId` and `ticker` (see AccountState::portfolioKey), so that
@@ -104,6 +118,8 @@ struct TrackedTicker {
 
 struct Deduction {
   enum Field : std::uint8_t { kPortfolioId, kPool, kTicker, kPct, kFixed };
+  static constexpr std::array<std::string_view, 5> kFieldNames{"portfolio_id", "pool", "ticker", "pct",
+                                                               "fixed"};
 
   std::string portfolioId;
   std::string pool;  // "before", "after" or "tax"
@@ -128,6 +144,8 @@ struct Alert {
     kMinIntervalMinutes,
     kFiredAt,
   };
+  static constexpr std::array<std::string_view, 8> kFieldNames{
+      "ticker", "condition", "price", "currency", "armed", "repeat", "min_interval_minutes", "fired_at"};
 
   std::string ticker;
   std::string condition;  // "above" or "below"
@@ -144,6 +162,7 @@ struct Alert {
 
 struct Reminder {
   enum Field : std::uint8_t { kText, kDueTime, kRepeat };
+  static constexpr std::array<std::string_view, 3> kFieldNames{"text", "due_time", "repeat"};
 
   std::string text;
   std::string dueTime;
@@ -223,9 +242,6 @@ class AccountState {
   std::vector<std::string> tickers_;
 };
 
-// The field of a "trade.add" payload that `key` names, or -1.
-int tradeFieldIndex(std::string_view key);
-
 template <class Payload>
 void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
   Trade& t = beginTrade(id);
@@ -246,7 +262,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
     t.layout.add(field);
   };
   payload.forEach([&](std::string_view key, const auto& v) {
-    switch (tradeFieldIndex(key)) {
+    switch (fieldIndex(Trade::kFieldNames, key)) {
       case Trade::kPortfolioId:
         v.text(requested);
         t.layout.add(Trade::kPortfolioId);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "domain/civil.h"
+
 namespace vantory {
 namespace {
 
@@ -26,28 +28,15 @@ std::string uuidText(const std::array<unsigned char, 16>& b) {
   return out;
 }
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Reads `n` decimal digits at `pos`; nothing when any is not a digit.
 std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n) {
   if (pos + n > s.size()) return std::nullopt;
   int v = 0;
   for (std::size_t i = pos; i < pos + n; ++i) {
-    if (!isDigit(s[i])) return std::nullopt;
+    if (!vantory::civil::isDigit(s[i])) return std::nullopt;
     v = v * 10 + (s[i] - '0');
   }
   return v;
-}
-
-bool isLeap(std::int64_t y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-unsigned daysInMonth(std::int64_t y, unsigned m) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
 }
 
 }  // namespace
@@ -88,7 +77,7 @@ bool isUuid(std::string_view v) {
     const char c = v[i];
     if (i == 8 || i == 13 || i == 18 || i == 23) {
       if (c != '-') return false;
-    } else if (!isDigit(c) && !(c >= 'a' && c <= 'f')) {
+    } else if (!vantory::civil::isDigit(c) && !(c >= 'a' && c <= 'f')) {
       return false;
     }
   }
@@ -172,7 +161,7 @@ std::optional<Instant> parseIsoInstant(std::string_view s) {
     if (pos < s.size() && s[pos] == '.') {
       ++pos;
       int n = 0;
-      while (pos < s.size() && isDigit(s[pos])) {
+      while (pos < s.size() && vantory::civil::isDigit(s[pos])) {
         if (++n > 6) return std::nullopt;
         fraction = fraction * 10 + (s[pos] - '0');
         ++pos;
@@ -199,8 +188,8 @@ std::optional<Instant> parseIsoInstant(std::string_view s) {
   }
   // Impossible calendar values are refused rather than rolled into the next unit.
   if (*month < 1 || *month > 12 || *day < 1 ||
-      static_cast<unsigned>(*day) > daysInMonth(*year, static_cast<unsigned>(*month)) || *hour > 23 ||
-      *minute > 59 || second > 59) {
+      static_cast<unsigned>(*day) > vantory::civil::daysInMonth(*year, static_cast<unsigned>(*month)) ||
+      *hour > 23 || *minute > 59 || second > 59) {
     return std::nullopt;
   }
   const std::int64_t days = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));

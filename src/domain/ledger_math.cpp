@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "domain/civil.h"
 #include "domain/ids.h"
 
 namespace vantory {
@@ -12,22 +13,11 @@ namespace {
 
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 
-inline bool isDigit(char c) {
-  return static_cast<unsigned char>(c - '0') <= 9;
-}
-
 inline int twoDigits(const char* p) {
   return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-constexpr bool isLeap(std::int64_t y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-constexpr unsigned lastDay(std::int64_t y, int m) {
-  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
-}
+using civil::isDigit;
 
 // The form the system writes: YYYY-MM-DDTHH:MM:SS, an optional fraction of one to six digits, then
 // "Z" or "+HH:MM"/"-HH:MM". Nothing when the text has any other shape or an impossible value, so
@@ -74,7 +64,8 @@ std::optional<std::int64_t> fastInstant(std::string_view s) {
   } else {
     return std::nullopt;
   }
-  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > lastDay(year, month) || hour > 23 ||
+  if (month < 1 || month > 12 || day < 1 ||
+      static_cast<unsigned>(day) > civil::daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
       minute > 59 || second > 59) {
     return std::nullopt;
   }

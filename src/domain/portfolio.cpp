@@ -17,22 +17,22 @@ double fixedOf(const Deduction* d) {
 
 // A trade as the figures need it, taken while scanning the state: ordering by instant and id, then
 // walking, never go back to the trade.
-struct SortKey {
+struct FigureKey {
   std::int64_t micros;
   std::string_view id;
   double shares;
   double price;
   std::string_view broker;
 
-  bool operator<(const SortKey& o) const { return micros != o.micros ? micros < o.micros : id < o.id; }
+  bool operator<(const FigureKey& o) const { return micros != o.micros ? micros < o.micros : id < o.id; }
 };
 
-SortKey keyOf(std::string_view id, const Trade& t) {
+FigureKey figureKeyOf(std::string_view id, const Trade& t) {
   return {t.timeMicros, id, t.shares, t.priceNative, t.broker};
 }
 
 // Everything of a row but its id and broker.
-void fillRow(TradeRow& row, const SortKey& k, const WalkRow& step) {
+void fillRow(TradeRow& row, const FigureKey& k, const WalkRow& step) {
   const double avg = step.avgAfterBuy ? *step.avgAfterBuy : step.avgAtSell.value_or(0.0);
   row.tradeTime = Instant{std::chrono::microseconds{k.micros}};
   row.shares = k.shares;
@@ -48,8 +48,8 @@ void fillRow(TradeRow& row, const SortKey& k, const WalkRow& step) {
 // every quote refresh, and buffers this large, made afresh, come as new pages from the system each
 // time. Taken out while in use, so that a nested call (from an `fx` callback) gets its own.
 struct Scratch {
-  std::vector<SortKey> keys;
-  std::vector<SortKey> sorted;
+  std::vector<FigureKey> keys;
+  std::vector<FigureKey> sorted;
   std::vector<std::uint32_t> keyGroup;
   std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> next;
@@ -91,7 +91,7 @@ std::vector<TradeRow> tradeRows(std::span<const TradeEntry> entries) {
   std::vector<TradeRow> rows(entries.size());
   CostWalk w;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const SortKey k = keyOf(entries[i].id, *entries[i].trade);
+    const FigureKey k = figureKeyOf(entries[i].id, *entries[i].trade);
     rows[i].id = k.id;
     rows[i].broker = k.broker;
     fillRow(rows[i], k, w.step(k.shares, k.price));
@@ -252,7 +252,7 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
         groups.push_back({&t, 0});
       }
       ++groups[g].size;
-      keys.push_back(keyOf(e.key(), t));
+      keys.push_back(figureKeyOf(e.key(), t));
       keyGroup.push_back(g);
     }
   }

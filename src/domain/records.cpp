@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "domain/civil.h"
+
 namespace vantory {
 namespace {
 
@@ -20,9 +22,7 @@ constexpr std::int64_t kReminderSlackSeconds = 315'619'200;  // 3,653 days
 bool isUpper(char c) {
   return c >= 'A' && c <= 'Z';
 }
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+using civil::isDigit;
 
 // ^[A-Z0-9^][A-Z0-9.\-=^]{0,19}$
 bool matchesTicker(std::string_view s) {

@@ -21,7 +21,7 @@ TEST(NotificationTaps, OpenTheirPlaces) {
   testing::TestDevice device(clock);
   RecordRepository& records = *device.records;
   // Past the first run, so that pages are not redirected to the welcome.
-  records.append("portfolio.create", newId(clock.instant()), Json{{"name", "Main"}});
+  records.append(portfolioCreate(newId(clock.instant()), "Main"));
 
   std::vector<PlatformNotification> shown;
   auto platform = std::make_unique<testing::RecordingPlatform>(&shown);

@@ -35,12 +35,12 @@ TEST_F(VantoryAppTest, FirstRunRuleOverTheRealStores) {
   EXPECT_EQ(router->location(), QStringLiteral("/account?create=1"));
 
   const std::string id = newId(clock_.instant());
-  records_->append("portfolio.create", id, Json{{"name", "Main"}});
+  records_->append(portfolioCreate(id, "Main"));
   EXPECT_FALSE(isFirstRun(*prefs_, *records_));
   router->go(QStringLiteral("/welcome"));
   EXPECT_EQ(router->location(), QStringLiteral("/home"));
 
-  records_->append("portfolio.delete", id, Json::object());
+  records_->append(portfolioDelete(id));
   EXPECT_TRUE(isFirstRun(*prefs_, *records_));
   router->go(QStringLiteral("/home"));
   EXPECT_EQ(router->location(), QStringLiteral("/welcome"));

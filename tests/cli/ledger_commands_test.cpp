@@ -2,7 +2,7 @@
 
 #include "cli_runner.h"
 #include "domain/ids.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 
 namespace vantory {
 namespace {
@@ -14,9 +14,9 @@ class LedgerCommandsTest : public CliTest {
   }
 
   // Appends through the program and returns the envelope it printed.
-  Json add(const std::string& kind, const std::string& entity, const Json& payload,
-           const std::string& dbName = "vantory.sqlite") {
-    const CliRun r = run("add " + kind + " " + entity + " '" + payload.dump() + "' " + db(dbName));
+  Json add(const RecordDraft& record, const std::string& dbName = "vantory.sqlite") {
+    const CliRun r =
+        run("add " + record.kind + " " + record.entityId + " '" + record.payload.dump() + "' " + db(dbName));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return Json::parse(r.out);
   }
@@ -25,24 +25,24 @@ class LedgerCommandsTest : public CliTest {
 const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
 
 TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
-  const Json created = add("portfolio.create", kPortfolio, {{"name", "  Pension  "}});
+  const Json created = add(portfolioCreate(kPortfolio, "  Pension  "));
   EXPECT_EQ(created["payload"]["name"], "Pension");
   EXPECT_EQ(created["kind"], "portfolio.create");
-  const Json trade = {{"portfolio_id", kPortfolio},
-                      {"ticker", "AAPL"},
-                      {"shares", 10},
-                      {"price_native", 100},
-                      {"native_currency", "USD"},
-                      {"entered_price", 100},
-                      {"entered_currency", "USD"},
-                      {"trade_time", "2025-01-02T15:00:00Z"},
-                      {"price_source", "typed"}};
-  add("trade.add", "0190a1b2-0000-7000-8000-000000000002", trade);
+  TradeAdd trade{.portfolioId = kPortfolio,
+                 .ticker = "AAPL",
+                 .shares = 10,
+                 .priceNative = 100,
+                 .nativeCurrency = "USD",
+                 .enteredPrice = 100,
+                 .enteredCurrency = "USD",
+                 .tradeTime = "2025-01-02T15:00:00Z",
+                 .priceSource = "typed"};
+  add(tradeAdd("0190a1b2-0000-7000-8000-000000000002", trade));
 
-  Json zeroShares = trade;
-  zeroShares["shares"] = 0;
+  trade.shares = 0;
+  const std::string zeroShares = tradeAdd("0190a1b2-0000-7000-8000-000000000003", trade).payload.dump();
   const CliRun rejected =
-      run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares.dump() + "' " + db());
+      run("add trade.add 0190a1b2-0000-7000-8000-000000000003 '" + zeroShares + "' " + db());
   EXPECT_EQ(rejected.exitCode, 1);
   EXPECT_EQ(rejected.err, "RecordRejected: shares must not be 0\n");
 
@@ -85,8 +85,8 @@ TEST_F(LedgerCommandsTest, AddStatePositionsAndFigures) {
 }
 
 TEST_F(LedgerCommandsTest, ExportImportRoundTripAndRefusals) {
-  add("portfolio.create", kPortfolio, {{"name", "Långsiktig"}});
-  add("portfolio.rename", kPortfolio, {{"name", "Pension"}});
+  add(portfolioCreate(kPortfolio, "Långsiktig"));
+  add(portfolioRename(kPortfolio, "Pension"));
   const CliRun exported = run("export " + db());
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   const auto file = write("export.json", exported.out);

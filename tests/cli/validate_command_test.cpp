@@ -3,27 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 
 namespace vantory {
 namespace {
 
 using ValidateCommandTest = CliTest;
 
-Json portfolioCreate(const std::string& name, const std::string& clientTime = "2025-06-01T10:00:00.000Z") {
-  return Rec{"0190a1b2-0000-7000-8000-0000000000ff",
-             "portfolio.create",
-             "0190a1b2-0000-7000-8000-0000000000aa",
-             "device-0001",
-             clientTime,
-             Json{{"name", name}}}
+Json created(const std::string& name, const std::string& clientTime = "2025-06-01T10:00:00Z") {
+  return portfolioCreate("0190a1b2-0000-7000-8000-0000000000aa", name)
+      .toRec("0190a1b2-0000-7000-8000-0000000000ff", "device-0001", parseIsoInstant(clientTime).value())
       .toJson();
 }
 
 TEST_F(ValidateCommandTest, PrintsOneLinePerRecordAndExitsByOutcome) {
-  const Json valid = portfolioCreate("Pension");
-  const Json invalid = portfolioCreate("   ");
-  const Json future = portfolioCreate("Later", "2025-06-03T10:00:00Z");
+  const Json valid = created("Pension");
+  const Json invalid = created("   ");
+  const Json future = created("Later", "2025-06-03T10:00:00Z");
 
   const CliRun allGood = run("validate --now 2025-06-01T12:00:00Z '" +
                              write("good.json", Json::array({valid, valid}).dump()).string() + "'");

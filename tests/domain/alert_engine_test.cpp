@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/alert_engine.h"
+#include "domain/record_builders.h"
 
 namespace vantory {
 namespace {
@@ -13,18 +14,21 @@ class AlertEngine : public ::testing::Test {
   // 2026-03-10 12:30 local (UTC+1).
   LocalNow noon{*parseIsoInstant("2026-03-10T11:30:00.123456Z"), 2026, 3, 10, 12, 30};
 
-  void alert(const std::string& id, Json payload) {
-    Json base = {{"ticker", "AAPL"},  {"condition", "above"}, {"price", 100},
-                 {"currency", "USD"}, {"armed", true},        {"repeat", "once"}};
-    for (auto& [k, v] : payload.items()) base[k] = v;
-    state.apply("alert.set", id, base);
+  // An armed one-off alert on AAPL above `price`, for a test to vary.
+  static AlertSet aapl(PayloadNumber price) {
+    return {.ticker = "AAPL",
+            .condition = "above",
+            .price = price,
+            .currency = "USD",
+            .armed = true,
+            .repeat = "once"};
   }
-  void watch(const std::string& symbol) {
-    state.apply("ticker.track", tickerEntity(symbol), Json{{"ticker", symbol}, {"alert_on_moves", true}});
+  void apply(const RecordDraft& record) { state.apply(record.kind, record.entityId, record.payload); }
+  void alert(const std::string& id, const AlertSet& a) { apply(alertSet(id, a)); }
+  void watch(const std::string& symbol, bool onMoves = true) {
+    apply(tickerTrack({.ticker = symbol, .currency = "SEK", .alertOnMoves = onMoves}));
   }
-  void setting(const std::string& key, Json value) {
-    state.apply("setting.set", settingEntity(key), Json{{"key", key}, {"value", value}});
-  }
+  void setting(const std::string& key, const SettingValue& value) { apply(settingSet(key, value)); }
   void price(const std::string& symbol, double p, double pct = 0, PriceState st = PriceState::open,
              const std::string& currency = "USD") {
     prices[symbol] = PriceNow{p, currency, pct, st};
@@ -42,7 +46,7 @@ class AlertEngine : public ::testing::Test {
 };
 
 TEST_F(AlertEngine, OnceAboveFiresAtTheTargetWithoutPreviousSide) {
-  alert("a1", {{"price", 100}});
+  alert("a1", aapl(100));
   price("AAPL", 100);
   const CheckResult r = check();
   ASSERT_EQ(r.notes.size(), 1u);
@@ -60,9 +64,16 @@ TEST_F(AlertEngine, OnceAboveFiresAtTheTargetWithoutPreviousSide) {
 }
 
 TEST_F(AlertEngine, SidesByCondition) {
-  alert("above", {{"price", 100}, {"armed", false}});
-  alert("below", {{"condition", "below"}, {"price", 100}, {"armed", false}});
-  alert("other", {{"condition", "sideways"}, {"price", 99.99}, {"armed", false}});
+  AlertSet above = aapl(100);
+  above.armed = false;
+  alert("above", above);
+  AlertSet below = above;
+  below.condition = "below";
+  alert("below", below);
+  AlertSet other = above;
+  other.condition = "sideways";
+  other.price = 99.99;
+  alert("other", other);
   for (double p : {99.99, 100.0, 100.01}) {
     price("AAPL", p);
     const CheckResult r = check();
@@ -74,7 +85,7 @@ TEST_F(AlertEngine, SidesByCondition) {
 }
 
 TEST_F(AlertEngine, UnusableQuotesLeaveTheAlertUnevaluated) {
-  alert("a1", {{"price", 100}});
+  alert("a1", aapl(100));
   struct Case {
     const char* name;
     PriceState state;
@@ -94,7 +105,10 @@ TEST_F(AlertEngine, UnusableQuotesLeaveTheAlertUnevaluated) {
 }
 
 TEST_F(AlertEngine, EveryFiresOnlyOnACrossingIn) {
-  alert("a1", {{"repeat", "every"}, {"min_interval_minutes", 60}});
+  AlertSet every = aapl(100);
+  every.repeat = "every";
+  every.minIntervalMinutes = 60;
+  alert("a1", every);
   price("AAPL", 105);
   CheckResult r = check();  // first sight, already inside
   EXPECT_TRUE(r.fired.empty());
@@ -112,8 +126,7 @@ TEST_F(AlertEngine, MoveThresholdsFollowSensitivity) {
   setting("notify_sensitivity", "normal");
   watch("VOLV-B.ST");
   watch("ERIC-B.ST");
-  state.apply("ticker.track", tickerEntity("SAND.ST"),
-              Json{{"ticker", "SAND.ST"}, {"alert_on_moves", false}});
+  watch("SAND.ST", false);
   price("VOLV-B.ST", 1, -6.0);
   price("ERIC-B.ST", 1, -5.99);
   price("SAND.ST", 1, 20);
@@ -222,7 +235,9 @@ TEST_F(AlertEngine, DailyCap) {
 TEST_F(AlertEngine, QuietHoursHoldMovesBackButNotPriceAlerts) {
   watch("A");
   price("A", 1, 12);
-  alert("a1", {{"ticker", "A"}, {"price", 0.5}});
+  AlertSet onA = aapl(0.5);
+  onA.ticker = "A";
+  alert("a1", onA);
   LocalNow night = noon;
   night.hour = 23;
   CheckResult r = check(night);
@@ -230,7 +245,7 @@ TEST_F(AlertEngine, QuietHoursHoldMovesBackButNotPriceAlerts) {
   EXPECT_EQ(r.notes[0].kind, NoteKind::priceAlert);
   ASSERT_EQ(r.log.size(), 1u);  // the move is not logged, so it comes later
   EXPECT_EQ(r.log[0].kind, "alert");
-  state.apply("alert.clear", "a1", Json::object());
+  apply(alertClear("a1"));
   LocalNow morning = noon;
   morning.hour = 8;
   morning.minute = 0;

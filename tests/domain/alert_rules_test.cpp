@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/alert_rules.h"
+#include "domain/record_builders.h"
 
 namespace vantory {
 namespace {
@@ -11,12 +12,16 @@ Instant at(const char* iso) {
   return *parseIsoInstant(iso);
 }
 
-Alert alertFrom(const Json& payload) {
+// The alert as the fold holds it after its "alert.set" and, when `firedAt` is given, an "alert.fired":
+// the firing time comes from that record, never from the alert's own payload.
+Alert alertFrom(const AlertSet& alert, const char* firedAt) {
   AccountState s;
-  s.apply("alert.set", "a1", payload);
-  // The firing time comes from the "alert.fired" record, never from the alert's own payload.
-  if (payload.contains("fired_at"))
-    s.apply("alert.fired", "a1", Json{{"fired_at", payload["fired_at"]}, {"price", 1}});
+  const RecordDraft set = alertSet("a1", alert);
+  s.apply(set.kind, set.entityId, set.payload);
+  if (firedAt != nullptr) {
+    const RecordDraft fired = alertFired("a1", firedAt, 1);
+    s.apply(fired.kind, fired.entityId, fired.payload);
+  }
   return *s.alerts().find("a1");
 }
 
@@ -27,52 +32,55 @@ OrderedMap<SettingValue> settings(std::initializer_list<std::pair<const char*, S
 }
 
 TEST(ShouldFire, Table) {
-  const Json once = {{"ticker", "AAPL"},  {"condition", "above"}, {"price", 100},
-                     {"currency", "USD"}, {"armed", true},        {"repeat", "once"}};
-  Json every = once;
-  every["repeat"] = "every";
-  Json everyHour = every;
-  everyHour["min_interval_minutes"] = 60;
-  everyHour["fired_at"] = "2026-03-10T10:00:00.000Z";
-  Json everyDay = every;
-  everyDay["fired_at"] = "2026-03-10T10:00:00.000Z";
-  Json everyFractional = everyHour;
-  everyFractional["min_interval_minutes"] = 60.9;
-  Json disarmed = once;
-  disarmed["armed"] = false;
+  const AlertSet once{.ticker = "AAPL",
+                      .condition = "above",
+                      .price = 100,
+                      .currency = "USD",
+                      .armed = true,
+                      .repeat = "once"};
+  AlertSet every = once;
+  every.repeat = "every";
+  AlertSet everyHour = every;
+  everyHour.minIntervalMinutes = 60;
+  AlertSet everyFractional = every;
+  everyFractional.minIntervalMinutes = 60.9;
+  AlertSet disarmed = once;
+  disarmed.armed = false;
+  const char* never = nullptr;
+  const char* tenUtc = "2026-03-10T10:00:00.000Z";
   const std::optional<Side> none;
   struct Case {
     const char* name;
-    Json alert;
+    AlertSet alert;
+    const char* firedAt;
     const char* now;
     Side side;
     std::optional<Side> previous;
     bool fires;
   } cases[] = {
-      {"once inside without a previous side", once, "2026-03-10T10:00:00Z", Side::inside, none, true},
-      {"once inside after inside", once, "2026-03-10T10:00:00Z", Side::inside, Side::inside, true},
-      {"once outside", once, "2026-03-10T10:00:00Z", Side::outside, Side::outside, false},
-      {"disarmed", disarmed, "2026-03-10T10:00:00Z", Side::inside, Side::outside, false},
-      {"every without a previous side", every, "2026-03-10T10:00:00Z", Side::inside, none, false},
-      {"every staying inside", every, "2026-03-10T10:00:00Z", Side::inside, Side::inside, false},
-      {"every crossing in, never fired", every, "2026-03-10T10:00:00Z", Side::inside, Side::outside, true},
-      {"every 60 min, 59 min later", everyHour, "2026-03-10T10:59:00Z", Side::inside, Side::outside, false},
-      {"every 60 min, 60 min later", everyHour, "2026-03-10T11:00:00Z", Side::inside, Side::outside, true},
-      {"every 60.9 min truncates to 60", everyFractional, "2026-03-10T11:00:00Z", Side::inside, Side::outside,
+      {"once inside without a previous side", once, never, "2026-03-10T10:00:00Z", Side::inside, none, true},
+      {"once inside after inside", once, never, "2026-03-10T10:00:00Z", Side::inside, Side::inside, true},
+      {"once outside", once, never, "2026-03-10T10:00:00Z", Side::outside, Side::outside, false},
+      {"disarmed", disarmed, never, "2026-03-10T10:00:00Z", Side::inside, Side::outside, false},
+      {"every without a previous side", every, never, "2026-03-10T10:00:00Z", Side::inside, none, false},
+      {"every staying inside", every, never, "2026-03-10T10:00:00Z", Side::inside, Side::inside, false},
+      {"every crossing in, never fired", every, never, "2026-03-10T10:00:00Z", Side::inside, Side::outside,
        true},
-      {"every default day, 23:59 later", everyDay, "2026-03-11T09:59:00Z", Side::inside, Side::outside,
+      {"every 60 min, 59 min later", everyHour, tenUtc, "2026-03-10T10:59:00Z", Side::inside, Side::outside,
        false},
-      {"every default day, a day later", everyDay, "2026-03-11T10:00:00Z", Side::inside, Side::outside, true},
-      {"every, fired time in another zone",
-       [&] {
-         Json j = everyHour;
-         j["fired_at"] = "2026-03-10T11:00:00+01:00";
-         return j;
-       }(),
-       "2026-03-10T10:59:00Z", Side::inside, Side::outside, false},
+      {"every 60 min, 60 min later", everyHour, tenUtc, "2026-03-10T11:00:00Z", Side::inside, Side::outside,
+       true},
+      {"every 60.9 min truncates to 60", everyFractional, tenUtc, "2026-03-10T11:00:00Z", Side::inside,
+       Side::outside, true},
+      {"every default day, 23:59 later", every, tenUtc, "2026-03-11T09:59:00Z", Side::inside, Side::outside,
+       false},
+      {"every default day, a day later", every, tenUtc, "2026-03-11T10:00:00Z", Side::inside, Side::outside,
+       true},
+      {"every, fired time in another zone", everyHour, "2026-03-10T11:00:00+01:00", "2026-03-10T10:59:00Z",
+       Side::inside, Side::outside, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shouldFire(alertFrom(c.alert), at(c.now), c.side, c.previous), c.fires) << c.name;
+    EXPECT_EQ(shouldFire(alertFrom(c.alert, c.firedAt), at(c.now), c.side, c.previous), c.fires) << c.name;
   }
 }
 

@@ -18,20 +18,19 @@ using testing::rec;
 using testing::uuid;
 
 Json create(const std::string& id, const std::string& name) {
-  return rec("portfolio.create", id, {{"name", name}});
+  return rec(portfolioCreate(id, name));
 }
 
 Json buy(const std::string& id, const std::string& portfolio, const std::string& ticker, double shares) {
-  return rec("trade.add", id,
-             {{"portfolio_id", portfolio},
-              {"ticker", ticker},
-              {"shares", shares},
-              {"price_native", 100},
-              {"native_currency", "SEK"},
-              {"entered_price", 100},
-              {"entered_currency", "SEK"},
-              {"trade_time", "2025-05-02T09:00:00Z"},
-              {"price_source", "typed"}});
+  return rec(tradeAdd(id, {.portfolioId = portfolio,
+                           .ticker = ticker,
+                           .shares = shares,
+                           .priceNative = 100,
+                           .nativeCurrency = "SEK",
+                           .enteredPrice = 100,
+                           .enteredCurrency = "SEK",
+                           .tradeTime = "2025-05-02T09:00:00Z",
+                           .priceSource = "typed"}));
 }
 
 AccountState foldAll(const std::vector<Json>& records) {
@@ -93,9 +92,9 @@ TEST(OrderedMapTest, AgreesWithAReferenceUnderRandomInsertsAndErases) {
 // ---- portfolios and the recovered portfolio ----
 
 TEST(FoldTest, RenameAfterDeleteIsIgnored) {
-  const auto s = foldAll({create(kMain, "First"), rec("portfolio.delete", kMain),
-                          rec("portfolio.rename", kMain, {{"name", "Second"}}),
-                          rec("portfolio.set_deduction_mode", kMain, {{"mode", "global"}})});
+  const auto s =
+      foldAll({create(kMain, "First"), rec(portfolioDelete(kMain)), rec(portfolioRename(kMain, "Second")),
+               rec(portfolioSetDeductionMode(kMain, "global"))});
   const Portfolio* p = s.portfolios().find(kMain);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->name, "First");
@@ -106,7 +105,7 @@ TEST(FoldTest, RenameAfterDeleteIsIgnored) {
 TEST(FoldTest, TradesIntoMissingOrDeletedPortfoliosGoToTheRecoveredPortfolio) {
   AccountState s;
   s.apply(create(kMain, "Main"));
-  s.apply(rec("portfolio.delete", kMain));
+  s.apply(rec(portfolioDelete(kMain)));
   s.apply(buy(uuid(10), kMain, "AAA", 5));
   s.apply(buy(uuid(11), kOther, "BBB", 5));  // never created
   s.apply(buy(uuid(12), recoveredPortfolioId(), "CCC", 5));
@@ -119,9 +118,9 @@ TEST(FoldTest, TradesIntoMissingOrDeletedPortfoliosGoToTheRecoveredPortfolio) {
   for (int id : {10, 11, 12}) EXPECT_EQ(s.trades().find(uuid(id))->portfolioId, recoveredPortfolioId());
 
   // Deleting the recovered portfolio hides its trades; the next stray trade re-creates it in place.
-  s.apply(rec("portfolio.rename", recoveredPortfolioId(), {{"name", "Strays"}}));
-  s.apply(rec("portfolio.set_deduction_mode", recoveredPortfolioId(), {{"mode", "global"}}));
-  s.apply(rec("portfolio.delete", recoveredPortfolioId()));
+  s.apply(rec(portfolioRename(recoveredPortfolioId(), "Strays")));
+  s.apply(rec(portfolioSetDeductionMode(recoveredPortfolioId(), "global")));
+  s.apply(rec(portfolioDelete(recoveredPortfolioId())));
   s.apply(buy(uuid(13), kMain, "DDD", 1));
   recovered = s.portfolios().find(recoveredPortfolioId());
   EXPECT_EQ(recovered->name, "Recovered trades");
@@ -134,8 +133,8 @@ TEST(FoldTest, TradesIntoMissingOrDeletedPortfoliosGoToTheRecoveredPortfolio) {
 
 TEST(FoldTest, DeletingAPortfolioHidesOnlyItsOwnTrades) {
   const auto s = foldAll({create(kMain, "Main"), create(kOther, "Other"), buy(uuid(10), kMain, "AAA", 5),
-                          buy(uuid(11), kOther, "AAA", 5), rec("portfolio.delete", kMain),
-                          rec("trade.amend", uuid(10), {{"broker", "Nordnet"}})});
+                          buy(uuid(11), kOther, "AAA", 5), rec(portfolioDelete(kMain)),
+                          rec(tradeAmend(uuid(10), {.broker = "Nordnet"}))});
   EXPECT_TRUE(s.trades().find(uuid(10))->hidden);
   EXPECT_EQ(s.trades().find(uuid(10))->broker, "Nordnet");  // a hidden trade can still be amended
   EXPECT_FALSE(s.trades().find(uuid(11))->hidden);
@@ -147,16 +146,16 @@ TEST(FoldTest, AmendAndVoidFollowTheTradesState) {
   AccountState s;
   s.apply(create(kMain, "Main"));
   s.apply(buy(uuid(10), kMain, "AAA", 5));
-  s.apply(rec("trade.amend", uuid(10), {{"shares", 7}, {"price_native", 101.5}, {"broker", "SEB"}}));
+  s.apply(rec(tradeAmend(uuid(10), {.shares = 7, .priceNative = 101.5, .broker = "SEB"})));
   const Trade* t = s.trades().find(uuid(10));
   EXPECT_EQ(t->shares, 7);
   EXPECT_EQ(t->priceNative, 101.5);
   EXPECT_EQ(t->broker, "SEB");
 
-  s.apply(rec("trade.void", uuid(10)));
-  s.apply(rec("trade.amend", uuid(10), {{"shares", 9}}));
-  s.apply(rec("trade.void", uuid(99)));
-  s.apply(rec("trade.amend", uuid(98), {{"shares", 9}}));
+  s.apply(rec(tradeVoid(uuid(10))));
+  s.apply(rec(tradeAmend(uuid(10), {.shares = 9})));
+  s.apply(rec(tradeVoid(uuid(99))));
+  s.apply(rec(tradeAmend(uuid(98), {.shares = 9})));
   EXPECT_TRUE(t->voided);
   EXPECT_EQ(t->shares, 7);
   EXPECT_EQ(s.trades().size(), 1u);
@@ -170,7 +169,7 @@ TEST(FoldTest, ATradeAddedAgainIsReplacedInItsPlace) {
   first["payload"]["broker"] = "Avanza";
   s.apply(first);
   s.apply(buy(uuid(11), kMain, "BBB", 1));
-  s.apply(rec("trade.void", uuid(10)));
+  s.apply(rec(tradeVoid(uuid(10))));
   s.apply(buy(uuid(10), kOther, "CCC", 2));
   EXPECT_EQ(s.trades().begin()->key(), uuid(10));
   const Trade* t = s.trades().find(uuid(10));
@@ -178,7 +177,7 @@ TEST(FoldTest, ATradeAddedAgainIsReplacedInItsPlace) {
   EXPECT_EQ(t->ticker, "CCC");
   EXPECT_EQ(t->broker, "");
   EXPECT_FALSE(t->voided);
-  s.apply(rec("portfolio.delete", kOther));
+  s.apply(rec(portfolioDelete(kOther)));
   EXPECT_TRUE(t->hidden);
   EXPECT_FALSE(s.trades().find(uuid(11))->hidden);
 }
@@ -200,11 +199,10 @@ TEST(FoldTest, AnAmendWithNullKeepsNumbersAndClearsTheBroker) {
 TEST(FoldTest, BuysUntrackAndSalesDoNot) {
   AccountState s;
   s.apply(create(kMain, "Main"));
-  for (const char* t : {"AAA", "BBB", "CCC"})
-    s.apply(rec("ticker.untrack", tickerEntity(t), {{"ticker", t}}));
+  for (const char* t : {"AAA", "BBB", "CCC"}) s.apply(rec(tickerUntrack(t)));
   s.apply(buy(uuid(10), kMain, "AAA", 5));
   s.apply(buy(uuid(11), kMain, "BBB", -5));
-  s.apply(rec("ticker.track", tickerEntity("CCC"), {{"ticker", "CCC"}, {"currency", "USD"}}));
+  s.apply(rec(tickerTrack({.ticker = "CCC", .currency = "USD"})));
   EXPECT_EQ(s.untracked().keys(), std::vector<std::string>{"BBB"});
 }
 
@@ -212,13 +210,12 @@ TEST(FoldTest, BuysUntrackAndSalesDoNot) {
 
 TEST(FoldTest, PinNeedsATrackedTickerAndTrackingAgainUnpins) {
   AccountState s;
-  s.apply(rec("ticker.pin", tickerEntity("AAA"), {{"ticker", "AAA"}, {"pinned", true}}));
+  s.apply(rec(tickerPin("AAA", true)));
   EXPECT_TRUE(s.tracked().empty());
-  s.apply(rec("ticker.track", tickerEntity("AAA"),
-              {{"ticker", "AAA"}, {"currency", "USD"}, {"name", "Acme"}, {"alert_on_moves", true}}));
-  s.apply(rec("ticker.pin", tickerEntity("AAA"), {{"ticker", "AAA"}, {"pinned", true}}));
+  s.apply(rec(tickerTrack({.ticker = "AAA", .currency = "USD", .name = "Acme", .alertOnMoves = true})));
+  s.apply(rec(tickerPin("AAA", true)));
   EXPECT_TRUE(s.tracked().find("AAA")->pinned);
-  s.apply(rec("ticker.track", tickerEntity("AAA"), {{"ticker", "AAA"}, {"currency", "USD"}}));
+  s.apply(rec(tickerTrack({.ticker = "AAA", .currency = "USD"})));
   const TrackedTicker* t = s.tracked().find("AAA");
   EXPECT_FALSE(t->pinned);
   EXPECT_EQ(t->name, "");
@@ -233,15 +230,11 @@ TEST(FoldTest, FiringDisarmsOnceAlertsAndANewSetClearsTheFiring) {
   for (const Case c : {Case{"once", false}, Case{"every", true}}) {
     SCOPED_TRACE(c.repeat);
     const std::string id = uuid(50);
-    const Json set = rec("alert.set", id,
-                         {{"ticker", "AAA"},
-                          {"condition", "above"},
-                          {"price", 10},
-                          {"currency", "USD"},
-                          {"repeat", c.repeat}});
+    const Json set = rec(alertSet(
+        id, {.ticker = "AAA", .condition = "above", .price = 10, .currency = "USD", .repeat = c.repeat}));
     AccountState s;
     s.apply(set);
-    s.apply(rec("alert.fired", id, {{"fired_at", "2025-06-01T09:00:00.000Z"}, {"price", 11}}));
+    s.apply(rec(alertFired(id, "2025-06-01T09:00:00.000Z", 11)));
     const Alert* a = s.alerts().find(id);
     EXPECT_EQ(a->armed, c.armedAfter);
     EXPECT_EQ(a->firedAt, "2025-06-01T09:00:00.000Z");
@@ -250,7 +243,7 @@ TEST(FoldTest, FiringDisarmsOnceAlertsAndANewSetClearsTheFiring) {
     EXPECT_TRUE(s.alerts().find(id)->armed);
   }
   AccountState s;
-  s.apply(rec("alert.fired", uuid(51), {{"fired_at", "2025-06-01T09:00:00.000Z"}, {"price", 11}}));
+  s.apply(rec(alertFired(uuid(51), "2025-06-01T09:00:00.000Z", 11)));
   EXPECT_TRUE(s.alerts().empty());
 }
 
@@ -315,14 +308,12 @@ TEST(FoldTest, JsonFormRepeatsPayloadsWithTheirKeyOrderAndNumberForms) {
 
 TEST(FoldTest, ClearedEntriesComeBackAtTheEndAndResetKeepsThePlace) {
   AccountState s;
-  for (int i : {60, 61, 62}) {
-    s.apply(rec("reminder.set", uuid(i),
-                {{"text", "r" + std::to_string(i)}, {"due_time", "2025-07-01T08:00:00Z"}}));
-  }
-  s.apply(rec("reminder.clear", uuid(60)));
-  s.apply(rec("reminder.set", uuid(60), {{"text", "again"}, {"due_time", "2025-07-01T08:00:00Z"}}));
-  s.apply(rec("reminder.set", uuid(61),
-              {{"text", "changed"}, {"due_time", "2025-07-01T08:00:00Z"}, {"repeat", "daily"}}));
+  for (int i : {60, 61, 62})
+    s.apply(rec(reminderSet(uuid(i), {.text = "r" + std::to_string(i), .dueTime = "2025-07-01T08:00:00Z"})));
+  s.apply(rec(reminderClear(uuid(60))));
+  s.apply(rec(reminderSet(uuid(60), {.text = "again", .dueTime = "2025-07-01T08:00:00Z"})));
+  s.apply(
+      rec(reminderSet(uuid(61), {.text = "changed", .dueTime = "2025-07-01T08:00:00Z", .repeat = "daily"})));
   std::vector<std::string> order;
   for (const auto& e : s.reminders()) order.push_back(e.value.text);
   EXPECT_EQ(order, (std::vector<std::string>{"changed", "r62", "again"}));
@@ -333,8 +324,8 @@ TEST(FoldTest, RecordsAndEnvelopesFoldAlike) {
   const std::vector<Json> log = {create(kMain, "Main"),
                                  buy(uuid(10), kMain, "AAA", 5),
                                  buy(uuid(11), kMain, "AAA", -2),
-                                 rec("trade.void", uuid(11)),
-                                 rec("portfolio.rename", kMain, {{"name", "Renamed"}}),
+                                 rec(tradeVoid(uuid(11))),
+                                 rec(portfolioRename(kMain, "Renamed")),
                                  rec("unknown.kind", kMain, {{"x", 1}})};
   std::vector<Rec> recs;
   for (const Json& j : log) recs.push_back(Rec::fromJson(j));

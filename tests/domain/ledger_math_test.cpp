@@ -26,22 +26,21 @@ struct T {
 };
 
 Json add(const T& t) {
-  return rec("trade.add", uuid(t.id),
-             {{"portfolio_id", t.portfolio},
-              {"ticker", t.ticker},
-              {"shares", t.shares},
-              {"price_native", t.price},
-              {"native_currency", "SEK"},
-              {"entered_price", t.price},
-              {"entered_currency", "SEK"},
-              {"trade_time", t.time},
-              {"price_source", "typed"}});
+  return rec(tradeAdd(uuid(t.id), {.portfolioId = t.portfolio,
+                                   .ticker = t.ticker,
+                                   .shares = t.shares,
+                                   .priceNative = t.price,
+                                   .nativeCurrency = "SEK",
+                                   .enteredPrice = t.price,
+                                   .enteredCurrency = "SEK",
+                                   .tradeTime = t.time,
+                                   .priceSource = "typed"}));
 }
 
 AccountState stateOf(const std::vector<T>& trades, std::vector<Json> extra = {}) {
   AccountState s;
-  s.apply(rec("portfolio.create", kMain, {{"name", "Main"}}));
-  s.apply(rec("portfolio.create", kOther, {{"name", "Other"}}));
+  s.apply(rec(portfolioCreate(kMain, "Main")));
+  s.apply(rec(portfolioCreate(kOther, "Other")));
   for (const T& t : trades) s.apply(add(t));
   for (const Json& r : extra) s.apply(r);
   return s;
@@ -201,7 +200,7 @@ TEST(PositionsTest, WorkedExamples) {
       {"selling what is not held", {{10, -5, 300, "2025-01-01T10:00:00Z"}}, {}, -5, 0, 0, 1500, true},
       {"voided trades are left out",
        {{10, 10, 100, "2025-01-01T10:00:00Z"}, {11, 10, 200, "2025-01-02T10:00:00Z"}},
-       {rec("trade.void", uuid(11))},
+       {rec(tradeVoid(uuid(11)))},
        10,
        100,
        1000,
@@ -241,7 +240,7 @@ TEST(PositionsTest, GroupsByPortfolioThenTickerAndLeavesHiddenTradesOut) {
             R"({"shares":7.0,"avg_cost":10.0,"cost_basis":70.0,"realized_gain":0.0,"oversold":false})");
 
   AccountState deleted = s;
-  deleted.apply(rec("portfolio.delete", kOther));
+  deleted.apply(rec(portfolioDelete(kOther)));
   const auto remaining = positions(deleted);
   EXPECT_EQ(remaining.size(), 1u);
   EXPECT_TRUE(remaining.contains(kMain));
@@ -303,7 +302,7 @@ TEST(KeepsPositionsTest, VoidedTradesAreNotPartOfTheHistory) {
   // The buy that covered the sale is voided: the history already goes to -10, and changing the voided
   // buy cannot make it worse.
   const auto s = stateOf({{10, 10, 100, "2025-06-02T10:00:00Z"}, {11, -10, 120, "2025-06-06T10:00:00Z"}},
-                         {rec("trade.void", uuid(10))});
+                         {rec(tradeVoid(uuid(10)))});
   EXPECT_TRUE(keepsPositions(s, uuid(10), false, 1));
   EXPECT_TRUE(keepsPositions(s, uuid(11), false, -10));
   EXPECT_FALSE(keepsPositions(s, uuid(11), false, -11));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "domain/record_builders.h"
 #include "domain/records.h"
 
 namespace vantory::testing {
@@ -19,7 +20,13 @@ inline std::string uuid(int n) {
 inline const std::string kMain = uuid(1);
 inline const std::string kOther = uuid(2);
 
-// An envelope of `kind` about `entity`; only kind, entity and payload matter to the fold.
+// The envelope of a built record; only kind, entity and payload matter to the fold.
+inline Json rec(const RecordDraft& record) {
+  return record.toRec(uuid(9000), "device-0001", parseIsoInstant("2025-06-01T10:00:00Z").value()).toJson();
+}
+
+// An envelope of `kind` about `entity` with a payload as given, for the payloads no program writes:
+// keys out of order, fields given as null, unknown kinds.
 inline Json rec(const std::string& kind, const std::string& entity, Json payload = Json::object()) {
   return Rec{uuid(9000), kind, entity, "device-0001", "2025-06-01T10:00:00.000Z", std::move(payload)}
       .toJson();

@@ -19,8 +19,8 @@ using testing::uuid;
 class PortfolioTest : public ::testing::Test {
  protected:
   PortfolioTest() {
-    state.apply(rec("portfolio.create", kMain, {{"name", "Main"}}));
-    state.apply(rec("portfolio.create", kOther, {{"name", "Other"}}));
+    state.apply(rec(portfolioCreate(kMain, "Main")));
+    state.apply(rec(portfolioCreate(kOther, "Other")));
   }
 
   void trade(double shares, double price, const std::string& ticker = "AAA",
@@ -28,27 +28,20 @@ class PortfolioTest : public ::testing::Test {
     const int id = ++nextId;
     char time[32];
     std::snprintf(time, sizeof time, "2025-01-%02dT10:00:00Z", id);
-    state.apply(rec("trade.add", uuid(id),
-                    {{"portfolio_id", portfolio},
-                     {"ticker", ticker},
-                     {"shares", shares},
-                     {"price_native", price},
-                     {"native_currency", currency},
-                     {"entered_price", price},
-                     {"entered_currency", currency},
-                     {"trade_time", time},
-                     {"price_source", "typed"},
-                     {"broker", "Avanza"}}));
+    state.apply(rec(tradeAdd(uuid(id), {.portfolioId = portfolio,
+                                        .ticker = ticker,
+                                        .shares = shares,
+                                        .priceNative = price,
+                                        .nativeCurrency = currency,
+                                        .enteredPrice = price,
+                                        .enteredCurrency = currency,
+                                        .tradeTime = time,
+                                        .priceSource = "typed",
+                                        .broker = "Avanza",
+                                        .order = KeyOrder::model})));
   }
 
-  void deduction(std::optional<std::string> ticker, const std::string& pool, Json fields) {
-    Json p = {{"portfolio_id", kMain}, {"pool", pool}};
-    if (ticker) p["ticker"] = *ticker;
-    for (const auto& [k, v] : fields.items()) p[k] = v;
-    state.apply(rec(
-        "deduction.set",
-        deductionEntity(kMain, ticker ? std::optional<std::string_view>(*ticker) : std::nullopt, pool), p));
-  }
+  void deduction(const DeductionSet& d) { state.apply(rec(deductionSet(d))); }
 
   PortfolioFigures figures(const std::string& ref = "SEK") const {
     return computePortfolio(state, kMain, fx, quotes, ref);
@@ -129,7 +122,7 @@ TEST_F(PortfolioTest, OnlyLiveTradesOfThisPortfolioCount) {
   trade(10, 100, "AAA");
   trade(5, 100, "AAA");
   trade(7, 100, "AAA", "USD", kOther);
-  state.apply(rec("trade.void", uuid(2)));
+  state.apply(rec(tradeVoid(uuid(2))));
   const auto f = figures();
   ASSERT_EQ(f.holdings.size(), 1u);
   EXPECT_EQ(f.holdings[0].shares(), 10);
@@ -137,7 +130,7 @@ TEST_F(PortfolioTest, OnlyLiveTradesOfThisPortfolioCount) {
 }
 
 TEST_F(PortfolioTest, TaxIsTakenFromGainsOnly) {
-  deduction(std::nullopt, "tax", {{"pct", 30}});
+  deduction({.portfolioId = kMain, .pool = "tax", .pct = 30});
   trade(10, 100);
   struct Case {
     double price;
@@ -156,9 +149,10 @@ TEST_F(PortfolioTest, TaxIsTakenFromGainsOnly) {
 TEST_F(PortfolioTest, PerStockDeductionsConvertTheFixedAmountIntoTheQuoteCurrency) {
   trade(10, 100);
   quotes["AAA"] = {120, std::nullopt};
-  deduction("AAA", "before", {{"pct", 1}, {"fixed", 50}});
-  deduction("AAA", "after", {{"fixed", 10}});
-  deduction(std::nullopt, "after", {{"pct", 50}});  // whole-portfolio pool: ignored in this mode
+  deduction({.portfolioId = kMain, .pool = "before", .ticker = "AAA", .pct = 1, .fixed = 50});
+  deduction({.portfolioId = kMain, .pool = "after", .ticker = "AAA", .fixed = 10});
+  deduction(
+      {.portfolioId = kMain, .pool = "after", .pct = 50});  // whole-portfolio pool: ignored in this mode
   const auto f = figures();
   const Holding& h = f.holdings.at(0);
   EXPECT_DOUBLE_EQ(h.before, 12 + 5);
@@ -172,10 +166,10 @@ TEST_F(PortfolioTest, PerStockDeductionsConvertTheFixedAmountIntoTheQuoteCurrenc
 TEST_F(PortfolioTest, WholePortfolioModeUsesOnlyThePortfolioPools) {
   trade(50, 100, "AAA", "SEK");
   trade(4000, 10, "BBB", "SEK");
-  deduction(std::nullopt, "after", {{"pct", 2}});
-  deduction(std::nullopt, "before", {{"fixed", 25}});
-  deduction("AAA", "before", {{"pct", 10}});
-  state.apply(rec("portfolio.set_deduction_mode", kMain, {{"mode", "global"}}));
+  deduction({.portfolioId = kMain, .pool = "after", .pct = 2});
+  deduction({.portfolioId = kMain, .pool = "before", .fixed = 25});
+  deduction({.portfolioId = kMain, .pool = "before", .ticker = "AAA", .pct = 10});
+  state.apply(rec(portfolioSetDeductionMode(kMain, "global")));
   const auto f = figures();
   EXPECT_TRUE(f.global);
   EXPECT_DOUBLE_EQ(f.value(), 45000);
@@ -255,8 +249,8 @@ TEST_F(PortfolioTest, TradeRowsCarryTheWalk) {
 }
 
 TEST_F(PortfolioTest, LivePortfoliosInStateOrder) {
-  state.apply(rec("portfolio.delete", kMain));
-  state.apply(rec("portfolio.create", uuid(3), {{"name", "Third"}}));
+  state.apply(rec(portfolioDelete(kMain)));
+  state.apply(rec(portfolioCreate(uuid(3), "Third")));
   const auto refs = livePortfolios(state);
   ASSERT_EQ(refs.size(), 2u);
   EXPECT_EQ(refs[0].name, "Other");

@@ -11,7 +11,7 @@
 
 #include "device_client.h"
 #include "domain/ids.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 #include "server_process.h"
 
 namespace vantory::testing {
@@ -57,8 +57,7 @@ inline Instant nowInstant() {
 // A valid "portfolio.create" record made by `deviceId`.
 inline Json portfolioRecord(const std::string& deviceId, const std::string& name) {
   const auto now = nowInstant();
-  return Rec{newId(now), "portfolio.create", newId(now), deviceId, isoUtc(now), Json{{"name", name}}}
-      .toJson();
+  return portfolioCreate(newId(now), name).toRec(newId(now), deviceId, now).toJson();
 }
 
 }  // namespace vantory::testing

@@ -6,8 +6,8 @@
 #include "l10n/app_locale.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language.h"
+#include "ui/core/kit/status_pill.h"
 #include "ui/core/router.h"
-#include "ui/core/status_pill.h"
 #include "ui/desktop/desktop_rail.h"
 
 namespace vantory {

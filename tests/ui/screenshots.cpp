@@ -19,16 +19,25 @@
 #include "app/vantory_app.h"
 #include "data/stack/local_store.h"
 #include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "l10n/language.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
-#include "ui/core/donut.h"
-#include "ui/core/figures.h"
 #include "ui/core/fonts.h"
-#include "ui/core/panel.h"
-#include "ui/core/pc_kit.h"
-#include "ui/core/segmented.h"
-#include "ui/core/status_pill.h"
+#include "ui/core/kit/badge.h"
+#include "ui/core/kit/dashed_border.h"
+#include "ui/core/kit/date_picker.h"
+#include "ui/core/kit/donut.h"
+#include "ui/core/kit/dot.h"
+#include "ui/core/kit/field.h"
+#include "ui/core/kit/figures.h"
+#include "ui/core/kit/icon_button.h"
+#include "ui/core/kit/panel.h"
+#include "ui/core/kit/segmented.h"
+#include "ui/core/kit/status_pill.h"
+#include "ui/core/kit/text_field.h"
+#include "ui/core/kit/text_styles.h"
+#include "ui/core/kit/value_box.h"
 #include "ui/core/theme.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
@@ -151,8 +160,8 @@ QWidget* gallery() {
     auto* miniRow = new QHBoxLayout(mini);
     miniRow->setContentsMargins(0, 0, 0, 0);
     miniRow->setSpacing(6);
-    auto* search = new PcMiniButton(IconName::search, QStringLiteral("Search"));
-    auto* add = new PcMiniButton(IconName::plus, QStringLiteral("Add"));
+    auto* search = PcIconButton::mini(IconName::search, QStringLiteral("Search"));
+    auto* add = PcIconButton::mini(IconName::plus, QStringLiteral("Add"));
     add->setActive(true);
     miniRow->addWidget(search);
     miniRow->addWidget(add);
@@ -192,8 +201,10 @@ QWidget* gallery() {
   }
   grid->addWidget(kit, 2, 0, 1, 2);
 
-  // A plain card that reacts to clicks.
-  auto* card = new Panel(column(
+  // A card without a header that reacts to clicks.
+  auto* card = new PcPanel();
+  card->setPadding(16);
+  card->setBody(column(
       {new TextLine(QStringLiteral("Panel"), Fonts::title(15), &VantoryColors::text),
        new TextLine(sv ? QStringLiteral("Klicka för portföljer") : QStringLiteral("Click for portfolios"),
                     Fonts::body(13), &VantoryColors::muted)},
@@ -313,6 +324,12 @@ int main(int argc, char* argv[]) {
         QWidget* page = gallery();
         MainWindow window(page);
         ok &= save(&window, out + QStringLiteral("/views-") + suffix + QStringLiteral(".png"));
+      }
+      {
+        // The trade-date calendar of the trade panel and the trade sheet, opened on a future day.
+        QWidget host;
+        auto* picker = new DatePicker(kClock.now().date().addDays(3), kClock.now().date(), &host);
+        ok &= save(picker, out + QStringLiteral("/date-picker-") + suffix + QStringLiteral(".png"));
       }
     }
   }

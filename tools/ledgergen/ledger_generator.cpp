@@ -10,6 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "domain/record_builders.h"
+
 namespace vantory {
 namespace {
 
@@ -239,21 +241,14 @@ class Generator {
     return devices_[currentDevice_];
   }
 
-  void emit(const char* kind, const std::string& entity, Json payload, std::int64_t at) {
-    Json r = Json::object();
-    r["record_id"] = makeId(at);
-    r["kind"] = kind;
-    r["entity_id"] = entity;
-    r["device_id"] = device();
-    r["client_time"] = isoUtc(Instant{microseconds{at}});
-    r["v"] = 1;
-    r["payload"] = std::move(payload);
-    records_.push_back(std::move(r));
+  void emit(const RecordDraft& record, std::int64_t at) {
+    std::string id = makeId(at);  // drawn before the device, as every run must repeat
+    records_.push_back(record.toRec(std::move(id), device(), Instant{microseconds{at}}).toJson());
   }
 
-  static Json number(double value) {
-    if (value == std::floor(value) && std::abs(value) < 1e12) return Json(static_cast<std::int64_t>(value));
-    return Json(value);
+  // Whole numbers are written without a fraction, as a person typing them would.
+  static PayloadNumber number(double value) {
+    return {value, value == std::floor(value) && std::abs(value) < 1e12};
   }
 
   static double roundPrice(double price) {
@@ -263,25 +258,18 @@ class Generator {
 
   // ---- record kinds ----
 
-  void setting(const char* key, Json value) {
-    Json p = Json::object();
-    p["key"] = key;
-    p["value"] = std::move(value);
-    emit("setting.set", settingEntity(key), std::move(p), tick());
-  }
+  void setting(const char* key, const SettingValue& value) { emit(settingSet(key, value), tick()); }
 
   void createPortfolio(double weight) {
     const std::int64_t at = tick();
     PortfolioInfo info{makeId(at), weight};
-    Json p = Json::object();
-    p["name"] = kPortfolioNames[portfolios_.size() % std::size(kPortfolioNames)];
-    emit("portfolio.create", info.id, std::move(p), at);
+    emit(portfolioCreate(info.id, kPortfolioNames[portfolios_.size() % std::size(kPortfolioNames)]), at);
     portfolios_.push_back(std::move(info));
   }
 
   void deletePortfolio(std::size_t index) {
     portfolios_[index].deleted = true;
-    emit("portfolio.delete", portfolios_[index].id, Json::object(), tick());
+    emit(portfolioDelete(portfolios_[index].id), tick());
   }
 
   std::size_t livePortfolio() {
@@ -342,23 +330,24 @@ class Generator {
     tradeAt = std::max<std::int64_t>(tradeAt, 0);
 
     const std::string id = makeId(at);
-    Json p = Json::object();
-    p["portfolio_id"] = portfolios_[portfolio].id;
-    p["ticker"] = ticker.symbol;
-    p["shares"] = number(shares);
-    p["price_native"] = number(price);
-    p["native_currency"] = ticker.listing->currency;
-    if (rng_.chance(0.15) && std::string_view(ticker.listing->currency) != "SEK") {
-      p["entered_price"] = number(std::round(price * ticker.listing->toSek * 100) / 100);
-      p["entered_currency"] = "SEK";
-    } else {
-      p["entered_price"] = number(price);
-      p["entered_currency"] = ticker.listing->currency;
-    }
-    p["trade_time"] = isoUtc(Instant{microseconds{tradeAt}});
-    p["price_source"] = rng_.chance(0.6) ? "market" : "typed";
-    if (rng_.chance(0.9)) p["broker"] = kBrokers[rng_.below(std::size(kBrokers))];
-    emit("trade.add", id, std::move(p), at);
+    // Now and then a foreign trade entered in kronor.
+    const bool inSek = rng_.chance(0.15) && std::string_view(ticker.listing->currency) != "SEK";
+    const double entered = inSek ? std::round(price * ticker.listing->toSek * 100) / 100 : price;
+    const char* source = rng_.chance(0.6) ? "market" : "typed";
+    std::optional<std::string> broker;
+    if (rng_.chance(0.9)) broker = kBrokers[rng_.below(std::size(kBrokers))];
+    emit(tradeAdd(id, {.portfolioId = portfolios_[portfolio].id,
+                       .ticker = ticker.symbol,
+                       .shares = number(shares),
+                       .priceNative = number(price),
+                       .nativeCurrency = ticker.listing->currency,
+                       .enteredPrice = number(entered),
+                       .enteredCurrency = inSek ? "SEK" : ticker.listing->currency,
+                       .tradeTime = isoUtc(Instant{microseconds{tradeAt}}),
+                       .priceSource = source,
+                       .broker = std::move(broker),
+                       .order = KeyOrder::model}),
+         at);
 
     g.held += shares;
     if (std::abs(g.held) < 1e-9) g.held = 0;
@@ -370,7 +359,7 @@ class Generator {
   void amendTrade() {
     if (trades_.empty()) return addTrade(livePortfolio());
     TradeInfo& trade = trades_[rng_.below(trades_.size())];
-    Json p = Json::object();
+    TradeAmend change;
     const double r = rng_.real();
     if (r < 0.35 && !trade.voided) {
       // Only changes that cannot make a later sale go below zero: a larger buy or a smaller sale.
@@ -380,16 +369,16 @@ class Generator {
       if (shares != trade.shares) {
         groups_[trade.group].held += shares - trade.shares;
         trade.shares = shares;
-        p["shares"] = number(shares);
+        change.shares = number(shares);
       }
     } else if (r < 0.65) {
-      p["price_native"] = number(roundPrice(20 + rng_.real() * 300));
+      change.priceNative = number(roundPrice(20 + rng_.real() * 300));
     } else if (r < 0.8) {
-      p["entered_price"] = number(roundPrice(20 + rng_.real() * 300));
-      p["entered_currency"] = "SEK";
+      change.enteredPrice = number(roundPrice(20 + rng_.real() * 300));
+      change.enteredCurrency = "SEK";
     }
-    if (p.empty() || rng_.chance(0.3)) p["broker"] = kBrokers[rng_.below(std::size(kBrokers))];
-    emit("trade.amend", trade.id, std::move(p), tick());
+    if (change.empty() || rng_.chance(0.3)) change.broker = kBrokers[rng_.below(std::size(kBrokers))];
+    emit(tradeAmend(trade.id, change), tick());
   }
 
   void voidTrade() {
@@ -403,7 +392,7 @@ class Generator {
       if (!ok) continue;
       trade.voided = true;
       g.held -= trade.shares;
-      emit("trade.void", trade.id, Json::object(), tick());
+      emit(tradeVoid(trade.id), tick());
       return;
     }
     addTrade(livePortfolio());
@@ -411,95 +400,81 @@ class Generator {
 
   void trackTicker() {
     const Ticker& t = tickers_[rng_.below(tickers_.size())];
-    Json p = Json::object();
-    p["ticker"] = t.symbol;
-    p["currency"] = t.listing->currency;
-    if (rng_.chance(0.8)) p["name"] = t.name;
-    if (rng_.chance(0.7)) p["exchange"] = t.listing->exchange;
-    if (rng_.chance(0.3)) p["alert_on_moves"] = rng_.chance(0.5);
-    emit("ticker.track", tickerEntity(t.symbol), std::move(p), tick());
+    TickerTrack track{.ticker = t.symbol, .currency = t.listing->currency};
+    if (rng_.chance(0.8)) track.name = t.name;
+    if (rng_.chance(0.7)) track.exchange = t.listing->exchange;
+    if (rng_.chance(0.3)) track.alertOnMoves = rng_.chance(0.5);
+    emit(tickerTrack(track), tick());
     tracked_.push_back(t.symbol);
   }
 
-  void tickerRecord(const char* kind) {
+  // A pin or an untrack of a tracked ticker.
+  void tickerRecord(bool pin) {
     const std::string symbol = tracked_.empty() ? tickers_[0].symbol : rng_.pick(tracked_);
-    Json p = Json::object();
-    p["ticker"] = symbol;
-    if (std::string_view(kind) == "ticker.pin") p["pinned"] = rng_.chance(0.7);
-    emit(kind, tickerEntity(symbol), std::move(p), tick());
+    const RecordDraft record = pin ? tickerPin(symbol, rng_.chance(0.7)) : tickerUntrack(symbol);
+    emit(record, tick());
   }
 
   void deduction() {
     const std::size_t portfolio = livePortfolio();
-    const std::string& pid = portfolios_[portfolio].id;
-    Json p = Json::object();
-    p["portfolio_id"] = pid;
+    DeductionSet d{.portfolioId = portfolios_[portfolio].id, .pool = "tax", .order = KeyOrder::model};
     const double r = rng_.real();
-    std::optional<std::string> ticker;
-    const char* pool = "before";
     if (r < 0.2) {
-      pool = "tax";
-      p["pool"] = pool;
-      p["pct"] = rng_.chance(0.5) ? Json(30) : Json(0.375);
+      d.pct = rng_.chance(0.5) ? PayloadNumber(30) : PayloadNumber(0.375);
     } else {
-      pool = r < 0.7 ? "before" : "after";
-      p["pool"] = pool;
-      if (rng_.chance(0.6)) ticker = tickers_[rng_.below(tickers_.size())].symbol;
-      if (ticker) p["ticker"] = *ticker;
-      if (rng_.chance(0.7)) p["pct"] = number(std::round(rng_.real() * 200) / 100);
-      if (rng_.chance(0.5)) p["fixed"] = number(static_cast<double>(rng_.between(0, 99)));
+      d.pool = r < 0.7 ? "before" : "after";
+      if (rng_.chance(0.6)) d.ticker = tickers_[rng_.below(tickers_.size())].symbol;
+      if (rng_.chance(0.7)) d.pct = number(std::round(rng_.real() * 200) / 100);
+      if (rng_.chance(0.5)) d.fixed = number(static_cast<double>(rng_.between(0, 99)));
     }
-    const std::string entity =
-        deductionEntity(pid, ticker ? std::optional<std::string_view>(*ticker) : std::nullopt, pool);
-    emit("deduction.set", entity, std::move(p), tick());
+    emit(deductionSet(d), tick());
   }
 
-  void alertSet() {
+  void setAlert() {
     const Ticker& t = tickers_[rng_.below(tickers_.size())];
     const std::int64_t at = tick();
     const bool change = !alerts_.empty() && rng_.chance(0.2);
     const std::string id = change ? rng_.pick(alerts_) : makeId(at);
-    Json p = Json::object();
-    p["ticker"] = t.symbol;
-    p["condition"] = rng_.chance(0.5) ? "above" : "below";
-    p["price"] = number(roundPrice(t.price * (0.8 + rng_.real() * 0.4)));
-    p["currency"] = t.listing->currency;
-    if (rng_.chance(0.3)) p["armed"] = rng_.chance(0.8);
-    if (rng_.chance(0.4)) p["repeat"] = rng_.chance(0.5) ? "once" : "every";
-    if (rng_.chance(0.3)) p["min_interval_minutes"] = rng_.between(60, 10080);
-    emit("alert.set", id, std::move(p), at);
+    const char* condition = rng_.chance(0.5) ? "above" : "below";
+    AlertSet alert{.ticker = t.symbol,
+                   .condition = condition,
+                   .price = number(roundPrice(t.price * (0.8 + rng_.real() * 0.4))),
+                   .currency = t.listing->currency};
+    if (rng_.chance(0.3)) alert.armed = rng_.chance(0.8);
+    if (rng_.chance(0.4)) alert.repeat = rng_.chance(0.5) ? "once" : "every";
+    if (rng_.chance(0.3)) alert.minIntervalMinutes = rng_.between(60, 10080);
+    emit(alertSet(id, alert), at);
     if (!change) alerts_.push_back(id);
   }
 
-  void alertFired() {
-    if (alerts_.empty()) return alertSet();
+  void fireAlert() {
+    if (alerts_.empty()) return setAlert();
     const std::int64_t at = tick();
-    Json p = Json::object();
-    p["fired_at"] = isoUtc(Instant{microseconds{at - at % 1000}});
-    p["price"] = number(roundPrice(1 + rng_.real() * 500));
-    emit("alert.fired", rng_.pick(alerts_), std::move(p), at);
+    const PayloadNumber price = number(roundPrice(1 + rng_.real() * 500));
+    const std::string id = rng_.pick(alerts_);
+    emit(alertFired(id, isoUtc(Instant{microseconds{at - at % 1000}}), price), at);
   }
 
-  void reminderSet() {
+  void setReminder() {
     const std::int64_t at = tick();
     const std::string id = makeId(at);
-    Json p = Json::object();
-    p["text"] = "Review " + tickers_[rng_.below(tickers_.size())].name;
-    p["due_time"] = isoUtc(Instant{microseconds{at + rng_.between(1, 365) * 86'400'000'000LL}});
+    std::string text = "Review " + tickers_[rng_.below(tickers_.size())].name;
+    std::string due = isoUtc(Instant{microseconds{at + rng_.between(1, 365) * 86'400'000'000LL}});
+    ReminderSet reminder{.text = std::move(text), .dueTime = std::move(due)};
     if (rng_.chance(0.5)) {
       static constexpr const char* kRepeats[] = {"none", "daily", "weekly", "monthly"};
-      p["repeat"] = kRepeats[rng_.below(4)];
+      reminder.repeat = kRepeats[rng_.below(4)];
     }
-    emit("reminder.set", id, std::move(p), at);
+    emit(reminderSet(id, reminder), at);
     reminders_.push_back(id);
   }
 
-  void clearRecord(const char* kind, std::vector<std::string>& ids) {
+  void clearRecord(RecordDraft (*clear)(const std::string&), std::vector<std::string>& ids) {
     if (ids.empty()) return addTrade(livePortfolio());
     const std::size_t i = rng_.below(ids.size());
     const std::string id = ids[i];
     ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(i));
-    emit(kind, id, Json::object(), tick());
+    emit(clear(id), tick());
   }
 
   void randomRecord() {
@@ -508,8 +483,8 @@ class Generator {
     if (r < 84.0) return amendTrade();
     if (r < 86.0) return voidTrade();
     if (r < 89.0) return trackTicker();
-    if (r < 90.0) return tickerRecord("ticker.pin");
-    if (r < 90.4) return tickerRecord("ticker.untrack");
+    if (r < 90.0) return tickerRecord(true);
+    if (r < 90.4) return tickerRecord(false);
     if (r < 91.4) return deduction();
     if (r < 91.9) {
       static constexpr const char* kSensitivity[] = {"calm", "normal", "active"};
@@ -519,23 +494,20 @@ class Generator {
     }
     if (r < 92.4) {
       const std::size_t p = livePortfolio();
-      Json payload = Json::object();
-      payload["name"] = std::string(kPortfolioNames[rng_.below(std::size(kPortfolioNames))]) + " " +
-                        std::to_string(rng_.between(2, 9));
-      return emit("portfolio.rename", portfolios_[p].id, std::move(payload), tick());
+      const std::string name = std::string(kPortfolioNames[rng_.below(std::size(kPortfolioNames))]) + " " +
+                               std::to_string(rng_.between(2, 9));
+      return emit(portfolioRename(portfolios_[p].id, name), tick());
     }
     if (r < 92.7) {
       const std::size_t p = livePortfolio();
-      Json payload = Json::object();
       portfolios_[p].mode = portfolios_[p].mode == "global" ? "per_stock" : "global";
-      payload["mode"] = portfolios_[p].mode;
-      return emit("portfolio.set_deduction_mode", portfolios_[p].id, std::move(payload), tick());
+      return emit(portfolioSetDeductionMode(portfolios_[p].id, portfolios_[p].mode), tick());
     }
-    if (r < 94.7) return alertSet();
-    if (r < 95.7) return alertFired();
-    if (r < 96.2) return clearRecord("alert.clear", alerts_);
-    if (r < 97.7) return reminderSet();
-    if (r < 98.2) return clearRecord("reminder.clear", reminders_);
+    if (r < 94.7) return setAlert();
+    if (r < 95.7) return fireAlert();
+    if (r < 96.2) return clearRecord(alertClear, alerts_);
+    if (r < 97.7) return setReminder();
+    if (r < 98.2) return clearRecord(reminderClear, reminders_);
     return addTrade(livePortfolio());
   }
 

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <unordered_set>
 
+#include "data/logging.h"
 #include "data/storage/fast_json.h"
 
 namespace vantory {
@@ -128,7 +129,7 @@ void RecordRepository::load() {
     if (parser.parse(body.data(), body.size(), true).get(root) || root["kind"].get(kind) ||
         root["entity_id"].get(entity) || root["payload"].get(payload) || !payload.is_object()) {
       // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
-      qWarning().noquote() << "Record load skipped a damaged record";
+      qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
       return;
     }
     // Trades are most of a log: they are read straight from the parsed text.
@@ -172,9 +173,9 @@ void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::stri
   each(unsent);
 }
 
-Rec RecordRepository::append(const std::string& kind, const std::string& entityId, const Json& payload) {
+RecordRepository::NewRecord RecordRepository::makeRecord(const std::string& kind, const std::string& entityId,
+                                                         const Json& payload, Instant now) const {
   if (deviceId_.empty()) throw std::logic_error("RecordRepository::append before the first load");
-  const Instant now = clock_.instant();
   Rec rec;
   rec.recordId = newId(now);
   rec.kind = kind;
@@ -193,10 +194,41 @@ Rec RecordRepository::append(const std::string& kind, const std::string& entityI
   Json envelope = rec.toJson();
   if (!payload.is_object()) envelope["payload"] = payload;  // let validation name the fault
   if (auto message = validateRecord(envelope, now)) throw RecordRejected(*message);
-  RowInserter(db_.db()).insert(envelope, envelope.dump(), std::nullopt);
-  state_->apply(envelope);
+  return {std::move(rec), std::move(envelope)};
+}
+
+Rec RecordRepository::append(const std::string& kind, const std::string& entityId, const Json& payload) {
+  NewRecord made = makeRecord(kind, entityId, payload, clock_.instant());
+  RowInserter(db_.db()).insert(made.envelope, made.envelope.dump(), std::nullopt);
+  state_->apply(made.envelope);
   Q_EMIT changed();
-  return rec;
+  return std::move(made.rec);
+}
+
+Rec RecordRepository::append(const RecordDraft& draft) {
+  return append(draft.kind, draft.entityId, draft.payload);
+}
+
+std::vector<Rec> RecordRepository::appendAll(const std::vector<RecordDraft>& drafts) {
+  // Every record is made and validated before the first is stored, and the state changes only after
+  // the transaction committed, so a refusal anywhere leaves both the table and the state as they were.
+  const Instant now = clock_.instant();
+  std::vector<NewRecord> made;
+  made.reserve(drafts.size());
+  for (const RecordDraft& d : drafts) made.push_back(makeRecord(d.kind, d.entityId, d.payload, now));
+  if (made.empty()) return {};
+  db_.transaction([&] {
+    RowInserter inserter(db_.db());
+    for (const NewRecord& m : made) inserter.insert(m.envelope, m.envelope.dump(), std::nullopt);
+  });
+  std::vector<Rec> out;
+  out.reserve(made.size());
+  for (NewRecord& m : made) {
+    state_->apply(m.envelope);
+    out.push_back(std::move(m.rec));
+  }
+  Q_EMIT changed();
+  return out;
 }
 
 std::vector<Rec> RecordRepository::outbox() {
@@ -315,7 +347,7 @@ std::string RecordRepository::exportJson() {
   forEachBodyInLoadOrder([&](std::string_view body) {
     simdjson::dom::element element;
     if (parser.parse(body.data(), body.size(), true).get(element)) {
-      qWarning().noquote() << "Export skipped a damaged record";
+      qCWarning(lcStorage).noquote() << "Export skipped a damaged record";
       return;
     }
     if (!first) out += ',';

@@ -15,6 +15,7 @@
 #include "data/storage/database.h"
 #include "domain/chain.h"
 #include "domain/fold.h"
+#include "domain/record_builders.h"
 #include "domain/records.h"
 
 namespace vantory {
@@ -44,6 +45,10 @@ class RecordRepository : public QObject {
 
   // Makes, validates, stores and applies one record. Throws RecordRejected.
   Rec append(const std::string& kind, const std::string& entityId, const Json& payload);
+  Rec append(const RecordDraft& draft);
+  // Appends `drafts` in order as one transaction with one change notice: all of them or, when any
+  // is refused by validation (RecordRejected) or by the store, none.
+  std::vector<Rec> appendAll(const std::vector<RecordDraft>& drafts);
 
   // The oldest unsent records, at most `outboxLimit`, in insertion order.
   [[nodiscard]] std::vector<Rec> outbox();
@@ -81,6 +86,13 @@ class RecordRepository : public QObject {
 
  private:
   void ensureDeviceId();
+  struct NewRecord {
+    Rec rec;
+    Json envelope;
+  };
+  // A record made on this device at `now`, validated but not yet stored. Throws RecordRejected.
+  [[nodiscard]] NewRecord makeRecord(const std::string& kind, const std::string& entityId,
+                                     const Json& payload, Instant now) const;
   // Every stored body in load order: the numbered rows by sequence number, then the others in
   // insertion order.
   void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "domain/chain.h"
 #include "platform/secure_store.h"
@@ -79,7 +80,7 @@ QCoro::Task<> SessionRepository::load() {
     secureStorageProblem_.clear();
   } catch (const SecureStoreUnavailable& e) {
     secureStorageProblem_ = QString::fromStdString(e.what());
-    qWarning().noquote() << "Session:" << secureStorageProblem_;
+    qCWarning(lcSync).noquote() << "Session:" << secureStorageProblem_;
   }
   if (token && token->isEmpty()) token.reset();
   token_ = std::move(token);
@@ -182,7 +183,7 @@ QCoro::Task<> SessionRepository::signOut() {
   try {
     co_await secure_.remove(QString::fromLatin1(kTokenKey));
   } catch (const SecureStoreUnavailable& e) {
-    qWarning().noquote() << "Session: the token could not be deleted from the keyring:" << e.what();
+    qCWarning(lcSync).noquote() << "Session: the token could not be deleted from the keyring:" << e.what();
   }
   put({{"account_id", std::nullopt},
        {"username", std::nullopt},

@@ -28,7 +28,7 @@ QCoro::Task<T> banGuarded(BanGuard& guard, QCoro::Task<T> body) {
   }
 }
 
-std::string text(const Json& object, const char* key) {
+std::string requiredText(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_string())
     throw std::runtime_error(std::string("the server's answer lacks ") + key);
@@ -112,8 +112,8 @@ QCoro::Task<> AccountService::signUp(QString username, QString password, QString
     // 3. Another account's synced records leave this device.
     if (self->holdsOtherAccount(accountId)) self->records_.dropSynced();
     // 4. Connected.
-    co_await self->connected(QString::fromStdString(text(answer, "token")), accountId,
-                             QString::fromStdString(text(answer, "username")),
+    co_await self->connected(QString::fromStdString(requiredText(answer, "token")), accountId,
+                             QString::fromStdString(requiredText(answer, "username")),
                              isTrue(answer, "must_change_password"));
   };
   return banGuarded<void>(banGuard_,
@@ -130,7 +130,7 @@ QCoro::Task<> AccountService::logIn(QString login, QString password, bool replac
     request["device_name"] = self->deviceName_.toStdString();
     const Json answer = co_await self->client_.post(QStringLiteral("/v1/sessions"), std::move(request));
     const std::int64_t accountId = integer(answer, "account_id");
-    const QString newToken = QString::fromStdString(text(answer, "token"));
+    const QString newToken = QString::fromStdString(requiredText(answer, "token"));
     // 2. The account switch.
     if (self->holdsOtherAccount(accountId)) {
       if (!replace) {
@@ -144,7 +144,7 @@ QCoro::Task<> AccountService::logIn(QString login, QString password, bool replac
       self->records_.dropSynced();
     }
     // 3. Connected.
-    co_await self->connected(newToken, accountId, QString::fromStdString(text(answer, "username")),
+    co_await self->connected(newToken, accountId, QString::fromStdString(requiredText(answer, "username")),
                              isTrue(answer, "must_change_password"));
   };
   return banGuarded<void>(banGuard_, body(this, std::move(login), std::move(password), replace));
@@ -155,18 +155,18 @@ QCoro::Task<Me> AccountService::me() {
     const Json answer = co_await self->client_.get(QStringLiteral("/v1/me"), token(self->session_));
     (void)integer(answer, "account_id");
     Me me;
-    me.accountIdDisplay = QString::fromStdString(text(answer, "account_id_display"));
-    me.username = QString::fromStdString(text(answer, "username"));
+    me.accountIdDisplay = QString::fromStdString(requiredText(answer, "account_id_display"));
+    me.username = QString::fromStdString(requiredText(answer, "username"));
     if (const auto it = answer.find("email"); it != answer.end() && it->is_string()) {
       me.email = QString::fromStdString(it->get<std::string>());
     }
     if (const auto it = answer.find("devices"); it != answer.end() && it->is_array()) {
       for (const Json& d : *it) {
         AccountDevice device;
-        device.deviceId = QString::fromStdString(text(d, "device_id"));
-        device.deviceName = QString::fromStdString(text(d, "device_name"));
+        device.deviceId = QString::fromStdString(requiredText(d, "device_id"));
+        device.deviceName = QString::fromStdString(requiredText(d, "device_name"));
         device.lastSeenAt =
-            QDateTime::fromString(QString::fromStdString(text(d, "last_seen_at")), Qt::ISODateWithMs);
+            QDateTime::fromString(QString::fromStdString(requiredText(d, "last_seen_at")), Qt::ISODateWithMs);
         device.thisDevice = isTrue(d, "this_device");
         me.devices.push_back(std::move(device));
       }
@@ -185,7 +185,7 @@ QCoro::Task<> AccountService::update(QString password, QString email, QString us
     request["email"] = trimmedEmail.isEmpty() ? Json(nullptr) : Json(trimmedEmail.toStdString());
     const Json answer =
         co_await self->client_.patch(QStringLiteral("/v1/me"), std::move(request), token(self->session_));
-    self->session_.setUsername(QString::fromStdString(text(answer, "username")));
+    self->session_.setUsername(QString::fromStdString(requiredText(answer, "username")));
   };
   return banGuarded<void>(banGuard_, body(this, std::move(password), std::move(email), std::move(username)));
 }

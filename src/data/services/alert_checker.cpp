@@ -337,12 +337,7 @@ void AlertChecker::appendFired(const std::vector<FiredAlert>& fired, const Local
   // The record's time is the note key's time, to the millisecond.
   const std::string firedAt = isoUtc(std::chrono::time_point_cast<std::chrono::microseconds>(
       std::chrono::floor<std::chrono::milliseconds>(now.utc)));
-  for (const FiredAlert& f : fired) {
-    Json payload = Json::object();
-    payload["fired_at"] = firedAt;
-    payload["price"] = f.price;
-    records_.append("alert.fired", f.alertId, payload);
-  }
+  for (const FiredAlert& f : fired) records_.append(alertFired(f.alertId, firedAt, f.price));
 }
 
 void AlertChecker::storeOutcome(const CheckResult& result, const QDateTime& now) {

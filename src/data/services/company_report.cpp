@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "data/logging.h"
 #include "data/services/yahoo/yahoo_mapper.h"
 
 namespace vantory {
@@ -161,7 +162,8 @@ QCoro::Task<std::optional<CompanyReport>> ReportCache::get(std::string symbol) {
   try {
     report = co_await loader_(symbol);
   } catch (const std::exception& e) {
-    qDebug().noquote() << QString(QStringLiteral("Company report failed: ") % QString::fromUtf8(e.what()));
+    qCDebug(lcMarket).noquote() << QString(QStringLiteral("Company report failed: ") %
+                                           QString::fromUtf8(e.what()));
   }
   if (report && !report->isEmpty()) {
     reports_[symbol] = *report;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/storage/clock.h"
 
@@ -121,7 +122,8 @@ void LocalNotifier::showDue() {
       try {
         if (self) co_await self->show(n.id, n.title, n.body, n.payload);
       } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("Scheduled notification failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcAlerts).noquote() << QStringLiteral("Scheduled notification failed: ") +
+                                           QString::fromUtf8(e.what());
       }
     }(QPointer<LocalNotifier>(this), std::move(s));
   }

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "data/logging.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
 
@@ -34,7 +35,7 @@ QCoro::Task<> PushRegistrar::enqueue(std::function<QCoro::Task<>()> step) {
   try {
     co_await step();
   } catch (const std::exception& e) {
-    qWarning().noquote() << "Push registration:" << e.what();
+    qCWarning(lcSync).noquote() << "Push registration:" << e.what();
   }
   if (!self) co_return;
   ++served_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/notifier.h"
@@ -87,7 +88,8 @@ void ReminderScheduler::queuePass() {
     try {
       sync();
     } catch (const std::exception& e) {
-      qDebug().noquote() << QStringLiteral("Reminder scheduling failed: ") + QString::fromUtf8(e.what());
+      qCDebug(lcAlerts).noquote() << QStringLiteral("Reminder scheduling failed: ") +
+                                         QString::fromUtf8(e.what());
     }
   });
 }

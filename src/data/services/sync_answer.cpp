@@ -3,13 +3,13 @@
 namespace vantory {
 namespace {
 
-const Json* member(const Json& object, const char* key) {
+const Json* presentMember(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
 bool flag(const Json& object, const char* key) {
-  const Json* value = member(object, key);
+  const Json* value = presentMember(object, key);
   if (value == nullptr) return false;
   if (!value->is_boolean()) throw MalformedAnswer(std::string(key) + " is not a boolean");
   return value->get<bool>();
@@ -28,7 +28,7 @@ std::uint64_t sequence(const Json& value, const std::string& what) {
 
 std::vector<std::pair<std::string, std::int64_t>> readAccepted(const Json& answer) {
   std::vector<std::pair<std::string, std::int64_t>> accepted;
-  if (const Json* a = member(answer, "accepted")) {
+  if (const Json* a = presentMember(answer, "accepted")) {
     if (!a->is_object()) throw MalformedAnswer("accepted is not an object");
     for (const auto& [id, number] : a->items()) accepted.emplace_back(id, integer(number, "accepted seq"));
   }
@@ -37,7 +37,7 @@ std::vector<std::pair<std::string, std::int64_t>> readAccepted(const Json& answe
 
 std::vector<std::pair<std::string, std::string>> readRejected(const Json& answer) {
   std::vector<std::pair<std::string, std::string>> rejected;
-  if (const Json* r = member(answer, "rejected")) {
+  if (const Json* r = presentMember(answer, "rejected")) {
     if (!r->is_object()) throw MalformedAnswer("rejected is not an object");
     for (const auto& [id, reason] : r->items()) {
       if (!reason.is_string()) throw MalformedAnswer("a rejection reason is not text");
@@ -56,7 +56,7 @@ std::vector<ChainedRecord> takeRecords(Json& answer) {
   records.reserve(list->size());
   for (Json& item : *list) {
     if (!item.is_object()) throw MalformedAnswer("a record is not an object");
-    const Json* seq = member(item, "seq");
+    const Json* seq = presentMember(item, "seq");
     const auto body = item.find("body");
     if (seq == nullptr || body == item.end() || !body->is_string()) {
       throw MalformedAnswer("a record lacks seq or body");
@@ -83,8 +83,8 @@ bool moreToPull(const Json& answer) {
 }
 
 ChainPosition serverHead(const Json& answer) {
-  const Json* seq = member(answer, "head_seq");
-  const Json* hash = member(answer, "head_hash");
+  const Json* seq = presentMember(answer, "head_seq");
+  const Json* hash = presentMember(answer, "head_hash");
   if (seq == nullptr || hash == nullptr || !hash->is_string()) {
     throw MalformedAnswer("head_seq or head_hash is missing");
   }

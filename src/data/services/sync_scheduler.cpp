@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "data/logging.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/sync_service.h"
 
@@ -92,7 +93,7 @@ QCoro::Task<> SyncScheduler::run() {
     ok = co_await sync_.syncNow();
   } catch (const std::exception& e) {
     // Out-of-order records or a malformed answer: no timer for this run; the next trigger retries.
-    qWarning().noquote() << "Sync failed:" << e.what();
+    qCWarning(lcSync).noquote() << "Sync failed:" << e.what();
     co_return;
   }
   if (!self || !running_) co_return;

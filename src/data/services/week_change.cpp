@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QPromise>
 
+#include "data/logging.h"
+
 namespace vantory {
 
 QCoro::Task<std::optional<double>> WeekChange::pct(std::string symbol) {
@@ -28,7 +30,8 @@ QCoro::Task<void> WeekChange::compute(std::string symbol, QPromise<std::optional
   } catch (const std::exception& e) {
     // Forgotten, so that the next call tries again.
     memo_.erase(symbol);
-    qDebug().noquote() << QString(QStringLiteral("Week change failed: ") % QString::fromUtf8(e.what()));
+    qCDebug(lcMarket).noquote() << QString(QStringLiteral("Week change failed: ") %
+                                           QString::fromUtf8(e.what()));
   }
   promise.addResult(result);
   promise.finish();

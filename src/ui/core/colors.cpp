@@ -52,6 +52,15 @@ VantoryColors VantoryColors::lightTheme() {
   return c;
 }
 
+QString cssColor(const QColor& color) {
+  if (color.alpha() == 255) return color.name(QColor::HexRgb);
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(color.red())
+      .arg(color.green())
+      .arg(color.blue())
+      .arg(color.alpha());
+}
+
 QColor changeColor(const VantoryColors& colors, double value) {
   if (value > 0) return colors.gain;
   if (value < 0) return colors.loss;

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 #include <array>
+#include <optional>
 
 namespace vantory {
 
@@ -53,5 +55,21 @@ inline QColor pcCreateColour(const VantoryColors& c) {
 
 // Green for gains, red for losses, muted for zero and not-a-number.
 QColor changeColor(const VantoryColors& colors, double value);
+
+// A colour as a style-sheet value: "#rrggbb" when opaque, else "rgba(r,g,b,a)" with the alpha
+// from 0 to 255, as Qt's style sheets read it.
+QString cssColor(const QColor& color);
+
+// A colour that is a role of the colour set, so that it follows a change of theme, or a fixed colour.
+class ColorRef {
+ public:
+  ColorRef(QColor VantoryColors::*role = &VantoryColors::text) : role_(role) {}  // NOLINT: implicit by design
+  ColorRef(const QColor& fixed) : fixed_(fixed) {}                               // NOLINT: implicit by design
+  [[nodiscard]] QColor resolve() const { return fixed_ ? *fixed_ : vantoryColors().*role_; }
+
+ private:
+  QColor VantoryColors::*role_ = &VantoryColors::text;
+  std::optional<QColor> fixed_;
+};
 
 }  // namespace vantory

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include "data/logging.h"
+
 namespace vantory::Fonts {
 
 bool load() {
@@ -19,12 +21,19 @@ bool load() {
   bool ok = true;
   for (const QString& file : files) {
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file) < 0) {
-      qDebug().noquote() << QStringLiteral("Font not loaded: ") + file;
+      qCDebug(lcUi).noquote() << QStringLiteral("Font not loaded: ") + file;
       ok = false;
     }
   }
   result = ok ? 1 : 0;
   return ok;
+}
+
+QString bodyCss(double px, int weight) {
+  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
+      .arg(QString::fromLatin1(kBody))
+      .arg(px)
+      .arg(weight);
 }
 
 void setPixelSizeF(QFont& font, double px) {

@@ -5,6 +5,7 @@
 // tabular by construction).
 
 #include <QFont>
+#include <QString>
 
 namespace vantory {
 
@@ -23,6 +24,10 @@ QFont body(double px, int weight = QFont::Normal);
 // Space Grotesk 600 with letter spacing of `spacing` × size (the display styles use −0.2 px).
 QFont title(double px, double spacingPerSize = -0.01);
 QFont mono(double px, int weight = QFont::Normal);
+
+// The body face at `px` logical pixels and `weight` as style-sheet declarations, for controls
+// dressed by a style sheet.
+QString bodyCss(double px, int weight);
 
 // A font size in logical pixels for QFont, which counts points (96 logical dpi on the desktop).
 void setPixelSizeF(QFont& font, double px);

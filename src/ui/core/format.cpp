@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "data/logging.h"
 #include "l10n/language.h"
 
 namespace vantory {
@@ -197,7 +198,7 @@ QString formatSkeleton(const QDateTime& time, const QString& skeleton, const QSt
                                     static_cast<int32_t>(zone.size()), pattern, length, &status);
     if (U_FAILURE(status)) {
       if (format != nullptr) udat_close(format);
-      qDebug().noquote() << "Date format failed: " << skeleton << u_errorName(status);
+      qCDebug(lcUi).noquote() << "Date format failed: " << skeleton << u_errorName(status);
       return time.toString(Qt::ISODate);
     }
     it = cache.emplace(key, std::unique_ptr<UDateFormat, DateFormatDeleter>(format)).first;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace vantory {
 
@@ -40,5 +41,10 @@ QString formatWhen(const std::optional<QDateTime>& time, const QDateTime& now, c
 
 // The locale's plural category of a count ("one", "other", ...).
 QString pluralCategory(const QString& locale, double count);
+
+// Text from the domain (UTF-8) as a QString.
+inline QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace vantory

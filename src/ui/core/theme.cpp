@@ -10,15 +10,10 @@
 namespace vantory {
 namespace {
 
-QString css(const QColor& c) {
-  if (c.alpha() == 255) return c.name(QColor::HexRgb);
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // The style sheet of every stock control; the program's own widgets paint themselves from the
 // colour set. Sizes follow the theme: buttons at least 48 high with radius 12, inputs radius 7.
 QString buildStyleSheet(const VantoryColors& c) {
-  const QColor primary = c.dark ? c.accent : c.gain;
+  const QColor primary = pcCreateColour(c);
   const QColor onPrimary = c.dark ? c.onAccent : QColor(Qt::white);
   const QColor outline = c.dark ? c.border : c.strongBorder;
   QString s = QStringLiteral(R"(
@@ -95,13 +90,13 @@ QHeaderView::section { background: %surface; color: %muted; border: none; border
       {"%accent", c.accent},
       {"%loss", c.loss},
   };
-  for (const auto& [name, colour] : roles) s.replace(QLatin1String(name), css(colour));
+  for (const auto& [name, colour] : roles) s.replace(QLatin1String(name), cssColor(colour));
   return s;
 }
 
 QPalette buildPalette(const VantoryColors& c) {
   QPalette p;
-  const QColor primary = c.dark ? c.accent : c.gain;
+  const QColor primary = pcCreateColour(c);
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     const bool disabled = g == QPalette::Disabled;
     p.setColor(g, QPalette::Window, c.background);
@@ -155,15 +150,6 @@ ThemeData vantoryTheme(bool dark) {
   data.palette = buildPalette(data.colors);
   data.styleSheet = buildStyleSheet(data.colors);
   return data;
-}
-
-TextStyle figureStyle(double size, std::optional<QColor> color, int weight) {
-  const VantoryColors& c = vantoryColors();
-  TextStyle style;
-  style.font = Fonts::mono(size, weight);
-  style.color = color.value_or(c.text);
-  style.lineHeight = 1.25;
-  return style;
 }
 
 const VantoryColors& vantoryColors() {

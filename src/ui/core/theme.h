@@ -31,16 +31,6 @@ struct ThemeData {
 // Builds the light (dark false) or dark theme.
 ThemeData vantoryTheme(bool dark);
 
-// A text style: font, colour and line height as a multiple of the size.
-struct TextStyle {
-  QFont font;
-  QColor color;
-  double lineHeight = 1.25;
-};
-
-// The style of a figure: the mono face at `size`, weight 400 and colour `text` unless given.
-TextStyle figureStyle(double size, std::optional<QColor> color = std::nullopt, int weight = QFont::Normal);
-
 class Theme : public QObject {
   Q_OBJECT
 

@@ -88,8 +88,8 @@ void AccountGate::retranslate() {
   title_->setText(title());
   body_->setText(body());
   const VantoryColors& c = vantoryColors();
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-  body_->setStyleSheet(QStringLiteral("color: %1;").arg(c.muted.name()));
+  title_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
+  body_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
 }
 
 bool AccountGate::eventFilter(QObject* watched, QEvent* event) {

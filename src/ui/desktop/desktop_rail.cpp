@@ -70,13 +70,9 @@ void DesktopRail::restyle() {
     buttons_[i]->setIcon(icon);
   }
   setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                               "QToolButton:hover { background: rgba(%1,%2,%3,%4); }"
-                               "QToolButton:focus { border: 1px solid %5; }")
-                    .arg(c.accentSoft.red())
-                    .arg(c.accentSoft.green())
-                    .arg(c.accentSoft.blue())
-                    .arg(c.accentSoft.alpha())
-                    .arg(c.accent.name()));
+                               "QToolButton:hover { background: %1; }"
+                               "QToolButton:focus { border: 1px solid %2; }")
+                    .arg(cssColor(c.accentSoft), cssColor(c.accent)));
 }
 
 void DesktopRail::paintEvent(QPaintEvent*) {

@@ -6,7 +6,7 @@
 
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"
-#include "ui/core/text_line.h"
+#include "ui/core/kit/text_line.h"
 
 namespace vantory {
 namespace {

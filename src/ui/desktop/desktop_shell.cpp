@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "ui/core/colors.h"
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/panel.h"
 #include "ui/desktop/desktop_rail.h"
 
 namespace vantory {

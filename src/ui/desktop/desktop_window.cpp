@@ -11,7 +11,7 @@
 
 #include "ui/core/colors.h"
 #include "ui/core/icons.h"
-#include "ui/core/panel.h"
+#include "ui/core/kit/shadow.h"
 
 namespace vantory {
 namespace {
@@ -67,11 +67,8 @@ void DesktopWindow::restyleClose() {
   close_->setIcon(icon(IconName::close, c.muted, 18));
   close_->setStyleSheet(
       QStringLiteral("QToolButton { border: none; border-radius: 16px; background: transparent; }"
-                     "QToolButton:hover { background: rgba(%1,%2,%3,%4); }")
-          .arg(c.accentSoft.red())
-          .arg(c.accentSoft.green())
-          .arg(c.accentSoft.blue())
-          .arg(c.accentSoft.alpha()));
+                     "QToolButton:hover { background: %1; }")
+          .arg(cssColor(c.accentSoft)));
 }
 
 void DesktopWindow::paintEvent(QPaintEvent*) {

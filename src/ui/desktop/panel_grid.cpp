@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/panel.h"
 
 namespace vantory {
 namespace {

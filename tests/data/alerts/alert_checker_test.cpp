@@ -77,19 +77,20 @@ class AlertCheckerTest : public ::testing::Test {
   // Moves past the market data's quote freshness, so the next check asks again.
   void later(qint64 ms = kMinute + 1000) { clock_.advance(ms); }
 
-  std::string alert(Json payload) {
+  // An alert on AAPL at 100 dollars, above unless said otherwise.
+  static AlertSet aapl(const char* condition = "above") {
+    return {.ticker = "AAPL", .condition = condition, .price = 100, .currency = "USD"};
+  }
+  std::string alert(const AlertSet& a = aapl()) {
     const std::string id = newId(clock_.instant());
-    Json base = {{"ticker", "AAPL"}, {"condition", "above"}, {"price", 100}, {"currency", "USD"}};
-    for (auto& [k, v] : payload.items()) base[k] = v;
-    records_->append("alert.set", id, base);
+    records_->append(alertSet(id, a));
     return id;
   }
   void watch(const std::string& symbol) {
-    records_->append("ticker.track", tickerEntity(symbol),
-                     Json{{"ticker", symbol}, {"currency", "USD"}, {"alert_on_moves", true}});
+    records_->append(tickerTrack({.ticker = symbol, .currency = "USD", .alertOnMoves = true}));
   }
-  void setting(const std::string& key, Json value) {
-    records_->append("setting.set", settingEntity(key), Json{{"key", key}, {"value", value}});
+  void setting(const std::string& key, const SettingValue& value) {
+    records_->append(settingSet(key, value));
   }
 
   std::optional<CheckResult> check(bool background = false) { return run(checker_->check(background)).get(); }
@@ -123,7 +124,7 @@ class AlertCheckerTest : public ::testing::Test {
 Standin* AlertCheckerTest::standin_ = nullptr;
 
 TEST_F(AlertCheckerTest, CrossingUpwardFiresOnce) {
-  const std::string id = alert({{"price", 100}});
+  const std::string id = alert();
   prices({{"AAPL", {95, 95}}});
   ASSERT_TRUE(check().has_value());
   EXPECT_EQ(sideOf(id), "outside");
@@ -163,7 +164,10 @@ TEST_F(AlertCheckerTest, CrossingUpwardFiresOnce) {
 }
 
 TEST_F(AlertCheckerTest, EveryRespectsItsMinimumInterval) {
-  alert({{"repeat", "every"}, {"min_interval_minutes", 60}});
+  AlertSet every = aapl();
+  every.repeat = "every";
+  every.minIntervalMinutes = 60;
+  alert(every);
   const auto step = [&](double price, qint64 advance) {
     later(advance);
     prices({{"AAPL", {price, 95}}});
@@ -230,7 +234,7 @@ TEST_F(AlertCheckerTest, DailyCapStopsTheFourthNote) {
 }
 
 TEST_F(AlertCheckerTest, TwoChecksAtOnceShareOneRun) {
-  alert({{"price", 100}});
+  alert();
   prices({{"AAPL", {101, 95}}});
   standin_->clearLog();
   QCoro::Task<std::optional<CheckResult>> first = checker_->check();
@@ -252,7 +256,7 @@ TEST_F(AlertCheckerTest, TwoChecksAtOnceShareOneRun) {
 }
 
 TEST_F(AlertCheckerTest, StaleQuotesTakeNoPart) {
-  const std::string id = alert({{"price", 100}});
+  const std::string id = alert();
   prices({{"AAPL", {95, 95}}});
   check();
   ASSERT_EQ(sideOf(id), "outside");
@@ -266,7 +270,7 @@ TEST_F(AlertCheckerTest, StaleQuotesTakeNoPart) {
 }
 
 TEST_F(AlertCheckerTest, RemovedAlertsLoseTheirSideAndOldLogRowsGo) {
-  const std::string id = alert({{"price", 100}});
+  const std::string id = alert();
   prices({{"AAPL", {95, 95}}});
   check();
   ASSERT_EQ(sideOf(id), "outside");
@@ -276,7 +280,7 @@ TEST_F(AlertCheckerTest, RemovedAlertsLoseTheirSideAndOldLogRowsGo) {
       "'2026-03-02', 1, ?)");
   old.bind(1, static_cast<int64_t>(clock_.now().toSecsSinceEpoch() - 7 * 24 * 3600 - 1));
   old.exec();
-  records_->append("alert.clear", id, Json::object());
+  records_->append(alertClear(id));
   later();
   check();
   EXPECT_EQ(sideOf(id), std::nullopt);
@@ -284,7 +288,7 @@ TEST_F(AlertCheckerTest, RemovedAlertsLoseTheirSideAndOldLogRowsGo) {
 }
 
 TEST_F(AlertCheckerTest, BackgroundStandsDownWhileTheForegroundChecks) {
-  alert({{"price", 100}});
+  alert();
   prices({{"AAPL", {101, 95}}});
   checker_->heartbeat();
   later(119 * 1000);
@@ -301,18 +305,17 @@ TEST_F(AlertCheckerTest, PortfolioInsightNeedsEveryRate) {
   setting("notify_insights", true);
   setting("notify_sensitivity", "active");
   const std::string portfolio = newId(clock_.instant());
-  records_->append("portfolio.create", portfolio, Json{{"name", "Main"}});
+  records_->append(portfolioCreate(portfolio, "Main"));
   const auto buy = [&](const std::string& ticker, double shares, double price) {
-    records_->append("trade.add", newId(clock_.instant()),
-                     Json{{"portfolio_id", portfolio},
-                          {"ticker", ticker},
-                          {"shares", shares},
-                          {"price_native", price},
-                          {"native_currency", "USD"},
-                          {"entered_price", price},
-                          {"entered_currency", "USD"},
-                          {"trade_time", isoUtc(clock_.instant())},
-                          {"price_source", "typed"}});
+    records_->append(tradeAdd(newId(clock_.instant()), {.portfolioId = portfolio,
+                                                        .ticker = ticker,
+                                                        .shares = shares,
+                                                        .priceNative = price,
+                                                        .nativeCurrency = "USD",
+                                                        .enteredPrice = price,
+                                                        .enteredCurrency = "USD",
+                                                        .tradeTime = isoUtc(clock_.instant()),
+                                                        .priceSource = "typed"}));
   };
   buy("AAPL", 10, 90);
   buy("MSFT", 5, 100);
@@ -341,7 +344,7 @@ TEST_F(AlertCheckerTest, PortfolioInsightNeedsEveryRate) {
 
 TEST_F(AlertCheckerTest, NotesInSwedish) {
   language_ = QStringLiteral("sv");
-  alert({{"condition", "below"}, {"price", 100}});
+  alert(aapl("below"));
   prices({{"AAPL", {99.5, 95}}});
   check();
   ASSERT_EQ(shown_.size(), 1u);
@@ -350,17 +353,11 @@ TEST_F(AlertCheckerTest, NotesInSwedish) {
 }
 
 TEST_F(AlertCheckerTest, ServerFiredAlerts) {
-  const std::string id = alert({{"price", 100}});
+  const std::string id = alert();
   auto body = [&](const std::string& recordId, const QDateTime& firedAt,
                   const std::string& device = "server-alerts") {
-    return Json{{"record_id", recordId},
-                {"kind", "alert.fired"},
-                {"entity_id", id},
-                {"device_id", device},
-                {"client_time", isoUtc(Clock::toInstant(firedAt))},
-                {"v", 1},
-                {"payload", {{"fired_at", isoUtc(Clock::toInstant(firedAt))}, {"price", 104.25}}}}
-        .dump();
+    const Instant at = Clock::toInstant(firedAt);
+    return alertFired(id, isoUtc(at), 104.25).toRec(recordId, device, at).toJson().dump();
   };
   const QDateTime now = clock_.now();
   testing::get(checker_->notifyServerFired({body("r-old", now.addSecs(-7 * 3600)),

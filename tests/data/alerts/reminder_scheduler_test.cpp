@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "data/services/notifier.h"
+#include "data/storage/database.h"
 #include "recording_platform.h"
 #include "tests/support/test_device.h"
 
@@ -94,8 +95,8 @@ class ReminderSchedulerTest : public ::testing::Test {
   std::string reminder(const QDateTime& due, const char* repeat,
                        const std::string& text = "Check the portfolio") {
     const std::string id = newId(clock_.instant());
-    records_->append("reminder.set", id,
-                     Json{{"text", text}, {"due_time", isoUtc(Clock::toInstant(due))}, {"repeat", repeat}});
+    records_->append(
+        reminderSet(id, {.text = text, .dueTime = isoUtc(Clock::toInstant(due)), .repeat = repeat}));
     return id;
   }
   std::unique_ptr<ReminderScheduler> scheduler() {
@@ -137,13 +138,12 @@ TEST_F(ReminderSchedulerTest, PassesFollowTheReminders) {
 
   // A change that leaves the reminders alone schedules nothing.
   cancelled_.clear();
-  records_->append("setting.set", settingEntity("notify_sensitivity"),
-                   Json{{"key", "notify_sensitivity"}, {"value", "normal"}});
+  records_->append(settingSet("notify_sensitivity", "normal"));
   settle();
   EXPECT_TRUE(cancelled_.empty());
 
   // Removing one cancels every id of the last pass and schedules the rest again.
-  records_->append("reminder.clear", monthly, Json::object());
+  records_->append(reminderClear(monthly));
   settle();
   EXPECT_EQ(cancelled_.size(), 13u);
   ASSERT_EQ(notifier_->scheduled().size(), 1u);

@@ -7,7 +7,7 @@
 #include <QProcessEnvironment>
 
 #include "data/storage/database.h"
-#include "domain/records.h"
+#include "domain/record_builders.h"
 #include "tests/data/market/standin.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,22 +92,22 @@ TEST_F(CliQuoteTest, PlainHttpOffLoopbackIsRefused) {
 
 TEST_F(CliQuoteTest, FiguresWithoutAQuotesFileUseLiveQuotesAndRates) {
   const std::string portfolio = "0190a1b2-0000-7000-8000-000000000001";
-  const auto add = [&](const char* kind, const std::string& entity, const Json& payload) {
-    const CliRun r = run({QStringLiteral("add"), QString::fromLatin1(kind), QString::fromStdString(entity),
-                          QString::fromStdString(payload.dump())});
+  const auto add = [&](const RecordDraft& record) {
+    const CliRun r =
+        run({QStringLiteral("add"), QString::fromStdString(record.kind),
+             QString::fromStdString(record.entityId), QString::fromStdString(record.payload.dump())});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   };
-  add("portfolio.create", portfolio, {{"name", "Live"}});
-  add("trade.add", "0190a1b2-0000-7000-8000-000000000002",
-      {{"portfolio_id", portfolio},
-       {"ticker", "AAPL"},
-       {"shares", 10},
-       {"price_native", 100},
-       {"native_currency", "USD"},
-       {"entered_price", 100},
-       {"entered_currency", "USD"},
-       {"trade_time", "2025-01-02T15:00:00Z"},
-       {"price_source", "typed"}});
+  add(portfolioCreate(portfolio, "Live"));
+  add(tradeAdd("0190a1b2-0000-7000-8000-000000000002", {.portfolioId = portfolio,
+                                                        .ticker = "AAPL",
+                                                        .shares = 10,
+                                                        .priceNative = 100,
+                                                        .nativeCurrency = "USD",
+                                                        .enteredPrice = 100,
+                                                        .enteredCurrency = "USD",
+                                                        .tradeTime = "2025-01-02T15:00:00Z",
+                                                        .priceSource = "typed"}));
   standin_->clearLog();
   const CliRun r =
       run({QStringLiteral("figures"), QString::fromStdString(portfolio), QStringLiteral("--json")});

@@ -15,6 +15,11 @@ using testing::TempDir;
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate);
 const std::string kOtherDevice = "0190a1b2-0000-7000-8000-00000000d0d0";
 
+// An instant on the test's day, 2025-06-01.
+Instant at(const std::string& time) {
+  return parseIsoInstant("2025-06-01T" + time + "Z").value();
+}
+
 class RecordRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override { reopen(); }
@@ -29,14 +34,15 @@ class RecordRepositoryTest : public ::testing::Test {
 
   Rec createPortfolio(const std::string& name) {
     clock_.advance(1000);
-    return repo_->append("portfolio.create", newId(clock_.instant()), Json{{"name", name}});
+    return repo_->append(portfolioCreate(newId(clock_.instant()), name));
   }
 
   // A record as another device made it and the server numbered it.
   std::string foreignBody(const std::string& name) {
-    Rec r{newId(clock_.instant()),  "portfolio.create",  newId(clock_.instant()), kOtherDevice,
-          isoUtc(clock_.instant()), Json{{"name", name}}};
-    return r.toJson().dump();
+    return portfolioCreate(newId(clock_.instant()), name)
+        .toRec(newId(clock_.instant()), kOtherDevice, clock_.instant())
+        .toJson()
+        .dump();
   }
 
   std::vector<std::string> portfolioNames() {
@@ -70,15 +76,132 @@ TEST_F(RecordRepositoryTest, ARejectedAppendChangesNothingAndTellsNobody) {
   createPortfolio("Main");
   QSignalSpy changed(repo_.get(), &RecordRepository::changed);
   try {
-    repo_->append("portfolio.create", newId(clock_.instant()), Json{{"name", "   "}});
+    repo_->append(portfolioCreate(newId(clock_.instant()), "   "));
     FAIL() << "a blank name was accepted";
   } catch (const RecordRejected& e) {
     EXPECT_EQ(e.message(), "payload.name: must be 1-64 printable characters");
   }
-  EXPECT_THROW(repo_->append("portfolio.create", "not-a-uuid", Json{{"name", "X"}}), RecordRejected);
+  EXPECT_THROW(repo_->append(portfolioCreate("not-a-uuid", "X")), RecordRejected);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(repo_->pendingCount(), 1);
   EXPECT_EQ(repo_->state().portfolios().size(), 1U);
+}
+
+// Moving a trade to another portfolio: its void and its copy in the target, appended as one batch.
+class AppendAllTest : public RecordRepositoryTest {
+ protected:
+  void SetUp() override {
+    RecordRepositoryTest::SetUp();
+    from_ = createPortfolio("From").entityId;
+    to_ = createPortfolio("To").entityId;
+    trade_ = repo_
+                 ->append(tradeAdd(newId(clock_.instant()), {.portfolioId = from_,
+                                                             .ticker = "AAPL",
+                                                             .shares = 10,
+                                                             .priceNative = 190.5,
+                                                             .nativeCurrency = "USD",
+                                                             .enteredPrice = 190.5,
+                                                             .enteredCurrency = "USD",
+                                                             .tradeTime = "2025-05-30T09:00:00.000Z",
+                                                             .priceSource = "typed",
+                                                             .broker = "  SEB "}))
+                 .entityId;
+  }
+
+  [[nodiscard]] const Trade& trade(const std::string& id) const { return *repo_->state().trades().find(id); }
+
+  std::vector<RecordDraft> move(const std::string& copyId) const {
+    return {tradeVoid(trade_), tradeAddCopy(copyId, trade(trade_), to_)};
+  }
+
+  [[nodiscard]] int rows() const { return db_->db().execAndGet("SELECT COUNT(*) FROM records").getInt(); }
+
+  // Nothing of a refused batch is anywhere: not in the table, not in the state, not after a reload.
+  void expectUnmoved(int rowsBefore, const Json& stateBefore) {
+    EXPECT_EQ(rows(), rowsBefore);
+    EXPECT_EQ(repo_->state().toJson(), stateBefore);
+    EXPECT_FALSE(trade(trade_).voided);
+    EXPECT_EQ(trade(trade_).portfolioId, from_);
+    reopen();
+    EXPECT_EQ(repo_->state().toJson(), stateBefore);
+  }
+
+  std::string from_;
+  std::string to_;
+  std::string trade_;
+};
+
+TEST_F(AppendAllTest, ABatchLandsInOrderWithOneNotice) {
+  const int before = rows();
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  const std::string copyId = newId(clock_.instant());
+  const std::vector<Rec> made = repo_->appendAll(move(copyId));
+  EXPECT_EQ(changed.count(), 1);
+  ASSERT_EQ(made.size(), 2U);
+  EXPECT_EQ(made[0].kind, "trade.void");
+  EXPECT_EQ(made[1].entityId, copyId);
+  EXPECT_NE(made[0].recordId, made[1].recordId);
+  EXPECT_EQ(made[1].payload["broker"], "SEB");  // trimmed like any append
+
+  EXPECT_TRUE(trade(trade_).voided);
+  EXPECT_EQ(trade(copyId).portfolioId, to_);
+  EXPECT_EQ(trade(copyId).shares, 10);
+  EXPECT_EQ(rows(), before + 2);
+  EXPECT_EQ(repo_->pendingCount(), before + 2);
+  // Stored after the earlier records, in batch order, as the envelopes that were returned.
+  {
+    SQLite::Statement bodies(db_->db(), "SELECT body FROM records ORDER BY pos DESC LIMIT 2");
+    ASSERT_TRUE(bodies.executeStep());
+    EXPECT_EQ(bodies.getColumn(0).getString(), made[1].toJson().dump());
+    ASSERT_TRUE(bodies.executeStep());
+    EXPECT_EQ(bodies.getColumn(0).getString(), made[0].toJson().dump());
+  }
+
+  const Json state = repo_->state().toJson();
+  reopen();
+  EXPECT_EQ(repo_->state().toJson(), state);
+
+  QSignalSpy none(repo_.get(), &RecordRepository::changed);
+  EXPECT_TRUE(repo_->appendAll({}).empty());
+  EXPECT_EQ(none.count(), 0);
+}
+
+TEST_F(AppendAllTest, ARefusedAddLeavesTheTradeWhereItWas) {
+  const int before = rows();
+  const Json state = repo_->state().toJson();
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  // The copy names no portfolio that validation accepts; the void ahead of it must not land either.
+  std::vector<RecordDraft> batch = {tradeVoid(trade_),
+                                    tradeAddCopy(newId(clock_.instant()), trade(trade_), "nowhere")};
+  try {
+    repo_->appendAll(batch);
+    FAIL() << "a copy into no portfolio was accepted";
+  } catch (const RecordRejected& e) {
+    EXPECT_EQ(e.message(), "payload.portfolio_id: not a canonical UUID");
+  }
+  EXPECT_EQ(changed.count(), 0);
+  expectUnmoved(before, state);
+}
+
+TEST_F(AppendAllTest, AnAddTheStoreRefusesLeavesTheTradeWhereItWas) {
+  const int before = rows();
+  const Json state = repo_->state().toJson();
+  // The store fails on the second row, after the first was written inside the transaction.
+  db_->db().exec(
+      "CREATE TEMP TRIGGER refuse_adds BEFORE INSERT ON records WHEN NEW.kind = 'trade.add'"
+      " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  QSignalSpy changed(repo_.get(), &RecordRepository::changed);
+  EXPECT_THROW(repo_->appendAll(move(newId(clock_.instant()))), SQLite::Exception);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(repo_->state().toJson(), state);
+  EXPECT_FALSE(trade(trade_).voided);
+  // The failed batch left no transaction open: the next one commits, and only it is in the file.
+  db_->db().exec("DROP TRIGGER refuse_adds");
+  EXPECT_EQ(repo_->appendAll(move(newId(clock_.instant()))).size(), 2U);
+  reopen();
+  EXPECT_EQ(rows(), before + 2);
+  EXPECT_TRUE(trade(trade_).voided);
 }
 
 TEST_F(RecordRepositoryTest, TheDeviceIdIsMadeOnceAndKept) {
@@ -216,8 +339,8 @@ TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
   // Numbering our first record moves it in load order without a reload.
   repo_->storeServer({{1, foreignBody("Theirs")}});
   repo_->applyAccepted({{own.recordId, 2}});
-  const Json imported = Rec{newId(clock_.instant()), "portfolio.rename",       own.entityId, kOtherDevice,
-                            "2025-06-01T10:00:00Z",  Json{{"name", "Renamed"}}}
+  const Json imported = portfolioRename(own.entityId, "Renamed")
+                            .toRec(newId(clock_.instant()), kOtherDevice, at("10:00:00"))
                             .toJson();
   const Json file = {
       {"format", "vantory-records"}, {"version", 1}, {"exported_at", "x"}, {"records", {imported}}};
@@ -229,8 +352,8 @@ TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
   EXPECT_EQ(afterImport, repo_->state().toJson());
   EXPECT_EQ(portfolioNames(), (std::vector<std::string>{"Theirs", "Renamed", "Second"}));
   // And again with the state in step with the table: applied to a copy, same result.
-  const Json second = Rec{newId(clock_.instant()), "portfolio.rename",     own.entityId, kOtherDevice,
-                          "2025-06-01T10:00:01Z",  Json{{"name", "Again"}}}
+  const Json second = portfolioRename(own.entityId, "Again")
+                          .toRec(newId(clock_.instant()), kOtherDevice, at("10:00:01"))
                           .toJson();
   const auto before = repo_->stateHandle();
   repo_->importJson(
@@ -260,10 +383,9 @@ TEST_F(RecordRepositoryTest, AGeneratedExportImportsWholeAndFoldsAlike) {
 }
 
 TEST_F(RecordRepositoryTest, ImportRefusesElementsOneByOne) {
-  const Json good =
-      Rec{newId(clock_.instant()), "portfolio.create",        newId(clock_.instant()), kOtherDevice,
-          "2025-06-01T10:00:00Z",  Json{{"name", "Imported"}}}
-          .toJson();
+  const Json good = portfolioCreate(newId(clock_.instant()), "Imported")
+                        .toRec(newId(clock_.instant()), kOtherDevice, at("10:00:00"))
+                        .toJson();
   Json bad = good;
   bad["record_id"] = newId(clock_.instant());
   bad["payload"]["name"] = "";

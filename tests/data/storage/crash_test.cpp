@@ -20,6 +20,7 @@ namespace {
 constexpr int kKills = 200;
 constexpr int kImportSize = 40;
 const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
+const Instant kImportTime = parseIsoInstant("2025-01-01T00:00:00Z").value();
 
 std::string importRecordId(int round, int batch, int i) {
   return derivedId("crash:" + std::to_string(round) + ":" + std::to_string(batch) + ":" + std::to_string(i));
@@ -28,9 +29,8 @@ std::string importRecordId(int round, int batch, int i) {
 std::string importFile(int round, int batch) {
   Json records = Json::array();
   for (int i = 0; i < kImportSize; ++i) {
-    records.push_back(Rec{importRecordId(round, batch, i), "portfolio.rename", kPortfolio,
-                          "crash-test-device", "2025-01-01T00:00:00.000Z",
-                          Json{{"name", "Batch " + std::to_string(batch)}}}
+    records.push_back(portfolioRename(kPortfolio, "Batch " + std::to_string(batch))
+                          .toRec(importRecordId(round, batch, i), "crash-test-device", kImportTime)
                           .toJson());
   }
   return Json{{"format", "vantory-records"},
@@ -59,8 +59,7 @@ std::string importFile(int round, int batch) {
         repo.importJson(importFile(round, step));
         say("D " + std::to_string(step));
       } else {
-        const Rec r =
-            repo.append("portfolio.rename", kPortfolio, Json{{"name", "Step " + std::to_string(step)}});
+        const Rec r = repo.append(portfolioRename(kPortfolio, "Step " + std::to_string(step)));
         say("A " + r.recordId);
       }
     }

@@ -57,7 +57,7 @@ struct Device {
 
   // A portfolio.create record; returns its entity id.
   std::string addPortfolio(const std::string& name) {
-    return records.append("portfolio.create", newId(clock.instant()), Json{{"name", name}}).entityId;
+    return records.append(portfolioCreate(newId(clock.instant()), name)).entityId;
   }
 
   bool syncNow() { return get(sync.syncNow()); }

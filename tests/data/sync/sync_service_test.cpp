@@ -145,8 +145,7 @@ TEST_F(DeviceSyncTest, RefusedRecordsAreCountedAndNeverSentAgain) {
   auto a = signedUp("a", QStringLiteral("refused"));
   // A record another installation claimed to make for the server's own writer: refused.
   const auto now = a->clock.instant();
-  Rec forged{newId(now),      "portfolio.create", newId(now),
-             "server-alerts", isoUtc(now),        Json{{"name", "forged"}}};
+  const Rec forged = portfolioCreate(newId(now), "forged").toRec(newId(now), "server-alerts", now);
   const std::string body = forged.toJson().dump();
   SQLite::Statement insert(
       a->database->db(),

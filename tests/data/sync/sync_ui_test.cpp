@@ -70,8 +70,7 @@ class SyncWidgetsTest : public ::testing::Test {
   // One pass whose answer refuses the device's one pending record.
   void refuseOne(const std::string& reason) {
     const std::string id =
-        device.records.append("portfolio.create", newId(device.clock.instant()), Json{{"name", "x"}})
-            .recordId;
+        device.records.append(portfolioCreate(newId(device.clock.instant()), "x")).recordId;
     responder.set(raw(200, Json{{"accepted", Json::object()},
                                 {"rejected", Json{{id, reason}}},
                                 {"records", Json::array()},

@@ -25,6 +25,18 @@ TEST(ColorsTest, BothThemesHaveTheirValues) {
   EXPECT_EQ(dark.monoStyle.family(), QStringLiteral("IBM Plex Mono"));
 }
 
+// What cssColor writes reads back through a style sheet as the same colour, translucent ones included.
+TEST(ColorsTest, CssColorSurvivesAStyleSheet) {
+  for (const QColor& colour : {VantoryColors::darkTheme().text, VantoryColors::darkTheme().accentSoft,
+                               VantoryColors::lightTheme().lossSoft, QColor(0, 0, 0, 0)}) {
+    QWidget widget;
+    widget.setStyleSheet(QStringLiteral("QWidget { color: %1; }").arg(cssColor(colour)));
+    widget.ensurePolished();
+    EXPECT_EQ(widget.palette().color(QPalette::WindowText).rgba(), colour.rgba())
+        << cssColor(colour).toStdString();
+  }
+}
+
 TEST(ThemeTest, ModeFromPreferenceText) {
   EXPECT_EQ(themeModeFromText(std::string("light")), ThemeMode::light);
   EXPECT_EQ(themeModeFromText(std::string("dark")), ThemeMode::dark);

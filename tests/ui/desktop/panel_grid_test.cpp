@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/panel.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
 

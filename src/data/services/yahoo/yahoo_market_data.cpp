@@ -6,13 +6,12 @@
 #include <cmath>
 #include <set>
 
+#include "data/logging.h"
 #include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_mapper.h"
 
 namespace vantory {
 namespace {
-
-Q_LOGGING_CATEGORY(lcQuotes, "vantory.quotes")
 
 using detail::member;
 using detail::text;
@@ -26,7 +25,7 @@ constexpr qint64 kQuoteFreshMs = 60 * 1000;
 constexpr qint64 kRateFreshMs = 3600 * 1000;
 
 void warn(const char* prefix, const std::exception& e) {
-  qCDebug(lcQuotes).noquote() << QString(QString::fromLatin1(prefix) % QString::fromUtf8(e.what()));
+  qCDebug(lcMarket).noquote() << QString(QString::fromLatin1(prefix) % QString::fromUtf8(e.what()));
 }
 
 // The first element of "chart"/"result", or null.
@@ -68,14 +67,14 @@ void YahooMarketData::loadLists() {
   lists_.clear();
   QFile file(options_.listsPath);
   if (!file.open(QIODevice::ReadOnly)) {
-    qCDebug(lcQuotes).noquote() << QString(QStringLiteral("Stock lists: cannot read ") % options_.listsPath);
+    qCDebug(lcMarket).noquote() << QString(QStringLiteral("Stock lists: cannot read ") % options_.listsPath);
     return;
   }
   const QByteArray bytes = file.readAll();
   const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
   const Json& lists = member(json, "lists");
   if (!lists.is_array()) {
-    qCDebug(lcQuotes).noquote() << QString(QStringLiteral("Stock lists: no \"lists\" in ") %
+    qCDebug(lcMarket).noquote() << QString(QStringLiteral("Stock lists: no \"lists\" in ") %
                                            options_.listsPath);
     return;
   }

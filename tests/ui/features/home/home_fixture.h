@@ -36,7 +36,7 @@ class HomeDevice : public HomeClock, public TestDevice {
 
   std::string portfolio(const std::string& name) {
     const std::string id = newId(clock.instant());
-    records->append("portfolio.create", id, Json{{"name", name}});
+    records->append(portfolioCreate(id, name));
     return id;
   }
 
@@ -44,7 +44,7 @@ class HomeDevice : public HomeClock, public TestDevice {
   std::string trade(const std::string& portfolioId, const std::string& ticker, double shares, double price,
                     const std::string& currency, const std::string& time = "2024-03-01T09:30:00Z") {
     const std::string id = newId(clock.instant());
-    records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, time));
+    records->append(typedTrade(id, portfolioId, ticker, shares, price, currency, time));
     return id;
   }
 };

@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "tests/ui/features/log_trade/log_trade_env.h"
 #include "tests/ui/features/log_trade/trade_fixture.h"
-#include "ui/core/segmented.h"
+#include "ui/core/kit/segmented.h"
 
 namespace vantory {
 namespace {
@@ -136,9 +137,7 @@ TEST_F(TradeSheetTest, EditFillsTheStoredValuesAndSavesOnlyChanges) {
   ledger->addTrade(main, "NOKIA.HE", 1500, 3.5, "2024-03-01T09:00:00.000Z", "EUR");
   const std::string sellId =
       ledger->addTrade(main, "NOKIA.HE", -1234.5, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
-  Json amend = Json::object();
-  amend["broker"] = "Nordea";
-  ledger->records->append("trade.amend", sellId, amend);
+  ledger->records->append(tradeAmend(sellId, {.broker = "Nordea"}));
 
   LogTradeSheet* sheet = open(std::nullopt, sellId);
   ASSERT_NE(sheet, nullptr);
@@ -163,6 +162,23 @@ TEST_F(TradeSheetTest, EditFillsTheStoredValuesAndSavesOnlyChanges) {
   EXPECT_EQ(ledger->recordCount(), before + 1);
   EXPECT_DOUBLE_EQ(ledger->records->state().trades().find(sellId)->shares, -1400);
   EXPECT_EQ(ledger->records->state().trades().find(sellId)->broker, "Nordea");
+}
+
+// The date opens the same calendar as the trade panel: every day a trade record accepts, up to today.
+TEST_F(TradeSheetTest, DateOpensTheTradeCalendarAndTakesAPickedDay) {
+  ledger->makePortfolio();
+  LogTradeSheet* sheet = open(std::nullopt, std::nullopt);
+  ASSERT_NE(sheet, nullptr);
+  QTest::mouseClick(sheet->dateButton(), Qt::LeftButton);
+  auto* picker = sheet->findChild<QDialog*>(QStringLiteral("sheetDatePicker"));
+  ASSERT_NE(picker, nullptr);
+  auto* calendar = picker->findChild<QCalendarWidget*>();
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(calendar->minimumDate(), QDate(1970, 1, 1));
+  EXPECT_EQ(calendar->maximumDate(), QDate(2024, 3, 12));
+  Q_EMIT calendar->clicked(QDate(1985, 6, 3));
+  EXPECT_EQ(sheet->viewModel()->tradeTime().date(), QDate(1985, 6, 3));
+  EXPECT_TRUE(sheet->dateButton()->text().contains(QStringLiteral("1985")));
 }
 
 TEST_F(TradeSheetTest, PriceTextHasTwoToFourDecimalsInTheLocale) {

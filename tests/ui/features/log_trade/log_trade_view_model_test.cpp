@@ -232,6 +232,12 @@ TEST_F(LogTradeTest, MarketPriceTradeTodayCarriesTheQuoteAndTheCurrentInstant) {
   const Json record = lastRecord();
   EXPECT_EQ(record["kind"], "trade.add");
   EXPECT_EQ(record["entity_id"], id);
+  // The stored text: decimals as typed, the broker before the price source.
+  EXPECT_EQ(record["payload"].dump(),
+            R"({"portfolio_id":")" + main + R"(","ticker":"VOLV-B.ST","shares":1.5,"price_native":)" +
+                Json(quoted).dump() + R"(,"native_currency":"SEK","entered_price":)" + Json(quoted).dump() +
+                R"(,"entered_currency":"SEK","trade_time":"2024-03-12T10:00:00.000Z","broker":"Avanza",)"
+                R"("price_source":"market"})");
   EXPECT_FALSE(vm->error());
 }
 
@@ -330,10 +336,8 @@ TEST_F(LogTradeTest, InitOpensOnACachedTickerWithItsQuote) {
 TEST_F(LogTradeTest, InitLoadsTheEditedTradeWithoutFetchingAQuote) {
   const std::string main = ledger->makePortfolio();
   ledger->addTrade(main, "NOKIA.HE", 20, 3.5, "2024-03-01T09:00:00.000Z", "EUR");
-  Json amend = Json::object();
-  amend["broker"] = "Nordea";
   const std::string sellId = ledger->addTrade(main, "NOKIA.HE", -8, 3.75, "2024-03-04T15:30:00.000Z", "EUR");
-  ledger->records->append("trade.amend", sellId, amend);
+  ledger->records->append(tradeAmend(sellId, {.broker = "Nordea"}));
   auto vm = model({.ticker = std::nullopt, .editTradeId = sellId});
   get(vm->init());
   EXPECT_TRUE(vm->editing());
@@ -369,7 +373,7 @@ TEST_F(LogTradeTest, EditingASellMayRaiseItUpToTheSharesItFreed) {
   EXPECT_EQ(record["kind"], "trade.amend");
   EXPECT_EQ(record["entity_id"], sellId);
   // Only what changed: the shares, signed as a sell.
-  EXPECT_EQ(record["payload"], Json::parse(R"({"shares":-15.0})"));
+  EXPECT_EQ(record["payload"].dump(), R"({"shares":-15.0})");
   EXPECT_FALSE(ledger->portfolio->holding("VOLV-B.ST"));
 }
 

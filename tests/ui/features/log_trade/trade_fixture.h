@@ -52,7 +52,7 @@ class TradeLedger : public TradeClock, public TestDevice {
   std::string addTrade(const std::string& portfolioId, const std::string& ticker, double shares, double price,
                        const std::string& tradeTime, const std::string& currency = "SEK") {
     const std::string id = newId(clock.instant());
-    records->append("trade.add", id, typedTrade(portfolioId, ticker, shares, price, currency, tradeTime));
+    records->append(typedTrade(id, portfolioId, ticker, shares, price, currency, tradeTime));
     return id;
   }
 

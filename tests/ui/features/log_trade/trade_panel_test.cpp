@@ -245,7 +245,7 @@ TEST_F(TradePanelTest, DateBoxShowsTheTradeDateAndTakesAPickedDay) {
   ASSERT_NE(picker, nullptr);
   auto* calendar = picker->findChild<QCalendarWidget*>();
   ASSERT_NE(calendar, nullptr);
-  EXPECT_EQ(calendar->minimumDate(), QDate(1990, 1, 1));
+  EXPECT_EQ(calendar->minimumDate(), QDate(1970, 1, 1));
   EXPECT_EQ(calendar->maximumDate(), QDate(2024, 3, 12));
   Q_EMIT calendar->clicked(QDate(2024, 3, 5));
   EXPECT_EQ(trade->dateLine()->text(), QStringLiteral("2024-03-05"));

@@ -191,6 +191,30 @@ TEST_F(PortfolioViewModelTest, MovingHoldingsVoidsAndAddsTheirTrades) {
   EXPECT_DOUBLE_EQ(rows[0].price, 260.5);
   EXPECT_DOUBLE_EQ(rows[1].shares, 10);
   EXPECT_DOUBLE_EQ(vm->holding("VOLV-B.ST")->shares(), 12);
+  // Each trade's void comes right before its copy, which restates the trade as it was stored.
+  SQLite::Statement last(device_->db->db(), "SELECT kind, body FROM records ORDER BY pos DESC LIMIT 2");
+  ASSERT_TRUE(last.executeStep());
+  EXPECT_EQ(Json::parse(last.getColumn(1).getString())["payload"].dump(),
+            R"({"portfolio_id":")" + to +
+                R"(","ticker":"VOLV-B.ST","shares":10.0,"price_native":250.0,"native_currency":"SEK",)"
+                R"("entered_price":250.0,"entered_currency":"SEK","trade_time":"2024-03-04T09:30:00Z",)"
+                R"("broker":"","price_source":"typed"})");
+  ASSERT_TRUE(last.executeStep());
+  EXPECT_EQ(last.getColumn(0).getString(), "trade.void");
+}
+
+TEST_F(PortfolioViewModelTest, AMoveWhoseCopyIsRefusedLeavesTheTradeWhereItWas) {
+  const std::string from = device_->portfolio("From");
+  device_->trade(from, "AAPL", 5, 170, "USD");
+  auto vm = makeViewModel();
+  const std::int64_t records = device_->records->pendingCount();
+  EXPECT_THROW(run(vm->moveHoldings({"AAPL"}, "not-a-portfolio")).get(), RecordRejected);
+  EXPECT_EQ(device_->records->pendingCount(), records) << "not even the void";
+  ASSERT_TRUE(vm->holding("AAPL"));
+  EXPECT_DOUBLE_EQ(vm->holding("AAPL")->shares(), 5);
+  // And the view model follows the log again.
+  device_->trade(from, "AAPL", 1, 170, "USD");
+  EXPECT_DOUBLE_EQ(vm->holding("AAPL")->shares(), 6);
 }
 
 TEST_F(PortfolioViewModelTest, DeductionOperationsClampWhatTheyStore) {
@@ -218,6 +242,13 @@ TEST_F(PortfolioViewModelTest, DeductionOperationsClampWhatTheyStore) {
     EXPECT_EQ(vm->pool(s.ticker, s.pool), s.expected) << s.pool << " " << s.ticker.value_or("*");
   }
   EXPECT_EQ(vm->pool(std::nullopt, "before"), (PoolAmounts{0, 80})) << "the ticker's pool is its own";
+  const auto lastPayload = [&] {
+    SQLite::Statement last(device_->db->db(), "SELECT body FROM records ORDER BY pos DESC LIMIT 1");
+    last.executeStep();
+    return Json::parse(last.getColumn(0).getString())["payload"].dump();
+  };
+  EXPECT_EQ(lastPayload(), R"({"portfolio_id":")" + id +
+                               R"(","ticker":"VOLV-B.ST","pool":"before","pct":2.5,"fixed":49.5})");
 
   vm->setTaxPct(130);
   EXPECT_DOUBLE_EQ(vm->taxPct(), 100);
@@ -225,8 +256,8 @@ TEST_F(PortfolioViewModelTest, DeductionOperationsClampWhatTheyStore) {
   EXPECT_DOUBLE_EQ(vm->taxPct(), 0);
   vm->setTaxPct(30);
   EXPECT_DOUBLE_EQ(vm->taxPct(), 30);
+  EXPECT_EQ(lastPayload(), R"({"portfolio_id":")" + id + R"(","pool":"tax","pct":30.0})");
   EXPECT_DOUBLE_EQ(vm->figures()->taxPct, 30);
-  static_cast<void>(id);
 }
 
 }  // namespace

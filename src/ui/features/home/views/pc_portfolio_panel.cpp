@@ -16,7 +16,15 @@
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
+#include "ui/core/icons.h"
+#include "ui/core/kit/dot.h"
+#include "ui/core/kit/fit_text.h"
+#include "ui/core/kit/icon_button.h"
+#include "ui/core/kit/rule.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/text_styles.h"
 #include "ui/core/router.h"
+#include "ui/core/theme.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -25,10 +33,6 @@ namespace {
 
 QString panelText(const char* text) {
   return QCoreApplication::translate("vantory::PcPortfolioPanel", text);
-}
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
 }
 
 // Above this share of the value the deducted part gets its own wedge.
@@ -63,85 +67,6 @@ TotalGain totalGain(const PortfolioFigures& figures) {
   g.amount = figures.effectiveValue() - cost;
   g.pct = cost > 0 ? g.amount / cost * 100 : 0;
   return g;
-}
-
-// ---------------------------------------------------------------------------------------------
-// FitText
-
-FitText::FitText(const QFont& font, ColorRef color, Qt::Alignment alignment, QWidget* parent)
-    : QWidget(parent), font_(font), color_(color), alignment_(alignment) {
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void FitText::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  setAccessibleName(text);
-  // The height never changes and the width is whatever the layout gives, so the layout is not
-  // asked again: with hundreds of figures that would dominate a refresh.
-  update();
-}
-
-void FitText::setColor(ColorRef color) {
-  if (color.resolve() == color_.resolve()) return;
-  color_ = color;
-  update();
-}
-
-QSize FitText::sizeHint() const {
-  const QFontMetrics m(font_);
-  return {m.horizontalAdvance(text_) + 2, m.height()};
-}
-
-QSize FitText::minimumSizeHint() const {
-  return {0, QFontMetrics(font_).height()};
-}
-
-void FitText::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  // Shrink step by step (hinting keeps widths from scaling linearly), down to 70 % of the size;
-  // below that an ellipsis is kinder than unreadable digits.
-  QFont font = font_;
-  const qreal base = font_.pointSizeF() > 0 ? font_.pointSizeF() : font_.pixelSize();
-  qreal size = base;
-  while (QFontMetricsF(font).horizontalAdvance(text_) > width() && size > base * 0.7) {
-    size *= 0.95;
-    if (font_.pointSizeF() > 0) {
-      font.setPointSizeF(size);
-    } else {
-      font.setPixelSize(std::max(1, qRound(size)));
-    }
-  }
-  painter.setFont(font);
-  painter.setPen(color_.resolve());
-  const QString shown = QFontMetrics(font).elidedText(text_, Qt::ElideRight, width());
-  painter.drawText(rect(), static_cast<int>(alignment_ | Qt::AlignVCenter), shown);
-}
-
-// ---------------------------------------------------------------------------------------------
-// PcIconButton
-
-PcIconButton::PcIconButton(IconName icon, int size, int iconSize, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), size_(size), iconSize_(iconSize) {
-  setFixedSize(size, size);
-  setToolTip(tooltip);
-  setAccessibleName(tooltip);
-  setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_Hover);
-}
-
-void PcIconButton::paintEvent(QPaintEvent*) {
-  const VantoryColors& c = vantoryColors();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (underMouse() || hasFocus()) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(c.accentSoft);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-  const QPixmap pixmap = iconPixmap(icon_, c.muted, iconSize_, devicePixelRatioF());
-  painter.drawPixmap(QPointF((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0), pixmap);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,18 +209,6 @@ class MenuRow : public QWidget {
 
  private:
   QPointer<QAction> action_;
-};
-
-// A one-pixel divider in the border colour.
-class Rule : public QWidget {
- public:
-  explicit Rule(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), vantoryColors().border);
-  }
 };
 
 }  // namespace

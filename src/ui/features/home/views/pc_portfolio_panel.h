@@ -4,6 +4,7 @@
 // and the total gain of the selected portfolio.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,8 @@
 #include <vector>
 
 #include "domain/portfolio.h"
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/icon_button.h"
+#include "ui/core/kit/panel.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -43,45 +45,9 @@ struct TotalGain {
 };
 TotalGain totalGain(const PortfolioFigures& figures);
 
-// A line of text that shrinks its font until it fits its width, never ellipsised.
-class FitText : public QWidget {
-  Q_OBJECT
- public:
-  FitText(const QFont& font, ColorRef color, Qt::Alignment alignment, QWidget* parent = nullptr);
-  void setText(const QString& text);
-  [[nodiscard]] const QString& text() const { return text_; }
-  void setColor(ColorRef color);
-  [[nodiscard]] QColor color() const { return color_.resolve(); }
-  [[nodiscard]] QSize sizeHint() const override;
-  [[nodiscard]] QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-  QFont font_;
-  ColorRef color_;
-  Qt::Alignment alignment_;
-};
-
-// A square icon button of a given size that tints on hover.
-class PcIconButton : public QAbstractButton {
-  Q_OBJECT
- public:
-  PcIconButton(IconName icon, int size, int iconSize, const QString& tooltip, QWidget* parent = nullptr);
-  [[nodiscard]] QSize sizeHint() const override { return {size_, size_}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  IconName icon_;
-  int size_;
-  int iconSize_;
-};
-
 class AllocationRing;
+class FitText;
+class TextLine;
 
 class PcPortfolioPanel : public PcPanel {
   Q_OBJECT

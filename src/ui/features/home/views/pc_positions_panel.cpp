@@ -15,6 +15,11 @@
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
+#include "ui/core/kit/dot.h"
+#include "ui/core/kit/fit_text.h"
+#include "ui/core/kit/rule.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/text_styles.h"
 #include "ui/core/router.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
@@ -25,10 +30,6 @@ namespace {
 
 QString cardText(const char* text) {
   return QCoreApplication::translate("vantory::PcPositionsPanel", text);
-}
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
 }
 
 // The dash shown while the week's change is unknown.
@@ -45,17 +46,6 @@ constexpr KeyDef kKeys[] = {
     {"current", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Current")},
     {"gain", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Gain")},
     {"weekChange", QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "7D change")},
-};
-
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), vantoryColors().border);
-  }
 };
 
 }  // namespace
@@ -307,7 +297,7 @@ void PcPositionsPanel::refresh() {
     QWidget* listBox = scroll_->widget();
     for (std::size_t i = 0; i < holdings.size(); ++i) {
       if (i > 0) {
-        auto* rule = new Divider(listBox);
+        auto* rule = new Rule(listBox);
         rules_.push_back(rule);
         list_->insertWidget(list_->count() - 1, rule);
       }

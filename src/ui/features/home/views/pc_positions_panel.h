@@ -3,6 +3,7 @@
 // The panel of the selected portfolio's holdings: one card per holding with its latest and average
 // buy, the current price, the gain and the one-week change; a click opens the stock.
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <map>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "domain/portfolio.h"
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/panel.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -22,8 +23,10 @@ class QVBoxLayout;
 namespace vantory {
 
 class FitText;
+class PcDot;
 class PortfolioViewModel;
 class Router;
+class TextLine;
 class WeekChange;
 
 // The amounts of one position card, in the holding's own currency.

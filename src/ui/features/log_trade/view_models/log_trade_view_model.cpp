@@ -9,6 +9,7 @@
 #include "data/storage/clock.h"
 #include "domain/ids.h"
 #include "domain/ledger_math.h"
+#include "domain/record_builders.h"
 #include "l10n/language.h"
 #include "ui/core/format.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
@@ -200,16 +201,16 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
   try {
     if (const std::optional<std::string> editId = editTradeId_) {
       const std::optional<TradeOriginal> stored = original();
-      Json amendment = Json::object();
+      TradeAmend change;
       if (stored) {
-        if (std::abs(stored->shares - count) > kSameValue) amendment["shares"] = signedShares;
+        if (std::abs(stored->shares - count) > kSameValue) change.shares = signedShares;
         if (std::abs(stored->price - *unitPrice) > kSameValue) {
-          amendment["price_native"] = *unitPrice;
-          amendment["entered_price"] = *unitPrice;
+          change.priceNative = *unitPrice;
+          change.enteredPrice = *unitPrice;
         }
-        if (brokerText != stored->broker) amendment["broker"] = brokerText;
+        if (brokerText != stored->broker) change.broker = brokerText;
       }
-      if (!amendment.empty()) services.records.append("trade.amend", *editId, amendment);
+      if (!change.empty()) services.records.append(tradeAmend(*editId, change));
     } else {
       const std::string ticker = instrument_->ticker;
       const std::string currency = tradeCurrency();
@@ -225,18 +226,17 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
       else
         portfolioId = co_await services.portfolio.ensurePortfolio();
       const QDateTime when = tradeInstant(date, services.clock.now());
-      Json payload = Json::object();
-      payload["portfolio_id"] = portfolioId;
-      payload["ticker"] = ticker;
-      payload["shares"] = signedShares;
-      payload["price_native"] = tradePrice;
-      payload["native_currency"] = currency;
-      payload["entered_price"] = tradePrice;
-      payload["entered_currency"] = currency;
-      payload["trade_time"] = isoUtc(Clock::toInstant(when));
-      payload["broker"] = brokerText;
-      payload["price_source"] = priceSource;
-      services.records.append("trade.add", newId(services.clock.instant()), payload);
+      services.records.append(
+          tradeAdd(newId(services.clock.instant()), {.portfolioId = portfolioId,
+                                                     .ticker = ticker,
+                                                     .shares = signedShares,
+                                                     .priceNative = tradePrice,
+                                                     .nativeCurrency = currency,
+                                                     .enteredPrice = tradePrice,
+                                                     .enteredCurrency = currency,
+                                                     .tradeTime = isoUtc(Clock::toInstant(when)),
+                                                     .priceSource = priceSource,
+                                                     .broker = brokerText}));
     }
   } catch (const RecordRejected& rejected) {
     if (!self) co_return false;

@@ -1,7 +1,6 @@
 #include "ui/features/log_trade/views/log_trade_sheet.h"
 
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QEvent>
@@ -18,31 +17,26 @@
 #include <memory>
 #include <utility>
 
+#include "data/logging.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/market_data.h"
 #include "data/storage/clock.h"
 #include "domain/ledger_math.h"
 #include "l10n/language.h"
+#include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
 #include "ui/core/icons.h"
-#include "ui/core/segmented.h"
+#include "ui/core/kit/date_picker.h"
+#include "ui/core/kit/segmented.h"
+#include "ui/core/kit/text_field.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/theme.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 
 namespace {
-
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QString bodyFont(double px, int weight) {
-  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
-      .arg(QString::fromLatin1(Fonts::kBody))
-      .arg(px)
-      .arg(weight);
-}
 
 QString filledButtonCss(const QColor& fill, const QColor& text) {
   QColor faded = fill;
@@ -51,7 +45,7 @@ QString filledButtonCss(const QColor& fill, const QColor& text) {
              "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
              "min-height: 48px; padding: 0 18px; %3 }"
              "QPushButton:disabled { background: %4; }")
-      .arg(css(fill), css(text), bodyFont(15, 600), css(faded));
+      .arg(cssColor(fill), cssColor(text), Fonts::bodyCss(15, 600), cssColor(faded));
 }
 
 QString outlinedButtonCss(const QColor& outline, const QColor& text) {
@@ -59,12 +53,12 @@ QString outlinedButtonCss(const QColor& outline, const QColor& text) {
              "QPushButton { background: transparent; color: %2; border: 1px solid %1; "
              "border-radius: 12px; min-height: 48px; padding: 0 18px; %3 }"
              "QPushButton:hover { background: %4; }")
-      .arg(css(outline), css(text), bodyFont(15, 600), css(vantoryColors().accentSoft));
+      .arg(cssColor(outline), cssColor(text), Fonts::bodyCss(15, 600), cssColor(vantoryColors().accentSoft));
 }
 
 QString chipCss() {
   const VantoryColors& c = vantoryColors();
-  QColor selectedOutline = c.dark ? c.accent : c.gain;
+  QColor selectedOutline = pcCreateColour(c);
   if (c.dark) selectedOutline.setAlphaF(0.55);
   const QColor selectedFill = c.dark ? c.accentSoft : c.gainSoft;
   return QStringLiteral(
@@ -72,8 +66,8 @@ QString chipCss() {
              "min-height: 32px; padding: 0 12px; %4 }"
              "QPushButton:checked { background: %5; border-color: %6; }"
              "QPushButton:disabled { color: %7; }")
-      .arg(css(c.surface), css(c.text), css(c.border), bodyFont(13, 500), css(selectedFill),
-           css(selectedOutline), css(c.faint));
+      .arg(cssColor(c.surface), cssColor(c.text), cssColor(c.border), Fonts::bodyCss(13, 500),
+           cssColor(selectedFill), cssColor(selectedOutline), cssColor(c.faint));
 }
 
 // A waste bin outline, for the delete action.
@@ -354,16 +348,17 @@ void LogTradeSheet::retranslate() {
 
 void LogTradeSheet::restyle() {
   const VantoryColors& c = vantoryColors();
-  save_->setStyleSheet(filledButtonCss(c.dark ? c.accent : c.gain, c.dark ? c.onAccent : QColor(Qt::white)));
+  save_->setStyleSheet(filledButtonCss(pcCreateColour(c), c.dark ? c.onAccent : QColor(Qt::white)));
   delete_->setStyleSheet(outlinedButtonCss(c.loss, c.loss));
   delete_->setIcon(binIcon(c.loss));
   change_->setStyleSheet(
       QStringLiteral("QPushButton { background: transparent; color: %1; border: none; %2 }")
-          .arg(css(c.dark ? c.accent : c.gain), bodyFont(14, 600)));
-  date_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                      "border-radius: 7px; text-align: left; padding: 0 10px; %4 }"
-                                      "QPushButton:disabled { color: %2; }")
-                           .arg(css(c.inputFill), css(c.text), css(c.border), bodyFont(13, 400)));
+          .arg(cssColor(pcCreateColour(c)), Fonts::bodyCss(14, 600)));
+  date_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                     "border-radius: 7px; text-align: left; padding: 0 10px; %4 }"
+                     "QPushButton:disabled { color: %2; }")
+          .arg(cssColor(c.inputFill), cssColor(c.text), cssColor(c.border), Fonts::bodyCss(13, 400)));
   marketChip_->setStyleSheet(chipCss());
   typedChip_->setStyleSheet(chipCss());
 }
@@ -396,7 +391,7 @@ void LogTradeSheet::rebuildResults() {
         QStringLiteral("QPushButton { text-align: left; background: transparent; color: %1; "
                        "border: none; border-radius: 8px; padding: 6px 10px; %2 }"
                        "QPushButton:hover { background: %3; }")
-            .arg(css(c.text), bodyFont(13, 500), css(c.accentSoft)));
+            .arg(cssColor(c.text), Fonts::bodyCss(13, 500), cssColor(c.accentSoft)));
     const Instrument picked = instrument;
     connect(button, &QPushButton::clicked, this, [this, picked] { static_cast<void>(model_->pick(picked)); });
     resultsLayout_->addWidget(button);
@@ -437,7 +432,7 @@ void LogTradeSheet::refresh() {
   }
   // The quote's price is shown, not typed: muted.
   QString priceCss = pcInputDecoration(price_->placeholderText(), QMargins(10, 0, 10, 0)).styleSheet();
-  if (market) priceCss += QStringLiteral("QLineEdit { color: %1; }").arg(css(vantoryColors().muted));
+  if (market) priceCss += QStringLiteral("QLineEdit { color: %1; }").arg(cssColor(vantoryColors().muted));
   if (price_->styleSheet() != priceCss) price_->setStyleSheet(priceCss);
 
   marketChip_->setChecked(market);
@@ -456,22 +451,10 @@ void LogTradeSheet::refresh() {
 
 void LogTradeSheet::openDatePicker() {
   if (model_->editing()) return;
-  auto* dialog = new QDialog(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setObjectName(QStringLiteral("sheetDatePicker"));
-  auto* layout = new QVBoxLayout(dialog);
-  auto* calendar = new QCalendarWidget(dialog);
-  const QDate today = services_.clock.now().toLocalTime().date();
-  calendar->setDateRange(QDate(1970, 1, 1), today);
-  const QDate current = model_->tradeTime().date();
-  calendar->setSelectedDate(current > today ? today : current);
-  layout->addWidget(calendar);
-  QPointer<LogTradeViewModel> target(model_);
-  connect(calendar, &QCalendarWidget::clicked, dialog, [dialog, target](const QDate& date) {
-    if (target != nullptr) target->setDate(date);
-    dialog->accept();
-  });
-  dialog->open();
+  auto* picker = new DatePicker(model_->tradeTime().date(), services_.clock.now().toLocalTime().date(), this);
+  picker->setObjectName(QStringLiteral("sheetDatePicker"));
+  connect(picker, &DatePicker::chosen, model_, &LogTradeViewModel::setDate);
+  picker->open();
 }
 
 QCoro::Task<void> LogTradeSheet::saveTrade() {
@@ -486,7 +469,7 @@ QCoro::Task<void> LogTradeSheet::saveTrade() {
   try {
     ok = co_await model_->save(broker, price, shares);
   } catch (const std::exception& e) {
-    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   busy_ = false;
@@ -565,7 +548,7 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
       dialog);
   title->setObjectName(QStringLiteral("tradeDeleteTitle"));
   title->setFont(Fonts::title(19, -0.01));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.text)));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
   auto* text = new QLabel(
       allowed ? LogTradeSheet::tr("Your position, average cost and gains are worked out again "
                                   "without it.")
@@ -574,7 +557,7 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   text->setObjectName(QStringLiteral("tradeDeleteText"));
   text->setWordWrap(true);
   text->setFont(Fonts::body(14));
-  text->setStyleSheet(QStringLiteral("color: %1;").arg(css(c.muted)));
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
   column->addWidget(title);
   column->addWidget(text);
   auto* buttons = new QHBoxLayout();
@@ -582,7 +565,7 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   const QString plain = QStringLiteral(
                             "QPushButton { background: transparent; color: %1; border: none; "
                             "min-height: 36px; padding: 0 14px; %2 }")
-                            .arg(css(c.dark ? c.accent : c.gain), bodyFont(14, 600));
+                            .arg(cssColor(pcCreateColour(c)), Fonts::bodyCss(14, 600));
   if (allowed) {
     auto* cancel = new QPushButton(LogTradeSheet::tr("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("tradeDeleteCancel"));
@@ -591,7 +574,7 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
     confirm->setObjectName(QStringLiteral("tradeDeleteConfirm"));
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                           "border-radius: 10px; min-height: 36px; padding: 0 16px; %2 }")
-                               .arg(css(c.loss), bodyFont(14, 600)));
+                               .arg(cssColor(c.loss), Fonts::bodyCss(14, 600)));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(cancel);
@@ -608,10 +591,10 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   const int answer = co_await answerOf(dialog);
   if (!allowed || answer != QDialog::Accepted) co_return false;
   try {
-    services.records.append("trade.void", tradeId, Json::object());
+    services.records.append(tradeVoid(tradeId));
   } catch (const RecordRejected& rejected) {
-    qWarning().noquote() << QStringLiteral("Trade delete refused: ") +
-                                QString::fromStdString(rejected.message());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade delete refused: ") +
+                                        QString::fromStdString(rejected.message());
     co_return false;
   }
   if (where != nullptr) showTradeNotice(where, LogTradeSheet::tr("Trade deleted"));
@@ -630,7 +613,7 @@ void showTradeNotice(QWidget* context, const QString& text) {
   notice->setAttribute(Qt::WA_TransparentForMouseEvents);
   notice->setStyleSheet(
       QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 16px; %3 }")
-          .arg(css(c.text), css(c.surface), bodyFont(13.5, 500)));
+          .arg(cssColor(c.text), cssColor(c.surface), Fonts::bodyCss(13.5, 500)));
   notice->adjustSize();
   notice->move((host->width() - notice->width()) / 2, host->height() - notice->height() - 24);
   notice->show();

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/text_field.h"
+#include "ui/core/kit/text_line.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
 class QVBoxLayout;

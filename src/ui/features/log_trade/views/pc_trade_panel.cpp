@@ -2,9 +2,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QDebug>
-#include <QDialog>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -15,40 +13,28 @@
 #include <exception>
 #include <utility>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/services/market_data.h"
 #include "data/storage/clock.h"
 #include "l10n/language.h"
+#include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
+#include "ui/core/kit/date_picker.h"
+#include "ui/core/kit/dot.h"
+#include "ui/core/kit/field.h"
+#include "ui/core/kit/rule.h"
+#include "ui/core/kit/text_field.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/text_styles.h"
+#include "ui/core/kit/value_box.h"
+#include "ui/core/theme.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
 
 namespace {
-
-QString cssColour(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QString fontCss(double px, int weight) {
-  return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
-      .arg(QString::fromLatin1(Fonts::kBody))
-      .arg(px)
-      .arg(weight);
-}
-
-// A one-pixel rule in the border colour.
-class Rule : public QWidget {
- public:
-  explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), vantoryColors().border);
-  }
-};
 
 // A small calendar glyph in the muted colour.
 class CalendarGlyph : public QWidget {
@@ -195,7 +181,7 @@ void TradeOptionsBox::paintEvent(QPaintEvent*) {
 PcTradePanel::PcTradePanel(TradeServices services, QWidget* parent)
     : PcPanel(QString(), 18, 14, parent), services_(services) {
   setObjectName(QStringLiteral("pcTradePanel"));
-  titleLine()->setTextSource([] { return tr("Log a trade"); });
+  setTitleSource([] { return tr("Log a trade"); });
 
   auto* body = new QWidget();
   auto* column = new QVBoxLayout(body);
@@ -362,13 +348,13 @@ void PcTradePanel::restyleButtons() {
       QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; "
                      "padding: 0 16px; %3 }"
                      "QPushButton:disabled { background: %4; }")
-          .arg(cssColour(create), cssColour(onCreate), fontCss(13, 600), cssColour(disabled)));
+          .arg(cssColor(create), cssColor(onCreate), Fonts::bodyCss(13, 600), cssColor(disabled)));
   const QString sellCss = QStringLiteral(
                               "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
                               "border-radius: 7px; padding: 0 12px; %2 }"
                               "QPushButton:hover { background: %1; color: white; }"
                               "QPushButton:disabled { color: %3; border-color: %3; }")
-                              .arg(cssColour(c.loss), fontCss(12.5, 600), cssColour(c.muted));
+                              .arg(cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.muted));
   for (auto& [ticker, row] : rows_) row.sell->setStyleSheet(sellCss);
 }
 
@@ -517,27 +503,11 @@ bool PcTradePanel::eventFilter(QObject* watched, QEvent* event) {
 
 void PcTradePanel::openDatePicker() {
   LogTradeViewModel* vm = ensureModel();
-  auto* dialog = new QDialog(this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setObjectName(QStringLiteral("tradeDatePicker"));
-  dialog->setWindowTitle(tr("Date & time"));
-  auto* layout = new QVBoxLayout(dialog);
-  auto* calendar = new QCalendarWidget(dialog);
-  const QDate today = services_.clock.now().toLocalTime().date();
-  calendar->setDateRange(QDate(1990, 1, 1), today);
-  calendar->setSelectedDate(std::min(vm->tradeTime().date(), today));
-  calendar->setGridVisible(false);
-  layout->addWidget(calendar);
-  QPointer<LogTradeViewModel> target(vm);
-  connect(calendar, &QCalendarWidget::clicked, dialog, [dialog, target](const QDate& date) {
-    if (target != nullptr) target->setDate(date);
-    dialog->accept();
-  });
-  connect(calendar, &QCalendarWidget::activated, dialog, [dialog, target](const QDate& date) {
-    if (target != nullptr) target->setDate(date);
-    dialog->accept();
-  });
-  dialog->open();
+  auto* picker = new DatePicker(vm->tradeTime().date(), services_.clock.now().toLocalTime().date(), this);
+  picker->setObjectName(QStringLiteral("tradeDatePicker"));
+  picker->setWindowTitle(tr("Date & time"));
+  connect(picker, &DatePicker::chosen, vm, &LogTradeViewModel::setDate);
+  picker->open();
 }
 
 QCoro::Task<void> PcTradePanel::addTrade() {
@@ -556,7 +526,7 @@ QCoro::Task<void> PcTradePanel::addTrade() {
   try {
     saved = co_await vm->save(broker, price, shares);
   } catch (const std::exception& e) {
-    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   adding_ = false;
@@ -717,7 +687,7 @@ QCoro::Task<void> PcTradePanel::sell(std::string ticker) {
     saved = co_await vm->save(QString::fromStdString(broker), typed, quantity);
     if (!saved) failure = vm->errorText();
   } catch (const std::exception& e) {
-    qWarning().noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   if (button != nullptr) button->setEnabled(true);

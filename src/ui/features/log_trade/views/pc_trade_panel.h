@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/pc_kit.h"
+#include "ui/core/kit/panel.h"
+#include "ui/core/kit/text_field.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/value_box.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
 class QGridLayout;
@@ -21,6 +24,8 @@ class QVBoxLayout;
 
 namespace vantory {
 
+class PcDot;
+class PcField;
 class TradeOptionsBox;
 
 class PcTradePanel : public PcPanel {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "ui/core/fonts.h"
 #include "ui/core/router.h"
@@ -117,9 +118,9 @@ void WelcomeScreen::retranslate() {
   continue_->setText(tr("Continue without account"));
   footer_->setText(tr(
       "Without an account everything stays on this computer only. You can create one later under Account."));
-  heading_->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-  text_->setStyleSheet(QStringLiteral("color: %1;").arg(c.muted.name()));
-  footer_->setStyleSheet(QStringLiteral("color: %1;").arg(c.muted.name()));
+  heading_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
+  text_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
+  footer_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
 }
 
 void WelcomeScreen::changeEvent(QEvent* event) {
@@ -145,7 +146,7 @@ QCoro::Task<void> WelcomeScreen::continueWithoutAccount() {
     co_await vm->select(id);
   } catch (const std::exception& e) {
     // Nothing was stored, or only the portfolio: the user may try again.
-    qWarning().noquote() << QStringLiteral("Welcome: ") + QString::fromUtf8(e.what());
+    qCWarning(lcUi).noquote() << QStringLiteral("Welcome: ") + QString::fromUtf8(e.what());
     if (self) self->setWorking(false);
     co_return;
   }

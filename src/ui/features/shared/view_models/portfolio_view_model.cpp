@@ -15,6 +15,7 @@
 #include "data/storage/clock.h"
 #include "domain/ids.h"
 #include "domain/ledger_math.h"
+#include "domain/record_builders.h"
 
 namespace vantory {
 namespace {
@@ -26,12 +27,6 @@ std::string rateKey(std::string_view from, std::string_view to) {
   key += '>';
   key += to;
   return key;
-}
-
-// The number as the record had it: whole numbers stay whole, so a moved trade reads like its source.
-Json numberField(double value, bool whole) {
-  if (whole && value >= -9e15 && value <= 9e15) return Json(static_cast<std::int64_t>(value));
-  return Json(value);
 }
 
 }  // namespace
@@ -225,20 +220,16 @@ QCoro::Task<void> PortfolioViewModel::select(std::string id) {
 
 QCoro::Task<std::string> PortfolioViewModel::createPortfolio(std::string name) {
   std::string id = newId(clock_.instant());
-  Json payload = Json::object();
-  payload["name"] = name;
-  records_.append("portfolio.create", id, payload);
+  records_.append(portfolioCreate(id, name));
   co_return id;
 }
 
 Rec PortfolioViewModel::renamePortfolio(const std::string& id, const std::string& name) {
-  Json payload = Json::object();
-  payload["name"] = name;
-  return records_.append("portfolio.rename", id, payload);
+  return records_.append(portfolioRename(id, name));
 }
 
 Rec PortfolioViewModel::deletePortfolio(const std::string& id) {
-  return records_.append("portfolio.delete", id, Json::object());
+  return records_.append(portfolioDelete(id));
 }
 
 QCoro::Task<std::string> PortfolioViewModel::ensurePortfolio() {
@@ -252,33 +243,24 @@ QCoro::Task<std::string> PortfolioViewModel::ensurePortfolio() {
 
 Rec PortfolioViewModel::setGlobalDeductions(bool on) {
   if (!selectedId_) throw std::logic_error("no portfolio selected");
-  Json payload = Json::object();
-  payload["mode"] = on ? "global" : "per_stock";
-  return records_.append("portfolio.set_deduction_mode", *selectedId_, payload);
+  return records_.append(portfolioSetDeductionMode(*selectedId_, on ? "global" : "per_stock"));
 }
 
 Rec PortfolioViewModel::adjustPool(const std::optional<std::string>& ticker, const std::string& poolName,
                                    double fixedChange, double pctChange) {
   if (!selectedId_) throw std::logic_error("no portfolio selected");
   const PoolAmounts current = pool(ticker, poolName);
-  Json payload = Json::object();
-  payload["portfolio_id"] = *selectedId_;
-  if (ticker) payload["ticker"] = *ticker;
-  payload["pool"] = poolName;
-  payload["pct"] = std::clamp(current.pct + pctChange, 0.0, 100.0);
-  payload["fixed"] = std::clamp(current.fixed + fixedChange, 0.0, 999999999.0);
-  std::optional<std::string_view> t;
-  if (ticker) t = *ticker;
-  return records_.append("deduction.set", deductionEntity(*selectedId_, t, poolName), payload);
+  return records_.append(deductionSet({.portfolioId = *selectedId_,
+                                       .pool = poolName,
+                                       .ticker = ticker,
+                                       .pct = std::clamp(current.pct + pctChange, 0.0, 100.0),
+                                       .fixed = std::clamp(current.fixed + fixedChange, 0.0, 999999999.0)}));
 }
 
 Rec PortfolioViewModel::setTaxPct(double pct) {
   if (!selectedId_) throw std::logic_error("no portfolio selected");
-  Json payload = Json::object();
-  payload["portfolio_id"] = *selectedId_;
-  payload["pool"] = "tax";
-  payload["pct"] = std::clamp(pct, 0.0, 100.0);
-  return records_.append("deduction.set", deductionEntity(*selectedId_, std::nullopt, "tax"), payload);
+  return records_.append(
+      deductionSet({.portfolioId = *selectedId_, .pool = "tax", .pct = std::clamp(pct, 0.0, 100.0)}));
 }
 
 QCoro::Task<int> PortfolioViewModel::moveHoldings(std::vector<std::string> tickers, std::string targetId) {
@@ -303,24 +285,10 @@ QCoro::Task<int> PortfolioViewModel::moveHoldings(std::vector<std::string> ticke
       for (const auto& [id, t] : trades) entries.push_back(TradeEntry{id, &t});
       const auto ordered = orderedTrades(std::move(entries));
       for (const TradeEntry& e : ordered) {
-        const Trade& t = *e.trade;
+        // The void and the copy land together or not at all: a refused copy leaves the trade where it
+        // was. The copy restates the trade as its record had it (whole numbers stay whole).
         const std::string oldId(e.id);
-        records_.append("trade.void", oldId, Json::object());
-        Json payload = Json::object();
-        payload["portfolio_id"] = targetId;
-        const FieldLayout& l = t.layout;
-        if (l.has(Trade::kTicker)) payload["ticker"] = t.ticker;
-        if (l.has(Trade::kShares)) payload["shares"] = numberField(t.shares, l.whole(Trade::kShares));
-        if (l.has(Trade::kPriceNative))
-          payload["price_native"] = numberField(t.priceNative, l.whole(Trade::kPriceNative));
-        if (l.has(Trade::kNativeCurrency)) payload["native_currency"] = t.nativeCurrency;
-        if (l.has(Trade::kEnteredPrice))
-          payload["entered_price"] = numberField(t.enteredPrice, l.whole(Trade::kEnteredPrice));
-        if (l.has(Trade::kEnteredCurrency)) payload["entered_currency"] = t.enteredCurrency;
-        if (l.has(Trade::kTradeTime)) payload["trade_time"] = t.tradeTime;
-        if (l.has(Trade::kBroker)) payload["broker"] = t.broker;
-        if (l.has(Trade::kPriceSource)) payload["price_source"] = t.priceSource;
-        records_.append("trade.add", newId(clock_.instant()), payload);
+        records_.appendAll({tradeVoid(oldId), tradeAddCopy(newId(clock_.instant()), *e.trade, targetId)});
       }
       ++moved;
     }

@@ -116,8 +116,9 @@ class PortfolioViewModel : public QObject {
   Rec adjustPool(const std::optional<std::string>& ticker, const std::string& poolName, double fixedChange,
                  double pctChange);
   Rec setTaxPct(double pct);
-  // Moves the live trades of each ticker to `targetId` (void and add again); returns how many
-  // tickers moved. 0 when nothing is selected or the target is the selected portfolio.
+  // Moves the live trades of each ticker to `targetId` (void and add again, each pair appended
+  // together); returns how many tickers moved. 0 when nothing is selected or the target is the
+  // selected portfolio. Throws RecordRejected when a copy is refused; that trade stays where it was.
   QCoro::Task<int> moveHoldings(std::vector<std::string> tickers, std::string targetId);
   // Fetches quotes and rates after any fetch already running; completes when that fetch is done.
   QCoro::Task<void> refresh();

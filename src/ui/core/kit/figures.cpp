@@ -1,9 +1,9 @@
-#include "ui/core/figures.h"
-#include "ui/core/colors.h"
+#include "ui/core/kit/figures.h"
 
 #include <QVBoxLayout>
 
 #include "l10n/language.h"
+#include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
 

@@ -1,4 +1,4 @@
-#include "ui/core/donut.h"
+#include "ui/core/kit/donut.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -12,8 +12,8 @@
 namespace vantory {
 namespace {
 
-constexpr double kGap = 0.024;       // radians left out between neighbouring segments
-constexpr double kMinSweep = 0.001;  // a segment never vanishes entirely
+constexpr double kSegmentGap = 0.024;  // radians left out between neighbouring segments
+constexpr double kMinSweep = 0.001;    // a segment never vanishes entirely
 constexpr int kNotches = 40;
 constexpr double kNotchStepDeg = 9;
 constexpr double kNotchWidthDeg = 1.2;
@@ -170,12 +170,12 @@ void Donut::paintEvent(QPaintEvent*) {
       } else {
         offset = isSelected ? 5 : -2;
       }
-      const double drawn = std::max(sweep - kGap, kMinSweep);
+      const double drawn = std::max(sweep - kSegmentGap, kMinSweep);
       if (values_[i] > 0) {
         painter.setOpacity(opacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(segmentColor(static_cast<int>(i)));
-        painter.drawPath(sector(c, r, R + offset, start + kGap / 2, drawn));
+        painter.drawPath(sector(c, r, R + offset, start + kSegmentGap / 2, drawn));
       }
       start += sweep;
     }

@@ -1,4 +1,4 @@
-#include "ui/core/status_pill.h"
+#include "ui/core/kit/status_pill.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/core/status_pill.h"
+#include "ui/core/kit/status_pill.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -13,7 +13,7 @@
 namespace vantory {
 namespace {
 constexpr int kDot = 7;
-constexpr int kGap = 6;
+constexpr int kDotGap = 6;
 }  // namespace
 
 StatusPill::StatusPill(State state, std::optional<QDateTime> closesAt, std::optional<QDateTime> opensAt,
@@ -97,7 +97,7 @@ QFont StatusPill::textFont() const {
 QSize StatusPill::sizeHint() const {
   const QFontMetrics metrics(textFont());
   const int padX = compact_ ? 8 : 10;
-  return {padX + kDot + kGap + metrics.horizontalAdvance(text()) + padX, compact_ ? 20 : 24};
+  return {padX + kDot + kDotGap + metrics.horizontalAdvance(text()) + padX, compact_ ? 20 : 24};
 }
 
 void StatusPill::paintEvent(QPaintEvent*) {
@@ -130,7 +130,7 @@ void StatusPill::paintEvent(QPaintEvent*) {
   painter.drawEllipse(centre, kDot / 2.0, kDot / 2.0);
   painter.setPen(fore);
   painter.setFont(textFont());
-  painter.drawText(QRectF(padX + kDot + kGap, 0, width() - padX - kDot - kGap, height()),
+  painter.drawText(QRectF(padX + kDot + kDotGap, 0, width() - padX - kDot - kDotGap, height()),
                    Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

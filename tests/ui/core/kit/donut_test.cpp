@@ -1,4 +1,4 @@
-#include "ui/core/donut.h"
+#include "ui/core/kit/donut.h"
 
 #include <gtest/gtest.h>
 

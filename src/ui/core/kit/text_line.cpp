@@ -1,4 +1,4 @@
-#include "ui/core/text_line.h"
+#include "ui/core/kit/text_line.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
-#include "ui/core/segmented.h"
+#include "ui/core/kit/segmented.h"
 
 #include <QPainter>
 
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"
-#include "ui/core/panel.h"
+#include "ui/core/kit/shadow.h"
 
 namespace vantory {
 namespace {

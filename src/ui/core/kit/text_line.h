@@ -8,22 +8,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 #include "ui/core/colors.h"
 
 namespace vantory {
-
-class ColorRef {
- public:
-  ColorRef(QColor VantoryColors::*role = &VantoryColors::text) : role_(role) {}  // NOLINT: implicit by design
-  ColorRef(const QColor& fixed) : fixed_(fixed) {}                               // NOLINT: implicit by design
-  [[nodiscard]] QColor resolve() const { return fixed_ ? *fixed_ : vantoryColors().*role_; }
-
- private:
-  QColor VantoryColors::*role_ = &VantoryColors::text;
-  std::optional<QColor> fixed_;
-};
 
 class TextLine : public QWidget {
   Q_OBJECT

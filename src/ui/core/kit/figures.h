@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/core/text_line.h"
+#include "ui/core/kit/text_line.h"
 
 namespace vantory {
 
