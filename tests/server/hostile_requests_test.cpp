@@ -225,7 +225,7 @@ TEST_P(HostileRequestsTest, EachGetsItsRefusalAndTheServerKeepsAnswering) {
       {"push token, junk 20000 deep", "/v1/me/push-token", withJunk(R"("token":"t")", deepArrays(20000)),
        true, 400, tooDeep},
       // Numbers beyond 64 bits where a whole number is expected.
-      {"last_seq 1e400", "/v1/sync", sync(R"("last_seq":1e400)"), true, 400, "invalid"},
+      {"last_seq 1e400", "/v1/sync", sync(R"("last_seq":1e400)"), true, 400, "number out of range"},
       {"last_seq 2^64", "/v1/sync", sync(R"("last_seq":18446744073709551616)"), true, 400,
        "last_seq must be a whole number"},
       {"last_seq below -2^63", "/v1/sync", sync(R"("last_seq":-9223372036854775809)"), true, 400,
@@ -237,11 +237,12 @@ TEST_P(HostileRequestsTest, EachGetsItsRefusalAndTheServerKeepsAnswering) {
        sync(R"("last_seq":0,"pending":[)" + replaced(record({}), R"("v":1)", R"("v":18446744073709551616)") +
             "]"),
        true, 200, R"("rejected":{")"},
-      {"a password of 1e400", "/v1/sessions", R"({"login":"x","password":1e400})", false, 400, "invalid"},
+      {"a password of 1e400", "/v1/sessions", R"({"login":"x","password":1e400})", false, 400,
+       "number out of range"},
       // Wrong types, one of each kind of field.
       {"body an array", "/v1/sessions", "[]", false, 400, "must be a JSON object"},
       {"body a string", "/v1/sessions", R"("login")", false, 400, "must be a JSON object"},
-      {"body empty", "/v1/sessions", "", false, 400, "must be a JSON object"},
+      {"body empty", "/v1/sessions", "", false, 400, "not valid JSON"},
       {"text as a number", "/v1/sessions", R"({"login":5,"password":"long enough"})", false, 400,
        "login is required"},
       {"text as an array", "/v1/sessions", R"({"login":"x","password":["long enough"]})", false, 400,
