@@ -12,6 +12,7 @@
 #include "cli/text_table.h"
 #include "data/stack/local_store.h"
 #include "data/storage/clock.h"
+#include "domain/json_depth.h"
 #include "domain/ledger_math.h"
 
 namespace vantory::cli {
@@ -120,7 +121,7 @@ int doAdd(RecordRepository& repo, const Options& o, std::ostream& out, std::ostr
   expectPositional(o, 3, 3, "vantory-cli add KIND ENTITY_ID PAYLOAD_JSON");
   Json payload;
   try {
-    payload = Json::parse(o.positional[2]);
+    payload = parseJsonWithin<Json>(o.positional[2]);
   } catch (const Json::parse_error& e) {
     throw UsageError(std::string("PAYLOAD_JSON is not JSON: ") + e.what());
   }
@@ -182,7 +183,7 @@ int doFigures(LocalStore& store, const Options& o, std::ostream& out) {
   Json quotes = Json::object();
   if (!o.quotes.empty()) {
     try {
-      quotes = Json::parse(readFile(o.quotes));
+      quotes = parseJsonWithin<Json>(readFile(o.quotes));
     } catch (const Json::parse_error& e) {
       throw UsageError(std::string("--quotes file is not JSON: ") + e.what());
     }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "domain/json_depth.h"
 #include "domain/records.h"
 
 namespace vantory::cli {
@@ -46,7 +47,7 @@ int runValidate(const std::vector<std::string>& args, std::istream& in, std::ost
 
   Json input;
   try {
-    input = Json::parse(text);
+    input = parseJsonWithin<Json>(text);
   } catch (const Json::parse_error& e) {
     err << "vantory-cli validate: input is not JSON: " << e.what() << "\n";
     return 2;

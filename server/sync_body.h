@@ -10,7 +10,8 @@
 namespace vantory::server {
 
 // The text of each element of the top-level "pending" array, in order (empty when there is no such
-// key). Nothing when "pending" is not an array. `body` must already be known to be a valid JSON object.
+// key). Nothing when "pending" is not an array. `body` must already be known to be a valid JSON object
+// (the scan itself keeps no stack, so it holds for any nesting the body passed in with).
 std::optional<std::vector<std::string_view>> pendingTexts(std::string_view body);
 
 }  // namespace vantory::server

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "domain/json_depth.h"
 #include "server/auth.h"
 #include "server/text.h"
 
@@ -61,9 +62,13 @@ void sessionEnded() {
 }
 
 json objectBody(const Request& req) {
+  // Named apart from other unreadable bodies, so a client that nests too deep learns why.
+  if (jsonTooDeepAt(req.body)) invalid(jsonTooDeepMessage());
   auto value = net::parseJson(req.body);
-  if (!value || !value->is_object()) invalid("the request body must be a JSON object");
-  return *value;
+  // The parser also refuses numbers beyond what a double holds (1e400).
+  if (!value) invalid("the request body is not valid JSON, or holds a number out of range");
+  if (!value->is_object()) invalid("the request body must be a JSON object");
+  return std::move(*value);
 }
 
 std::string requiredText(const json& body, const char* key) {

@@ -42,7 +42,8 @@ struct ApiFailure {
 // 401: the token named no live session, or its account is gone.
 [[noreturn]] void sessionEnded();
 
-// The request body, which must be a JSON object.
+// The request body, which must be a JSON object nested no deeper than the shared limit: a 400 that
+// says which when not.
 json objectBody(const Request& req);
 // A text field that must be present.
 std::string requiredText(const json& body, const char* key);

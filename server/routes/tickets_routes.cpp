@@ -7,11 +7,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "domain/json_depth.h"
 #include "server/text.h"
 
 namespace vantory::server::routes {
 
 namespace {
+
+// A thread's answer holds device details three levels down (the answer, "messages", one message),
+// and the answer must stay within the nesting limit its reader applies.
+constexpr std::size_t deviceDepthLimit = maxJsonDepth - 3;
 
 std::string displayIdCandidate() {
   static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -38,12 +43,14 @@ ojson messageJson(const TicketMessage& m) {
   out["body"] = m.body;
   out["created_at"] = isoFromMillis(m.createdAt);
   out["read"] = m.read;
-  if (m.deviceJson) {
-    auto device = ojson::parse(*m.deviceJson, nullptr, false);
-    out["device"] = device.is_object() ? device : ojson(nullptr);
-  } else {
-    out["device"] = nullptr;
+  // Stored text is held to the limit too: an older server kept any nesting that fit in the size
+  // limit, and writing such a value into the answer would recurse once per level.
+  ojson device;
+  if (m.deviceJson && !jsonTooDeepAt(*m.deviceJson, deviceDepthLimit)) {
+    device = ojson::parse(*m.deviceJson, nullptr, false);
+    if (!device.is_object()) device = nullptr;
   }
+  out["device"] = std::move(device);
   return out;
 }
 
@@ -119,8 +126,13 @@ void addTicketRoutes(net::Router& router, const RouteContext& context) {
         std::optional<std::string> device;
         if (auto it = body.find("device"); it != body.end() && !it->is_null()) {
           if (!it->is_object()) invalid("device must be an object");
+          // objectBody has held the body to the nesting limit, so writing it recurses a bounded
+          // number of levels.
           device = it->dump();
           if (device->size() > 16 * 1024) invalid("device details are too large");
+          if (jsonTooDeepAt(*device, deviceDepthLimit)) {
+            invalid("device details nested deeper than " + std::to_string(deviceDepthLimit) + " levels");
+          }
         }
         const auto now = nowMillis();
         for (int attempt = 0; attempt < 8; ++attempt) {

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "domain/json_depth.h"
+
 namespace vantory::net {
 
 namespace asio = boost::asio;
@@ -31,7 +33,7 @@ std::optional<std::string> ClientResponse::header(std::string_view name) const {
 }
 
 nlohmann::json ClientResponse::json() const {
-  return nlohmann::json::parse(body);
+  return parseJsonWithin<nlohmann::json>(body);
 }
 
 struct HttpClient::Impl {

@@ -20,7 +20,8 @@ struct ClientResponse {
   std::string body;
 
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
-  // The body parsed as JSON (throws nlohmann::json::parse_error when it is not JSON).
+  // The body parsed as JSON (throws nlohmann::json::parse_error when it is not JSON or nests deeper
+  // than the shared limit).
   [[nodiscard]] nlohmann::json json() const;
 };
 

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "domain/json_depth.h"
+
 namespace vantory::net {
 
 namespace asio = boost::asio;
@@ -85,7 +87,7 @@ Response Response::error(int status, std::string_view code, std::string_view mes
 }
 
 std::optional<nlohmann::json> parseJson(std::string_view body) {
-  auto value = nlohmann::json::parse(body, nullptr, false);
+  auto value = parseJsonWithin<nlohmann::json>(body, false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

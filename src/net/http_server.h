@@ -120,7 +120,8 @@ class HttpServer {
   std::shared_ptr<Impl> impl_;
 };
 
-// Parses a request body as JSON; nothing when it is not valid JSON (or not valid UTF-8).
+// Parses a request body as JSON; nothing when it is not valid JSON (or not valid UTF-8) or nests
+// deeper than the shared limit (domain/json_depth.h), which is checked before any parsing.
 std::optional<nlohmann::json> parseJson(std::string_view body);
 
 }  // namespace vantory::net

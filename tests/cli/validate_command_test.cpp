@@ -42,11 +42,17 @@ TEST_F(ValidateCommandTest, PrintsOneLinePerRecordAndExitsByOutcome) {
 }
 
 TEST_F(ValidateCommandTest, InputThatIsNotJsonExitsTwoWithOneLine) {
-  const CliRun r = run("validate", "{\"record_id\": ");
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("not JSON"), std::string::npos) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"record_id\": ", "not JSON"},
+      {std::string(20000, '[') + std::string(20000, ']'), "JSON nested deeper than 64 levels"},
+  };
+  for (const auto& [input, says] : cases) {
+    const CliRun r = run("validate", input);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 TEST_F(ValidateCommandTest, UsageErrorsExitTwo) {

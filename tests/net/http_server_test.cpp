@@ -147,6 +147,25 @@ TEST_F(HttpServerTest, AnIncompleteRequestIsCutAfterTheReadTimeout) {
   EXPECT_LT(waited, 5s);
 }
 
+TEST(JsonBodyTest, BodiesNestedDeeperThan64LevelsAreNotRead) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::pair<std::string, bool> cases[] = {
+      {R"({"a":1})", true}, {nested(64), true}, {nested(65), false}, {nested(20000), false}, {"{", false},
+  };
+  for (const auto& [body, read] : cases) {
+    SCOPED_TRACE(body.substr(0, 80));
+    const auto parsed = parseJson(body);
+    EXPECT_EQ(parsed.has_value(), read);
+    ClientResponse answer;
+    answer.body = body;
+    if (read) {
+      EXPECT_EQ(answer.json(), *parsed);
+    } else {
+      EXPECT_THROW((void)answer.json(), nlohmann::json::parse_error);
+    }
+  }
+}
+
 TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutBodiesOrHeaders) {
   start();
   HttpClient client("127.0.0.1", port);

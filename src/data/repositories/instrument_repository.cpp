@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "domain/json_depth.h"
 #include "domain/records.h"
 
 namespace vantory {
@@ -18,7 +19,7 @@ constexpr std::pair<AssetKind, std::string_view> kKindNames[] = {
 
 std::map<std::string, std::string> decodeFacts(const std::string& text) {
   std::map<std::string, std::string> facts;
-  const Json json = Json::parse(text, nullptr, false);
+  const Json json = parseJsonWithin<Json>(text, false);
   if (!json.is_object()) return facts;
   for (const auto& [key, value] : json.items())
     facts[key] = value.is_string() ? value.get<std::string>() : value.dump();

@@ -126,8 +126,8 @@ void RecordRepository::load() {
     std::string_view kind;
     std::string_view entity;
     simdjson::dom::element payload;
-    if (parser.parse(body.data(), body.size(), true).get(root) || root["kind"].get(kind) ||
-        root["entity_id"].get(entity) || root["payload"].get(payload) || !payload.is_object()) {
+    if (parseWithinDepth(parser, body).get(root) || root["kind"].get(kind) || root["entity_id"].get(entity) ||
+        root["payload"].get(payload) || !payload.is_object()) {
       // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
       qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
       return;
@@ -346,7 +346,7 @@ std::string RecordRepository::exportJson() {
   bool first = true;
   forEachBodyInLoadOrder([&](std::string_view body) {
     simdjson::dom::element element;
-    if (parser.parse(body.data(), body.size(), true).get(element)) {
+    if (parseWithinDepth(parser, body).get(element)) {
       qCWarning(lcStorage).noquote() << "Export skipped a damaged record";
       return;
     }
@@ -366,7 +366,7 @@ ImportResult RecordRepository::importJson(std::string_view text) {
   simdjson::dom::element version;
   // The elements are converted one at a time while the file is walked, so a large import never
   // holds a second full copy of itself.
-  if (parser.parse(text.data(), text.size(), true).get(file) || !file.is_object() ||
+  if (parseWithinDepth(parser, text, WhenTooDeep::throwError).get(file) || !file.is_object() ||
       file["format"].get(format) || format != "vantory-records" || file["version"].get(version) ||
       !version.is_number() || version.get_double().value_unsafe() != 1.0 || file["records"].get(records)) {
     throw NotAnExport();

@@ -71,7 +71,8 @@ class RecordRepository : public QObject {
   void eraseAll();
 
   [[nodiscard]] std::string exportJson();
-  // Throws NotAnExport when `text` is not an export file; nothing is changed then.
+  // Throws NotAnExport when `text` is not an export file, FastJsonError when it nests deeper than the
+  // shared limit; nothing is changed then.
   ImportResult importJson(std::string_view text);
 
   // The current state; `load` replaces it, `append` changes it in place.

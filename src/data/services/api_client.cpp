@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "domain/json_depth.h"
+
 namespace vantory {
 namespace {
 
@@ -113,7 +115,8 @@ QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional
 
 Json ApiClient::decodeSuccess(const QByteArray& body) {
   if (body.isEmpty()) return Json::object();
-  Json value = Json::parse(body.constBegin(), body.constEnd());
+  Json value =
+      parseJsonWithin<Json>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
   if (value.is_object()) return value;
   Json wrapped = Json::object();
   wrapped["items"] = std::move(value);
@@ -121,8 +124,9 @@ Json ApiClient::decodeSuccess(const QByteArray& body) {
 }
 
 void ApiClient::throwError(int status, const QByteArray& body, const QByteArray& retryAfter) {
-  // 1. A body that is not a JSON object counts as absent.
-  Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+  // 1. A body that is not a JSON object (or nests too deep) counts as absent.
+  Json parsed =
+      parseJsonWithin<Json>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())), false);
   const bool hasBody = !parsed.is_discarded() && parsed.is_object();
   const auto text = [&](const char* key) -> std::optional<std::string> {
     if (!hasBody) return std::nullopt;

@@ -147,7 +147,8 @@ class ApiClient {
   [[nodiscard]] std::vector<Header> headers(bool withBody, const std::optional<QString>& token) const;
   // `_error`: throws the ApiError for a status outside 2xx with this body and "retry-after" value.
   [[noreturn]] static void throwError(int status, const QByteArray& body, const QByteArray& retryAfter);
-  // `_send` step 4 and 5: the decoded JSON object of a 2xx answer. Throws Json::parse_error.
+  // `_send` step 4 and 5: the decoded JSON object of a 2xx answer. Throws Json::parse_error, also for
+  // a body nested deeper than the shared limit.
   static Json decodeSuccess(const QByteArray& body);
 
   // Tests shorten the time-out; the program keeps 20 seconds.

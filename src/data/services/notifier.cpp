@@ -9,6 +9,7 @@
 #include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
 #include "data/storage/clock.h"
+#include "domain/json_depth.h"
 
 namespace vantory {
 namespace {
@@ -142,7 +143,7 @@ void LocalNotifier::loadSchedule() {
   if (prefs_ == nullptr) return;
   const auto text = prefs_->get(kSchedulePref);
   if (!text) return;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
+  const auto json = parseJsonWithin<nlohmann::json>(*text, false);
   if (!json.is_array()) return;
   for (const auto& item : json) {
     if (!item.is_object()) continue;

@@ -1,5 +1,7 @@
 #include "data/services/sync_answer.h"
 
+#include "domain/json_depth.h"
+
 namespace vantory {
 namespace {
 
@@ -60,6 +62,9 @@ std::vector<ChainedRecord> takeRecords(Json& answer) {
     const auto body = item.find("body");
     if (seq == nullptr || body == item.end() || !body->is_string()) {
       throw MalformedAnswer("a record lacks seq or body");
+    }
+    if (jsonTooDeepAt(body->get_ref<const std::string&>())) {
+      throw MalformedAnswer("a record body is " + jsonTooDeepMessage());
     }
     records.push_back(ChainedRecord{sequence(*seq, "seq"), std::move(body->get_ref<std::string&>())});
   }

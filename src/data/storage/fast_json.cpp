@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "domain/json_depth.h"
+
 namespace vantory {
 namespace {
 
@@ -41,6 +43,15 @@ Json toOrderedJson(simdjson::dom::element element) {
   return convert(element);
 }
 
+simdjson::simdjson_result<simdjson::dom::element> parseWithinDepth(simdjson::dom::parser& parser,
+                                                                   std::string_view text, WhenTooDeep when) {
+  if (jsonTooDeepAt(text)) {
+    if (when == WhenTooDeep::throwError) throw FastJsonError(jsonTooDeepMessage());
+    return simdjson::DEPTH_ERROR;
+  }
+  return parser.parse(text.data(), text.size(), true);
+}
+
 struct FastJsonReader::Impl {
   simdjson::dom::parser parser;
 };
@@ -52,14 +63,14 @@ FastJsonReader::~FastJsonReader() {
 
 Json FastJsonReader::parse(std::string_view text) {
   simdjson::dom::element root;
-  const auto error = impl_->parser.parse(text.data(), text.size(), true).get(root);
+  const auto error = parseWithinDepth(impl_->parser, text, WhenTooDeep::throwError).get(root);
   if (error) throw FastJsonError(simdjson::error_message(error));
   return convert(root);
 }
 
 FastJsonReader::EnvelopeParts FastJsonReader::parseEnvelope(std::string_view text) {
   simdjson::dom::element root;
-  if (const auto error = impl_->parser.parse(text.data(), text.size(), true).get(root)) {
+  if (const auto error = parseWithinDepth(impl_->parser, text, WhenTooDeep::throwError).get(root)) {
     throw FastJsonError(simdjson::error_message(error));
   }
   std::string_view kind;

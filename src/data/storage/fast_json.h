@@ -2,6 +2,8 @@
 
 // A fast reader for the JSON texts the program reads in bulk (record bodies at start, export files):
 // simdjson parses, and the result is built as ordered JSON with the text's key order and number kinds.
+// Every text passes the nesting limit of domain/json_depth.h first: building the result recurses once
+// per level.
 
 #include <simdjson.h>
 
@@ -17,8 +19,18 @@ class FastJsonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One parsed value as ordered JSON, with its key order and number kinds.
+// One parsed value as ordered JSON, with its key order and number kinds. `element` must come from a
+// parse below, which bounds its nesting.
 Json toOrderedJson(simdjson::dom::element element);
+
+enum class WhenTooDeep {
+  depthError,  // the result carries simdjson's DEPTH_ERROR, like any other text it cannot read
+  throwError,  // FastJsonError naming the limit, for a text whose reader should learn why
+};
+
+// simdjson's parse of `text` behind the nesting limit: a text nested deeper never reaches simdjson.
+simdjson::simdjson_result<simdjson::dom::element> parseWithinDepth(
+    simdjson::dom::parser& parser, std::string_view text, WhenTooDeep when = WhenTooDeep::depthError);
 
 class FastJsonReader {
  public:
@@ -27,7 +39,7 @@ class FastJsonReader {
   FastJsonReader(const FastJsonReader&) = delete;
   FastJsonReader& operator=(const FastJsonReader&) = delete;
 
-  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON.
+  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON or nests too deep.
   Json parse(std::string_view text);
 
   // What folding needs of a record envelope, without building the rest of it.
@@ -36,8 +48,8 @@ class FastJsonReader {
     std::string entityId;
     Json payload;
   };
-  // Throws FastJsonError when `text` is not JSON or not an envelope with text `kind` and
-  // `entity_id` and an object `payload`.
+  // Throws FastJsonError when `text` is not JSON, nests too deep, or is not an envelope with text
+  // `kind` and `entity_id` and an object `payload`.
   EnvelopeParts parseEnvelope(std::string_view text);
 
  private:

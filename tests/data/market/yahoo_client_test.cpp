@@ -227,6 +227,16 @@ TEST_F(YahooClientTest, BodiesThatAreNotAnObject) {
   // Not JSON at all: the decoder's own error.
   standin_->fault({{"path", "/v8/finance/chart/"}, {"status", 200}, {"body", "<html>busy</html>"}});
   thrown<Json::parse_error>(get(client, "/v8/finance/chart/AAPL", {}));
+  // Nested too deep to be read, quote and report answers alike: the decoder's error names the limit.
+  for (const char* path : {"/v8/finance/chart/AAPL", "/v10/finance/quoteSummary/AAPL"}) {
+    SCOPED_TRACE(path);
+    standin_->fault({{"path", path},
+                     {"status", 200},
+                     {"body", R"({"chart":)" + std::string(20000, '[') + std::string(20000, ']') + "}"},
+                     {"content_type", "application/json"}});
+    const std::string what = thrown<Json::parse_error>(get(client, path, {})).what();
+    EXPECT_NE(what.find("JSON nested deeper than 64 levels"), std::string::npos) << what;
+  }
 }
 
 TEST_F(YahooClientTest, CrumbAnswersThatAreNoCrumb) {

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "data/storage/fast_json.h"
 #include "ledger_generator.h"
 #include "tests/support/temp_dir.h"
 
@@ -427,6 +428,60 @@ TEST_F(RecordRepositoryTest, AFileThatIsNotAnExportChangesNothing) {
     }
   }
   EXPECT_EQ(repo_->pendingCount(), 1);
+}
+
+// `body` with a payload member "x" nesting `depth` levels of arrays.
+std::string withDeepPayloadMember(std::string body, std::size_t depth) {
+  const std::string payload = R"("payload":{)";
+  return body.insert(body.find(payload) + payload.size(),
+                     R"("x":)" + std::string(depth, '[') + std::string(depth, ']') + ",");
+}
+
+TEST_F(RecordRepositoryTest, AFileNestedTooDeepIsRefusedWithTheReasonAndChangesNothing) {
+  createPortfolio("A");
+  // 100 levels is within what the JSON parser reads by itself, 20000 beyond it.
+  for (const std::size_t depth : {100U, 20000U}) {
+    SCOPED_TRACE(depth);
+    const std::string text = R"({"format":"vantory-records","version":1,"exported_at":"x","records":[)" +
+                             withDeepPayloadMember(foreignBody("Deep"), depth) + "]}";
+    try {
+      repo_->importJson(text);
+      ADD_FAILURE() << "imported";
+    } catch (const FastJsonError& e) {
+      EXPECT_STREQ(e.what(), "JSON nested deeper than 64 levels");
+    }
+  }
+  EXPECT_EQ(portfolioNames(), std::vector<std::string>{"A"});
+  EXPECT_EQ(repo_->pendingCount(), 1);
+}
+
+TEST_F(RecordRepositoryTest, BodiesNestedTooDeepAreNeitherStoredFromTheServerNorLoaded) {
+  createPortfolio("Own");
+  const std::string deep = withDeepPayloadMember(foreignBody("Deep"), 100);
+  try {
+    db_->transaction([&] { repo_->storeServer({{1, deep}}); });
+    ADD_FAILURE() << "stored";
+  } catch (const FastJsonError& e) {
+    EXPECT_STREQ(e.what(), "JSON nested deeper than 64 levels");
+  }
+  EXPECT_EQ(repo_->syncedCount(), 0);
+
+  // A row that is already in the table, as a file written elsewhere could hold it: skipped like a
+  // damaged one, the rest of the log loads.
+  const Json envelope = Json::parse(foreignBody("Deep"));
+  SQLite::Statement insert(
+      db_->db(),
+      "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body, seq)"
+      " VALUES (?, ?, ?, ?, ?, ?, 1)");
+  insert.bind(1, envelope["record_id"].get<std::string>());
+  insert.bind(2, envelope["kind"].get<std::string>());
+  insert.bind(3, envelope["entity_id"].get<std::string>());
+  insert.bind(4, envelope["device_id"].get<std::string>());
+  insert.bind(5, envelope["client_time"].get<std::string>());
+  insert.bind(6, withDeepPayloadMember(envelope.dump(), 100));
+  insert.exec();
+  repo_->load();
+  EXPECT_EQ(portfolioNames(), std::vector<std::string>{"Own"});
 }
 
 }  // namespace

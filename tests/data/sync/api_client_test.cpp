@@ -94,6 +94,11 @@ TEST_F(ApiClientTest, EveryFailureStatusMapsToItsError) {
        "Invalid username must be 3-32 characters"},
       {400, "not json", {}, "Invalid "},
       {400, R"(["a list"])", {}, "Invalid "},
+      // Nested too deep to be read: the body counts as absent, like any other unreadable one.
+      {400,
+       R"({"error":"invalid","message":"m","junk":)" + std::string(65, '[') + std::string(65, ']') + "}",
+       {},
+       "Invalid "},
       {409, R"({"error":"username_taken"})", {}, "UsernameTaken"},
       {409, R"({"error":"conflict"})", {}, "ServerError"},
       {413, "", {}, "TooLarge"},
@@ -129,6 +134,13 @@ TEST_F(ApiClientTest, SuccessBodiesDecode) {
   const auto broken = post();
   ASSERT_TRUE(broken.error);
   EXPECT_EQ(describe(broken.error).rfind("other ", 0), 0U);
+  // So is one nested too deep, with the reason.
+  responder.set(
+      raw(200, R"({"records":[],"junk":)" + std::string(20000, '[') + std::string(20000, ']') + "}"));
+  const auto deep = post();
+  ASSERT_TRUE(deep.error);
+  EXPECT_NE(describe(deep.error).find("JSON nested deeper than 64 levels"), std::string::npos)
+      << describe(deep.error);
 }
 
 TEST_F(ApiClientTest, HeadersAndAddresses) {

@@ -59,10 +59,12 @@ TEST(SyncAnswerTest, MalformedAnswersAreRefusedWithWhatIsWrong) {
   const auto more = [](Json& answer) { moreToPull(answer); };
   const auto head = [](Json& answer) { serverHead(answer); };
   struct Case {
-    const char* text;
+    std::string text;
     std::function<void(Json&)> read;
     const char* error;
   };
+  // A body as text: refused with the page, before anything is stored or parsed further.
+  const std::string deepBody = Json(std::string(65, '[') + std::string(65, ']')).dump();
   const std::vector<Case> cases = {
       {R"([])", page, "not an object"},
       {R"("ok")", page, "not an object"},
@@ -80,6 +82,8 @@ TEST(SyncAnswerTest, MalformedAnswersAreRefusedWithWhatIsWrong) {
       {R"({"records": [{"seq": 1, "body": {"a": 1}}]})", page, "a record lacks seq or body"},
       {R"({"records": [{"seq": 1, "body": "{}"}, {"seq": "2", "body": "{}"}]})", page,
        "seq is not a whole number"},
+      {R"({"records": [{"seq": 1, "body": )" + deepBody + "}]}", page,
+       "a record body is JSON nested deeper than 64 levels"},
       {R"({"more": "yes"})", more, "more is not a boolean"},
       {R"({"head_hash": "ab"})", head, "head_seq or head_hash is missing"},
       {R"({"head_seq": 3})", head, "head_seq or head_hash is missing"},

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "data/services/endpoints.h"
+#include "domain/json_depth.h"
 
 namespace vantory {
 namespace {
@@ -170,7 +171,8 @@ QCoro::Task<Json> YahooClient::getJson(std::string host, std::string path, Query
     const Response r = co_await send(url(host, path, items));
     ensureAlive(self);
     if (r.status == 200) {
-      Json json = Json::parse(r.body.begin(), r.body.end());
+      Json json = parseJsonWithin<Json>(
+          std::string_view(r.body.constData(), static_cast<std::size_t>(r.body.size())));
       if (!json.is_object()) throw YahooUnavailable("unexpected response");
       co_return json;
     }

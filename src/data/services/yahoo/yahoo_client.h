@@ -67,7 +67,7 @@ class YahooClient : public QObject {
 
   // GETs https://host/path?query (with the crumb added last when `crumb` is set) and gives the decoded
   // JSON object. Throws YahooRateLimited, YahooUnauthorized, YahooUnavailable, or the JSON decoder's
-  // parse error for a body that is not JSON.
+  // parse error for a body that is not JSON or nests deeper than the shared limit.
   QCoro::Task<Json> getJson(std::string host, std::string path, QueryItems query, bool crumb = false);
 
   // Joins the name=value pairs of a Set-Cookie value (several headers joined by commas) with "; ".

@@ -9,6 +9,7 @@
 #include "data/logging.h"
 #include "data/services/endpoints.h"
 #include "data/services/yahoo/yahoo_mapper.h"
+#include "domain/json_depth.h"
 
 namespace vantory {
 namespace {
@@ -71,7 +72,8 @@ void YahooMarketData::loadLists() {
     return;
   }
   const QByteArray bytes = file.readAll();
-  const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  const Json json = parseJsonWithin<Json>(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), false);
   const Json& lists = member(json, "lists");
   if (!lists.is_array()) {
     qCDebug(lcMarket).noquote() << QString(QStringLiteral("Stock lists: no \"lists\" in ") %
