@@ -8,6 +8,7 @@
 
 #include "data/services/company_report.h"
 #include "data/services/yahoo/yahoo_mapper.h"
+#include "domain/json_depth.h"
 #include "fuzz_support.h"
 
 using namespace vantory;
@@ -26,7 +27,7 @@ void eachResult(const Json& answer, const char* outer, F&& f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Json answer = Json::parse(fuzz::text(data, size), nullptr, false);
+  const Json answer = parseJsonWithin<Json>(fuzz::text(data, size), false);
   if (answer.is_discarded()) return 0;
   static const QDateTime now = QDateTime::fromString(QStringLiteral("2026-06-01T12:00:00Z"), Qt::ISODate);
 

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "domain/fold.h"
+#include "domain/json_depth.h"
 #include "domain/records.h"
 #include "fuzz_support.h"
 
 using namespace vantory;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Json parsed = Json::parse(fuzz::text(data, size), nullptr, false);
+  const Json parsed = parseJsonWithin<Json>(fuzz::text(data, size), false);
   if (parsed.is_discarded()) return 0;
   // One record, or an array of them as an export holds.
   std::vector<Json> valid;

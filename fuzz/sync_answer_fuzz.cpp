@@ -8,12 +8,13 @@
 
 #include "data/services/sync_answer.h"
 #include "domain/chain.h"
+#include "domain/json_depth.h"
 #include "fuzz_support.h"
 
 using namespace vantory;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Json answer = Json::parse(fuzz::text(data, size), nullptr, false);
+  Json answer = parseJsonWithin<Json>(fuzz::text(data, size), false);
   if (answer.is_discarded()) return 0;
   try {
     (void)moreToPull(answer);
