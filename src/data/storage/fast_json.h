@@ -5,7 +5,9 @@
 
 #include <simdjson.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "domain/records.h"
@@ -20,6 +22,11 @@ class FastJsonError : public std::runtime_error {
 // One parsed value as ordered JSON, with its key order and number kinds.
 Json toOrderedJson(simdjson::dom::element element);
 
+// The first key found twice in one object anywhere inside `element`, or nothing. Readers disagree on
+// which copy of a repeated key counts (simdjson's lookup takes the first, nlohmann the last), so a
+// text from outside that has one is refused rather than read two ways.
+std::optional<std::string> repeatedKey(simdjson::dom::element element);
+
 class FastJsonReader {
  public:
   FastJsonReader();
@@ -27,7 +34,7 @@ class FastJsonReader {
   FastJsonReader(const FastJsonReader&) = delete;
   FastJsonReader& operator=(const FastJsonReader&) = delete;
 
-  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON.
+  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON or repeats a key.
   Json parse(std::string_view text);
 
   // What folding needs of a record envelope, without building the rest of it.
@@ -36,8 +43,8 @@ class FastJsonReader {
     std::string entityId;
     Json payload;
   };
-  // Throws FastJsonError when `text` is not JSON or not an envelope with text `kind` and
-  // `entity_id` and an object `payload`.
+  // Throws FastJsonError when `text` is not JSON, repeats a key or is not an envelope with text
+  // `kind` and `entity_id` and an object `payload`.
   EnvelopeParts parseEnvelope(std::string_view text);
 
  private:
