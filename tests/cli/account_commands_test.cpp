@@ -196,6 +196,11 @@ TEST_F(AccountCliTest, BackgroundSyncOfTheProgram) {
 #ifndef VANTORY_APP_PATH
   GTEST_SKIP() << "the desktop program is not part of this build";
 #else
+  // Signed out: nothing to do, and nothing wrong.
+  addPortfolio("a", "0190a1b2-0000-7000-8000-000000000100", "Local");
+  const std::string signedOut = "VANTORY_DB='" + (dir_ / "a.sqlite").string() + "' '" + VANTORY_APP_PATH +
+                                "' --background-sync > /dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(signedOut.c_str())), 0);
   ASSERT_EQ(on("a", "account signup gina", "password-gina\n").exitCode, 0);
   addPortfolio("a", "0190a1b2-0000-7000-8000-000000000101", "Background");
   const std::string run = "VANTORY_DB='" + (dir_ / "a.sqlite").string() + "' '" + VANTORY_APP_PATH +
