@@ -90,7 +90,7 @@ void BM_Export(benchmark::State& state) {
   LocalStore store(filledDatabase(), clock);
   RecordRepository& repo = store.records();
   for (auto _ : state) {
-    const std::string text = repo.exportJson();
+    const std::string text = repo.exportJson().json;
     benchmark::DoNotOptimize(text.data());
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
   }

@@ -259,8 +259,16 @@ int status(Stack& stack, std::ostream& out) {
     if (stack.session().lastUsername())
       rows.push_back({"Last account", stack.session().lastUsername()->toStdString()});
   }
-  const QString server = stack.session().serverUrl();
-  rows.push_back({"Server", server.isEmpty() ? "(none set)" : server.toStdString()});
+  std::string serverProblem;
+  QString server;
+  try {
+    server = stack.session().serverUrl();
+  } catch (const endpoints::EndpointError& e) {
+    serverProblem = e.what();
+  }
+  rows.push_back({"Server", !serverProblem.empty() ? "(refused, see below)"
+                            : server.isEmpty()     ? "(none set)"
+                                                   : server.toStdString()});
   rows.push_back({"Pending", std::to_string(stack.records().pendingCount())});
   rows.push_back({"Refused", std::to_string(stack.records().rejected().size())});
   if (stack.session().lastContact()) rows.push_back({"Last contact", when(stack.session().lastContact())});
@@ -269,6 +277,7 @@ int status(Stack& stack, std::ostream& out) {
   if (stack.ban().banReason())
     rows.push_back({"Locked by the server", stack.ban().banReason()->toStdString()});
   printTable(out, rows);
+  if (!serverProblem.empty()) out << serverProblem << "; set another with --server\n";
   if (!stack.session().secureStorageProblem().isEmpty()) {
     out << stack.session().secureStorageProblem().toStdString() << "\n";
   }
@@ -300,17 +309,26 @@ int dispatch(const std::string& command, const AccountOptions& o, std::istream& 
     throw AccountUsageError(kAccountUsage);
   }
   Stack stack(o);
+  // An address that breaks the rules is refused before anything is sent (EndpointError); log-out
+  // and status go on without it.
+  if (sub == "sync" || sub == "signup" || sub == "login") (void)stack.session().serverUrl();
   if (sub == "sync") return syncOnce(stack, out, err);
   if (sub == "signup" || sub == "login") return signIn(stack, o, sub == "signup", in, out, err);
   if (sub == "status") return status(stack, out);
   // logout
   if (o.positional.size() != 1) throw AccountUsageError(kAccountUsage);
   const bool wasSignedIn = stack.session().signedIn();
+  const LogOutResult result = wait(o.erase ? stack.account().logOutAndErase() : stack.account().logOut());
+  if (!result.complete()) {
+    // Signed out here, but the token is still where the keyring keeps it: not a success.
+    out << (o.erase ? "Logged out on this device; its local data was erased.\n"
+                    : "Logged out on this device.\n");
+    err << "vantory-cli: " << result.tokenKept.toStdString() << "\n";
+    return 1;
+  }
   if (o.erase) {
-    wait(stack.account().logOutAndErase());
     out << "Logged out; this device's local data was erased.\n";
   } else {
-    wait(stack.account().logOut());
     out << (wasSignedIn ? "Logged out. The local data stays on this device.\n" : "Not signed in.\n");
   }
   return 0;

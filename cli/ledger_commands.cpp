@@ -98,22 +98,32 @@ int doImport(RecordRepository& repo, const Options& o, std::ostream& out) {
   }
 }
 
-int doExport(RecordRepository& repo, const Options& o, std::ostream& out) {
+int doExport(RecordRepository& repo, const Options& o, std::ostream& out, std::ostream& err) {
   expectPositional(o, 0, 1, "vantory-cli export [FILE]");
-  const std::string text = repo.exportJson();
+  const ExportResult exported = repo.exportJson();
+  // Said on standard error, so that standard output stays the file itself.
+  const auto reportUnreadable = [&] {
+    if (exported.unreadable == 0) return;
+    err << "vantory-cli export: " << exported.unreadable
+        << (exported.unreadable == 1 ? " stored record could not be read and is"
+                                     : " stored records could not be read and are")
+        << " not in the export\n";
+  };
   if (o.positional.empty()) {
-    out << text << '\n';
+    out << exported.json << '\n';
+    reportUnreadable();
     return 0;
   }
   // Written beside the target and renamed over it, so a failed write never leaves half a file.
   const std::string tmp = o.positional[0] + ".part";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << text;
+    f << exported.json;
     if (!f.flush()) throw std::runtime_error("cannot write " + o.positional[0]);
   }
   if (std::rename(tmp.c_str(), o.positional[0].c_str()) != 0)
     throw std::runtime_error("cannot write " + o.positional[0]);
+  reportUnreadable();
   return 0;
 }
 
@@ -213,7 +223,7 @@ int runLedgerCommand(const std::string& command, const std::vector<std::string>&
     LocalStore store(o.db, clock);
     RecordRepository& repo = store.records();
     if (command == "import") return doImport(repo, o, out);
-    if (command == "export") return doExport(repo, o, out);
+    if (command == "export") return doExport(repo, o, out, err);
     if (command == "add") return doAdd(repo, o, out, err);
     if (command == "state") return doState(repo, o, out);
     if (command == "positions") return doPositions(repo, o, out);

@@ -44,17 +44,25 @@ int runBackgroundCheck(int argc, char* argv[]) {
   try {
     SystemClock clock;
     LocalStore store(LocalStore::pathFromEnvironment(), clock);
-    MarketStack market(store, MarketOptions::fromEnvironment());
-    QCoro::waitFor(market.data().init());
 
     const QString language =
         appLocale(QString::fromStdString(store.prefs().get("locale").value_or(std::string())),
                   QLocale::system().name());
     std::shared_ptr<const NotificationTexts> texts = notificationTexts(language);
-    // The desktop's notification service needs no window, so what fires here is shown here; an alert
-    // that fired unseen would be spent for nothing.
+    // The desktop's notification service needs no window, so what fires here is shown here. Without
+    // one (a cron job has no session bus) nothing is checked: an alert that fired unseen would be
+    // spent for nothing, and the day's notes used up.
     LocalNotifier notifier(true, makeDesktopNotifications());
     notifier.init(texts);
+    if (!notifier.ready()) {
+      std::fprintf(stderr,
+                   "Background task check skipped: no notification service answers on the session bus "
+                   "(as under cron), so nothing was checked and no alert or note was used up. Run it "
+                   "where the desktop session's bus is reachable, such as a systemd user timer.\n");
+      return 1;
+    }
+    MarketStack market(store, MarketOptions::fromEnvironment());
+    QCoro::waitFor(market.data().init());
     AlertChecker checker(store.database(), store.records(), market.data(), notifier, clock,
                          [texts] { return texts; });
     const Outcome outcome = QCoro::waitFor(checkOnce(&checker));

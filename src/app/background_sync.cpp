@@ -38,7 +38,20 @@ int runBackgroundSync(int argc, char* argv[]) {
     KeychainSecureStore secureStore(
         KeychainSecureStore::serviceFor(QString::fromStdString(store.path()), AppDatabase::defaultPath()));
     AccountStack account(store, secureStore);
-    if (account.banGuard().locked()) return 1;
+    const SessionRepository& session = account.session();
+    if (!session.secureStorageProblem().isEmpty()) {
+      // Signed in or not cannot be told without the keyring.
+      std::fprintf(stderr, "Background sync failed: %s\n",
+                   session.secureStorageProblem().toUtf8().constData());
+      return 1;
+    }
+    // Signed out: nothing to exchange, and nothing wrong.
+    if (!session.signedIn()) return 0;
+    if (account.banGuard().locked()) {
+      std::fprintf(stderr, "Background sync skipped: this device is locked by the server: %s\n",
+                   account.banGuard().banReason()->toUtf8().constData());
+      return 1;
+    }
     return QCoro::waitFor(onePass(account.sync()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Background sync failed: %s\n", e.what());

@@ -29,7 +29,13 @@ QCoro::Task<> run(QKeychain::Job* job) {
   co_await qCoro(job, &QKeychain::Job::finished);
 }
 
-[[noreturn]] void unavailable(const QKeychain::Job& job) {
+constexpr const char* kNoStorage = "No secure storage for the session token: ";
+constexpr const char* kNoStorageAdvice =
+    "Vantory keeps the token only in the system keyring; unlock or start it and try again.";
+
+// `lead` says what failed, `why` the keyring's reason follows, then `advice`.
+[[noreturn]] void unavailable(const QKeychain::Job& job, const char* lead = kNoStorage,
+                              const char* advice = kNoStorageAdvice) {
   std::string why;
   switch (job.error()) {
     case QKeychain::NoBackendAvailable:
@@ -44,10 +50,8 @@ QCoro::Task<> run(QKeychain::Job* job) {
       break;
   }
   const std::string detail = job.errorString().toStdString();
-  throw SecureStoreUnavailable(
-      "No secure storage for the session token: " + why +
-      (detail.empty() ? std::string() : " (" + detail + ")") +
-      ". Vantory keeps the token only in the system keyring; unlock or start it and try again.");
+  throw SecureStoreUnavailable(lead + why + (detail.empty() ? std::string() : " (" + detail + ")") + ". " +
+                               advice);
 }
 
 }  // namespace
@@ -80,7 +84,10 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
 QCoro::Task<> KeychainSecureStore::remove(QString key) {
   auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
   co_await run(job.get());
-  if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) unavailable(*job);
+  if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+    unavailable(*job, "The session token could not be removed from the system keyring: ",
+                "It is removed the next time Vantory starts with the keyring answering.");
+  }
 }
 
 }  // namespace vantory

@@ -2,7 +2,10 @@
 // scheduled job would: inside a private bus with an unlocked keyring (see with-keyring), password on
 // standard input.
 
+#include <sqlite3.h>
+
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli_runner.h"
 #include "server_process.h"
@@ -40,6 +43,26 @@ class AccountCliTest : public CliTest {
   void addPortfolio(const std::string& device, const std::string& id, const std::string& name) {
     const CliRun r = onStored(device, "add portfolio.create " + id + " '{\"name\":\"" + name + "\"}'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  // Runs `statement` on the device's database, as another program (or an older version) would.
+  void sql(const std::string& device, const std::string& statement) {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / (device + ".sqlite")).c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+    sqlite3_close(handle);
+  }
+  std::optional<std::string> pref(const std::string& device, const std::string& key) {
+    sqlite3* handle = nullptr;
+    EXPECT_EQ(sqlite3_open((dir_ / (device + ".sqlite")).c_str(), &handle), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT value FROM prefs WHERE key = ?", -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<std::string> value;
+    if (sqlite3_step(select) == SQLITE_ROW)
+      value = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+    sqlite3_finalize(select);
+    sqlite3_close(handle);
+    return value;
   }
 
   std::unique_ptr<testing::ServerProcess> server;
@@ -125,11 +148,59 @@ TEST_F(AccountCliTest, ServerAddressFromTheEnvironment) {
   EXPECT_EQ(onStored("e", "sync").exitCode, 0);
 }
 
+// "Log out and erase" leaves a first run: the preferences a first run sets go with the records.
+TEST_F(AccountCliTest, LogOutAndEraseLeavesAFirstRun) {
+  ASSERT_EQ(on("a", "account signup lena", "password-lena\n").exitCode, 0);
+  addPortfolio("a", "0190a1b2-0000-7000-8000-000000000101", "Mine");
+  sql("a",
+      "INSERT INTO prefs VALUES ('welcomed', 'true'), "
+      "('selected_portfolio', '0190a1b2-0000-7000-8000-000000000101'), ('last_broker', 'Avanza'), "
+      "('theme', 'dark')");
+  const CliRun r = onStored("a", "account logout --erase");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* key : {"welcomed", "selected_portfolio", "last_broker"})
+    EXPECT_FALSE(pref("a", key)) << key;
+  EXPECT_EQ(pref("a", "theme"), "dark");
+  EXPECT_EQ(state("a")["portfolios"].size(), 0U);
+}
+
+// A stored address that breaks the rules is refused by name and never used; status shows why.
+TEST_F(AccountCliTest, AStoredAddressThatBreaksTheRulesIsRefused) {
+  ASSERT_EQ(on("a", "account signup omar", "password-omar\n").exitCode, 0);
+  sql("a", "UPDATE prefs SET value = 'http://sync.example.org' WHERE key = 'server_url'");
+  CliRun r = onStored("a", "sync");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("the stored server address (server_url)"), std::string::npos) << r.err;
+  r = onStored("a", "account status");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("(refused, see below)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("loopback"), std::string::npos) << r.out;
+  // A good address given again replaces it.
+  EXPECT_EQ(on("a", "sync").exitCode, 0);
+}
+
+// Logging out while the keyring does not answer: signed out here, but the token may still be in the
+// keyring, and that is said, with a failing exit. The next run with the keyring removes it.
+TEST_F(AccountCliTest, ATokenLeftInTheKeyringIsReported) {
+  ASSERT_EQ(on("a", "account signup pia", "password-pia\n").exitCode, 0);
+  const CliRun r =
+      run("account logout " + db("a"), "", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vantory-no-bus");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("could not be removed from the system keyring"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Not signed in"), std::string::npos) << r.out;
+  EXPECT_NE(onStored("a", "account status").out.find("signed out"), std::string::npos);
+}
+
 // The program's background entry point: one pass without a window, exit 0 or 1.
 TEST_F(AccountCliTest, BackgroundSyncOfTheProgram) {
 #ifndef VANTORY_APP_PATH
   GTEST_SKIP() << "the desktop program is not part of this build";
 #else
+  // Signed out: nothing to do, and nothing wrong.
+  addPortfolio("a", "0190a1b2-0000-7000-8000-000000000100", "Local");
+  const std::string signedOut = "VANTORY_DB='" + (dir_ / "a.sqlite").string() + "' '" + VANTORY_APP_PATH +
+                                "' --background-sync > /dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(signedOut.c_str())), 0);
   ASSERT_EQ(on("a", "account signup gina", "password-gina\n").exitCode, 0);
   addPortfolio("a", "0190a1b2-0000-7000-8000-000000000101", "Background");
   const std::string run = "VANTORY_DB='" + (dir_ / "a.sqlite").string() + "' '" + VANTORY_APP_PATH +

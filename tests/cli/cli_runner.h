@@ -43,12 +43,14 @@ class CliTest : public ::testing::Test {
     return s.str();
   }
 
-  // `args` are shell words, already quoted where needed; `stdinText` is fed on standard input.
-  CliRun run(const std::string& args, const std::string& stdinText = "") const {
+  // `args` are shell words, already quoted where needed; `stdinText` is fed on standard input;
+  // `environment` (VAR=value words) is set for the program alone.
+  CliRun run(const std::string& args, const std::string& stdinText = "",
+             const std::string& environment = "") const {
     const fs::path in = write("stdin.txt", stdinText);
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string cmd = std::string("'") + VANTORY_CLI_PATH + "' " + args + " < '" + in.string() +
+    const std::string cmd = environment + " '" + VANTORY_CLI_PATH + "' " + args + " < '" + in.string() +
                             "' > '" + out.string() + "' 2> '" + err.string() + "'";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "cli_runner.h"
 #include "domain/ids.h"
@@ -110,6 +111,44 @@ TEST_F(LedgerCommandsTest, ExportImportRoundTripAndRefusals) {
   const CliRun notExport = run("import '" + write("x.json", "[1,2]").string() + "' " + db("other.sqlite"));
   EXPECT_EQ(notExport.exitCode, 1);
   EXPECT_EQ(notExport.out, "not a Vantory export\n");
+}
+
+// An element that repeats a key is refused by name; a stored row that cannot be read is counted on
+// standard error by export, not dropped without a word.
+TEST_F(LedgerCommandsTest, ImportRefusesRepeatedKeysAndExportCountsUnreadableRows) {
+  add(portfolioCreate(kPortfolio, "Kept"));
+  const Json exported = Json::parse(run("export " + db()).out);
+  const Json record = exported["records"][0];
+  const std::string text = record.dump();
+  // Validation would have read the last "payload", the log would have kept the first.
+  const std::string twice = R"({"payload":{"name":""},)" + text.substr(1);
+  const auto file =
+      write("twice.json",
+            R"({"format":"vantory-records","version":1,"exported_at":"x","records":[)" + twice + "]}");
+  const CliRun imported = run("import '" + file.string() + "' " + db("other.sqlite"));
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(imported.out, "0 added \u00b7 0 already here \u00b7 1 refused\n" +
+                              record["record_id"].get<std::string>() +
+                              ": the key \"payload\" appears more than once\n");
+  EXPECT_EQ(Json::parse(run("state --json " + db("other.sqlite")).out)["portfolios"].size(), 0U);
+
+  add(portfolioCreate("0190a1b2-0000-7000-8000-000000000009", "Damaged"));
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "vantory.sqlite").c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle,
+                         "UPDATE records SET body = '{\"kind\": ' WHERE entity_id = "
+                         "'0190a1b2-0000-7000-8000-000000000009'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  for (const std::string& target : {std::string(), " '" + (dir_ / "backup.json").string() + "'"}) {
+    const CliRun r = run("export" + target + " " + db());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("vantory-cli export: 1 stored record could not be read and is not in the export\n"),
+              std::string::npos)
+        << target << ": " << r.err;
+  }
+  EXPECT_EQ(Json::parse(slurp(dir_ / "backup.json"))["records"].size(), 1U);
 }
 
 TEST_F(LedgerCommandsTest, TheDatabaseComesFromTheEnvironmentWhenNotGiven) {

@@ -233,12 +233,38 @@ std::vector<Rec> RecordRepository::appendAll(const std::vector<RecordDraft>& dra
 
 std::vector<Rec> RecordRepository::outbox() {
   std::vector<Rec> out;
+  // (pos, why) of the rows that cannot be sent as they are.
+  std::vector<std::pair<std::int64_t, std::string>> unreadable;
   FastJsonReader reader;
-  SQLite::Statement select(
-      db_.db(),
-      "SELECT body FROM records WHERE seq IS NULL AND rejected_reason IS NULL ORDER BY pos LIMIT ?");
-  select.bind(1, outboxLimit);
-  while (select.executeStep()) out.push_back(Rec::fromJson(reader.parse(select.getColumn(0).getString())));
+  {
+    SQLite::Statement select(
+        db_.db(),
+        "SELECT pos, body FROM records WHERE seq IS NULL AND rejected_reason IS NULL ORDER BY pos LIMIT ?");
+    select.bind(1, outboxLimit);
+    while (select.executeStep()) {
+      try {
+        out.push_back(Rec::fromJson(reader.parse(select.getColumn(1).getString())));
+      } catch (const FastJsonError& e) {
+        unreadable.emplace_back(select.getColumn(0).getInt64(), e.what());
+      } catch (const std::invalid_argument& e) {
+        unreadable.emplace_back(select.getColumn(0).getInt64(), e.what());
+      }
+    }
+  }
+  if (unreadable.empty()) return out;
+  // One damaged row must not hold back every later pass: it leaves the queue and joins the refused
+  // records, where the user sees it with its reason.
+  db_.transaction([&] {
+    SQLite::Statement mark(db_.db(), "UPDATE records SET rejected_reason = ? WHERE pos = ?");
+    for (const auto& [pos, why] : unreadable) {
+      mark.reset();
+      mark.bind(1, "this change could not be read on this device and was not sent (" + why + ")");
+      mark.bind(2, pos);
+      mark.exec();
+    }
+  });
+  qCWarning(lcStorage).noquote() << "Outbox:" << unreadable.size()
+                                 << "unsent record(s) could not be read; reported as refused";
   return out;
 }
 
@@ -339,15 +365,17 @@ void RecordRepository::eraseAll() {
   load();
 }
 
-std::string RecordRepository::exportJson() {
-  std::string out = R"({"format":"vantory-records","version":1,"exported_at":")" + isoUtc(clock_.instant()) +
-                    R"(","records":[)";
+ExportResult RecordRepository::exportJson() {
+  ExportResult result;
+  std::string& out = result.json;
+  out = R"({"format":"vantory-records","version":1,"exported_at":")" + isoUtc(clock_.instant()) +
+        R"(","records":[)";
   simdjson::dom::parser parser;
   bool first = true;
   forEachBodyInLoadOrder([&](std::string_view body) {
     simdjson::dom::element element;
     if (parseWithinDepth(parser, body).get(element)) {
-      qCWarning(lcStorage).noquote() << "Export skipped a damaged record";
+      ++result.unreadable;
       return;
     }
     if (!first) out += ',';
@@ -355,7 +383,7 @@ std::string RecordRepository::exportJson() {
     out += simdjson::minify(element);
   });
   out += "]}";
-  return out;
+  return result;
 }
 
 ImportResult RecordRepository::importJson(std::string_view text) {
@@ -370,6 +398,15 @@ ImportResult RecordRepository::importJson(std::string_view text) {
       file["format"].get(format) || format != "vantory-records" || file["version"].get(version) ||
       !version.is_number() || version.get_double().value_unsafe() != 1.0 || file["records"].get(records)) {
     throw NotAnExport();
+  }
+  // The file's own keys are read by name: a second "records" would be a second reading of the file.
+  {
+    std::unordered_set<std::string_view> fileKeys;
+    for (const auto field : file.get_object().value_unsafe()) {
+      if (!fileKeys.insert(field.key).second) {
+        throw NotAnExport("the key \"" + std::string(field.key) + "\" appears more than once");
+      }
+    }
   }
 
   std::unordered_set<std::string> known;
@@ -391,6 +428,12 @@ ImportResult RecordRepository::importJson(std::string_view text) {
       }
       Json element = toOrderedJson(item);
       const auto id = element.find("record_id");
+      // Validation would see one copy of a repeated key and the stored text another.
+      if (const auto key = repeatedKey(item)) {
+        result.errors.push_back((id == element.end() ? std::string("null") : textOf(*id)) + ": the key \"" +
+                                *key + "\" appears more than once");
+        continue;
+      }
       if (id != element.end() && id->is_string() && known.contains(id->get_ref<const std::string&>())) {
         ++result.skipped;
         continue;

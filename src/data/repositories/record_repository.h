@@ -4,6 +4,7 @@
 // the holder of the current account state.
 
 #include <QObject>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,16 +21,24 @@
 
 namespace vantory {
 
-// The file given to import is not an export of this program.
+// The file given to import is not an export of this program; `why` says what gave it away when
+// that is not plain from the file's kind.
 class NotAnExport : public std::runtime_error {
  public:
-  NotAnExport() : std::runtime_error("not a Vantory export") {}
+  explicit NotAnExport(const std::string& why = {})
+      : std::runtime_error(why.empty() ? "not a Vantory export" : "not a Vantory export: " + why) {}
 };
 
 struct ImportResult {
   int added = 0;
   int skipped = 0;                  // already in the log
   std::vector<std::string> errors;  // one line per refused element
+};
+
+struct ExportResult {
+  std::string json;
+  // Stored rows that could not be read and so are missing from `json`.
+  std::size_t unreadable = 0;
 };
 
 class RecordRepository : public QObject {
@@ -50,7 +59,9 @@ class RecordRepository : public QObject {
   // is refused by validation (RecordRejected) or by the store, none.
   std::vector<Rec> appendAll(const std::vector<RecordDraft>& drafts);
 
-  // The oldest unsent records, at most `outboxLimit`, in insertion order.
+  // The oldest unsent records, at most `outboxLimit`, in insertion order. An unsent row that cannot be
+  // read (damaged, or repeating a key) is left out and marked refused with the reason, so it is
+  // reported with the server's refusals and no longer waits to be sent.
   [[nodiscard]] std::vector<Rec> outbox();
   [[nodiscard]] std::int64_t pendingCount();
   [[nodiscard]] std::int64_t syncedCount();
@@ -70,9 +81,10 @@ class RecordRepository : public QObject {
   void dropSynced();
   void eraseAll();
 
-  [[nodiscard]] std::string exportJson();
+  // The export file, and how many stored rows it lacks because they could not be read.
+  [[nodiscard]] ExportResult exportJson();
   // Throws NotAnExport when `text` is not an export file, FastJsonError when it nests deeper than the
-  // shared limit; nothing is changed then.
+  // shared limit; nothing is changed then. An element that repeats a key anywhere in it is refused.
   ImportResult importJson(std::string_view text);
 
   // The current state; `load` replaces it, `append` changes it in place.

@@ -1,11 +1,11 @@
 #include "data/repositories/session_repository.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
+#include "data/services/endpoints.h"
 #include "domain/chain.h"
 #include "platform/secure_store.h"
 
@@ -83,22 +83,35 @@ QCoro::Task<> SessionRepository::load() {
     qCWarning(lcSync).noquote() << "Session:" << secureStorageProblem_;
   }
   if (token && token->isEmpty()) token.reset();
-  token_ = std::move(token);
   readRows();
+  if (token && !accountId_) {
+    // Signed out already: the keyring kept the token when the device signed out. It goes now, or
+    // stays unused.
+    try {
+      co_await secure_.remove(QString::fromLatin1(kTokenKey));
+    } catch (const SecureStoreUnavailable& e) {
+      qCWarning(lcSync).noquote() << "Session: a token left from an earlier log-out is still in the keyring:"
+                                  << e.what();
+    }
+    token.reset();
+  }
+  token_ = std::move(token);
   Q_EMIT changed();
 }
 
 QString SessionRepository::serverUrl() const {
-  if (auto stored = prefs_.get("server_url"); stored && !stored->empty())
-    return QString::fromStdString(*stored);
+  if (auto stored = prefs_.get("server_url"); stored && !stored->empty()) {
+    const QString text = QString::fromStdString(*stored);
+    // The session token goes wherever this points: a stored value obeys the rules a typed one does.
+    (void)endpoints::checkedServerUrl(text, "the stored server address (server_url)");
+    return text;
+  }
   if (defaultServerUrl_.startsWith(QLatin1String("https://"))) return defaultServerUrl_;
   return QString();
 }
 
 void SessionRepository::setServerUrl(const QString& url) {
-  static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
-  QString clean = url.trimmed();
-  clean.remove(trailingSlashes);
+  const QString clean = endpoints::checkedServerUrl(url, "the server address").toString();
   prefs_.set("server_url", clean.toStdString());
   Q_EMIT changed();
 }
@@ -179,11 +192,13 @@ void SessionRepository::forgetLastAccount() {
   lastUsername_.reset();
 }
 
-QCoro::Task<> SessionRepository::signOut() {
+QCoro::Task<QString> SessionRepository::signOut() {
+  QString tokenKept;
   try {
     co_await secure_.remove(QString::fromLatin1(kTokenKey));
   } catch (const SecureStoreUnavailable& e) {
-    qCWarning(lcSync).noquote() << "Session: the token could not be deleted from the keyring:" << e.what();
+    tokenKept = QString::fromStdString(e.what());
+    qCWarning(lcSync).noquote() << "Session: the token could not be deleted from the keyring:" << tokenKept;
   }
   put({{"account_id", std::nullopt},
        {"username", std::nullopt},
@@ -201,6 +216,7 @@ QCoro::Task<> SessionRepository::signOut() {
   unreachableSince_.reset();
   lastContact_.reset();
   Q_EMIT changed();
+  co_return tokenKept;
 }
 
 QCoro::Task<> SessionRepository::checkSecureStorage() {

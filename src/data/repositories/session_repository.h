@@ -33,11 +33,16 @@ class SessionRepository : public QObject {
 
   // Reads the token from secure storage and every session row; notifies. When secure storage does
   // not answer the device reads as signed out (with a warning) and `secureStorageProblem` says why.
+  // A token without a signed-in account (left by a log-out whose keyring removal failed) is removed
+  // and the device reads as signed out.
   QCoro::Task<> load();
 
   // The stored preference when set, else the built-in default when it is an https address, else "".
+  // A stored address obeys the rules of endpoints::checkedServerUrl (https, or plain http to a
+  // loopback address): one that breaks them is never used, and this throws endpoints::EndpointError.
   [[nodiscard]] QString serverUrl() const;
-  // Trims, removes trailing "/", stores as "server_url"; notifies.
+  // Checks (endpoints::checkedServerUrl; throws endpoints::EndpointError, storing nothing), trims,
+  // removes trailing "/", stores as "server_url"; notifies.
   void setServerUrl(const QString& url);
 
   // Throws SecureStoreUnavailable (nothing is changed then) when the token cannot be stored.
@@ -49,9 +54,10 @@ class SessionRepository : public QObject {
   QDateTime markUnreachable(const QDateTime& now);
   void markReached(const QDateTime& now);
   void forgetLastAccount();
-  // Deletes the token (a keyring failure is only logged: the device signs out all the same) and the
-  // session rows; keeps the last account; notifies.
-  QCoro::Task<> signOut();
+  // Deletes the token and the session rows; keeps the last account; notifies. The device signs out
+  // even when the keyring does not delete the token: the result then says why the token is still
+  // there (empty when it was deleted).
+  QCoro::Task<QString> signOut();
 
   // Probes secure storage; throws SecureStoreUnavailable with the reason when it does not answer.
   QCoro::Task<> checkSecureStorage();

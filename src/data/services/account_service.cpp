@@ -1,7 +1,11 @@
 #include "data/services/account_service.h"
 
 #include <QUrl>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/repositories/session_repository.h"
 #include "data/services/api_client.h"
@@ -56,10 +60,12 @@ QString token(const SessionRepository& session) {
 }  // namespace
 
 AccountService::AccountService(ApiClient& client, SessionRepository& session, RecordRepository& records,
-                               SyncService& sync, BanGuard& banGuard, PushRegistrar& push, QString deviceName)
+                               PrefsRepository& prefs, SyncService& sync, BanGuard& banGuard,
+                               PushRegistrar& push, QString deviceName)
     : client_(client),
       session_(session),
       records_(records),
+      prefs_(prefs),
       sync_(sync),
       banGuard_(banGuard),
       push_(push),
@@ -217,34 +223,41 @@ QCoro::Task<> AccountService::deleteAccount(QString password) {
     Json request = Json::object();
     request["password"] = password.toStdString();
     (void)co_await self->client_.del(QStringLiteral("/v1/me"), token(self->session_), std::move(request));
-    // The local data stays, local-only.
+    // The local data stays, local-only. A token the keyring keeps is dead with the account, and the
+    // next load removes it.
     self->records_.database().transaction([self] { self->records_.unsyncAll(); });
-    co_await self->session_.signOut();
+    (void)co_await self->session_.signOut();
     self->session_.forgetLastAccount();
     self->records_.load();
   };
   return banGuarded<void>(banGuard_, body(this, std::move(password)));
 }
 
-QCoro::Task<> AccountService::logOut() {
-  // 1. Withdraw the push token.
+QCoro::Task<LogOutResult> AccountService::logOut() {
+  // 1. Withdraw the push token (bounded by kLogOutTimeout as well).
   co_await push_.unregisterDevice();
-  // 2. End the server session; any failure is ignored.
+  // 2. End the server session; any failure is ignored, and a server that does not answer is not
+  // waited for long.
   if (session_.signedIn()) {
     const QString held = *session_.token();
     try {
-      (void)co_await client_.del(QStringLiteral("/v1/sessions/current"), held);
+      (void)co_await client_.del(QStringLiteral("/v1/sessions/current"), held, std::nullopt,
+                                 ApiClient::kLogOutTimeout);
     } catch (const ApiError&) {
     }
   }
   // 3. Local sign-out; the records and the last account stay.
-  co_await session_.signOut();
+  LogOutResult result;
+  result.tokenKept = co_await session_.signOut();
+  co_return result;
 }
 
-QCoro::Task<> AccountService::logOutAndErase() {
-  co_await logOut();
+QCoro::Task<LogOutResult> AccountService::logOutAndErase() {
+  LogOutResult result = co_await logOut();
   session_.forgetLastAccount();
   records_.eraseAll();
+  prefs_.remove(std::vector<std::string>(std::begin(kFirstRunPrefs), std::end(kFirstRunPrefs)));
+  co_return result;
 }
 
 QCoro::Task<std::int64_t> AccountService::unsentAfterSync() {

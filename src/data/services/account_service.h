@@ -16,6 +16,7 @@ namespace vantory {
 
 class ApiClient;
 class BanGuard;
+class PrefsRepository;
 class PushRegistrar;
 class RecordRepository;
 class SessionRepository;
@@ -46,6 +47,15 @@ struct AccountDevice {
   bool thisDevice = false;
 };
 
+// What a log-out could not do on this device. The server's part is best effort and never listed: the
+// device signs out whatever the server says, or when it says nothing.
+struct LogOutResult {
+  // Why the session token is still in the system keyring; empty when it was removed.
+  QString tokenKept;
+
+  [[nodiscard]] bool complete() const { return tokenKept.isEmpty(); }
+};
+
 // The answer of GET /v1/me.
 struct Me {
   QString accountIdDisplay;
@@ -56,8 +66,12 @@ struct Me {
 
 class AccountService {
  public:
-  AccountService(ApiClient& client, SessionRepository& session, RecordRepository& records, SyncService& sync,
-                 BanGuard& banGuard, PushRegistrar& push, QString deviceName);
+  // The preferences a first run starts without; log out and erase removes them.
+  static constexpr const char* kFirstRunPrefs[] = {"welcomed", "selected_portfolio", "last_broker"};
+
+  AccountService(ApiClient& client, SessionRepository& session, RecordRepository& records,
+                 PrefsRepository& prefs, SyncService& sync, BanGuard& banGuard, PushRegistrar& push,
+                 QString deviceName);
 
   // G: a Banned failure locks the application (BanGuard::lock) before it reaches the caller.
   QCoro::Task<> signUp(QString username, QString password, QString email, bool replace);  // G
@@ -67,9 +81,12 @@ class AccountService {
   QCoro::Task<> changePassword(QString currentPassword, QString newPassword);             // G
   QCoro::Task<> revokeDevice(QString deviceId);                                           // G
   QCoro::Task<> deleteAccount(QString password);                                          // G
-  // Never fails on server errors.
-  QCoro::Task<> logOut();
-  QCoro::Task<> logOutAndErase();
+  // Never fails on server errors, and waits on the server at most ApiClient::kLogOutTimeout per
+  // request (two requests).
+  QCoro::Task<LogOutResult> logOut();
+  // Also forgets the last account and erases the records and the first-run preferences, so the next
+  // start is a first run.
+  QCoro::Task<LogOutResult> logOutAndErase();
   // Runs a pass when signed in; the records still waiting to be sent.
   QCoro::Task<std::int64_t> unsentAfterSync();
 
@@ -80,6 +97,7 @@ class AccountService {
   ApiClient& client_;
   SessionRepository& session_;
   RecordRepository& records_;
+  PrefsRepository& prefs_;
   SyncService& sync_;
   BanGuard& banGuard_;
   PushRegistrar& push_;

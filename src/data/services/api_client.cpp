@@ -54,32 +54,35 @@ std::vector<ApiClient::Header> ApiClient::headers(bool withBody, const std::opti
 }
 
 QCoro::Task<Json> ApiClient::get(QString path, std::optional<QString> token) {
-  return send("GET", std::move(path), std::nullopt, std::move(token));
+  return send("GET", std::move(path), std::nullopt, std::move(token), timeout_);
 }
 
 QCoro::Task<Json> ApiClient::post(QString path, Json body, std::optional<QString> token) {
-  return send("POST", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token));
+  return send("POST", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token), timeout_);
 }
 
 QCoro::Task<Json> ApiClient::put(QString path, Json body, QString token) {
-  return send("PUT", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token));
+  return send("PUT", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token), timeout_);
 }
 
 QCoro::Task<Json> ApiClient::patch(QString path, Json body, QString token) {
-  return send("PATCH", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token));
+  return send("PATCH", std::move(path), QByteArray::fromStdString(body.dump()), std::move(token), timeout_);
 }
 
-QCoro::Task<Json> ApiClient::del(QString path, QString token, std::optional<Json> body) {
+QCoro::Task<Json> ApiClient::del(QString path, QString token, std::optional<Json> body,
+                                 std::optional<std::chrono::milliseconds> within) {
   std::optional<QByteArray> bytes;
   if (body) bytes = QByteArray::fromStdString(body->dump());
-  return send("DELETE", std::move(path), std::move(bytes), std::move(token));
+  return send("DELETE", std::move(path), std::move(bytes), std::move(token), within.value_or(timeout_));
 }
 
 QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional<QByteArray> body,
-                                  std::optional<QString> token) {
+                                  std::optional<QString> token, std::chrono::milliseconds timeout) {
   QNetworkRequest request(uri(path));
   for (const auto& [name, value] : headers(body.has_value(), token)) request.setRawHeader(name, value);
-  // One answer per request: no cookies, no caching, no redirects to follow blindly.
+  // One answer per request: no cookies, no caching, no redirects. Qt would follow a redirect to any
+  // host with the same headers, bearer token included; the answer is the server's own or a failure.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -95,7 +98,7 @@ QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional
     timedOut = true;
     raw->abort();
   });
-  timer.start(timeout_);
+  timer.start(timeout);
   if (!raw->isFinished()) co_await raw;
   timer.stop();
 
@@ -103,7 +106,7 @@ QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional
   const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = raw->error();
   const bool transportFailure = error != QNetworkReply::NoError && static_cast<int>(error) < 200;
-  if (timedOut) throw Unreachable("no answer within " + std::to_string(timeout_.count() / 1000) + " seconds");
+  if (timedOut) throw Unreachable("no answer within " + std::to_string(timeout.count() / 1000) + " seconds");
   if (!statusAttribute.isValid() || transportFailure) throw Unreachable(raw->errorString().toStdString());
 
   const int status = statusAttribute.toInt();

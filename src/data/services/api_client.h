@@ -130,6 +130,9 @@ class ApiClient {
   using TextSource = std::function<QString()>;
   using Header = std::pair<QByteArray, QByteArray>;
   static constexpr std::chrono::milliseconds kTimeout{20000};
+  // Ending the server session and withdrawing the push token each wait at most this long, so an
+  // unreachable server never holds up a log-out by more than a few seconds.
+  static constexpr std::chrono::milliseconds kLogOutTimeout{3000};
 
   // `serverUrl` and `deviceId` are called on every request; `appVersion` is the build's version.
   ApiClient(QNetworkAccessManager& http, TextSource serverUrl, TextSource deviceId, QString appVersion);
@@ -138,7 +141,9 @@ class ApiClient {
   QCoro::Task<Json> post(QString path, Json body, std::optional<QString> token = std::nullopt);
   QCoro::Task<Json> put(QString path, Json body, QString token);
   QCoro::Task<Json> patch(QString path, Json body, QString token);
-  QCoro::Task<Json> del(QString path, QString token, std::optional<Json> body = std::nullopt);
+  // `within` replaces the time-out for this one request (kLogOutTimeout for the steps of a log-out).
+  QCoro::Task<Json> del(QString path, QString token, std::optional<Json> body = std::nullopt,
+                        std::optional<std::chrono::milliseconds> within = std::nullopt);
 
   // `_uri`: the server address without trailing "/" followed by `path`.
   [[nodiscard]] QUrl uri(const QString& path) const;
@@ -157,7 +162,7 @@ class ApiClient {
 
  private:
   QCoro::Task<Json> send(QByteArray method, QString path, std::optional<QByteArray> body,
-                         std::optional<QString> token);
+                         std::optional<QString> token, std::chrono::milliseconds timeout);
 
   QNetworkAccessManager& http_;
   TextSource serverUrl_;

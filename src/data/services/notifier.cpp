@@ -117,7 +117,9 @@ void LocalNotifier::showDue() {
     schedule_.erase(schedule_.begin());
   }
   if (!due.empty()) saveSchedule();
+  QPointer<LocalNotifier> self(this);
   for (ScheduledNotification& s : due) {
+    const quint32 id = s.id;
     // Fire and forget: a failure is only logged, the schedule has already moved on.
     [](QPointer<LocalNotifier> self, ScheduledNotification n) -> QCoro::Task<void> {
       try {
@@ -126,7 +128,10 @@ void LocalNotifier::showDue() {
         qCDebug(lcAlerts).noquote() << QStringLiteral("Scheduled notification failed: ") +
                                            QString::fromUtf8(e.what());
       }
-    }(QPointer<LocalNotifier>(this), std::move(s));
+    }(self, std::move(s));
+    if (!self) return;
+    Q_EMIT dueShown(id);
+    if (!self) return;
   }
   arm();
 }

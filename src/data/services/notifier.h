@@ -59,7 +59,7 @@ class LocalNotifier : public QObject {
 
   QCoro::Task<void> show(quint32 id, QString title, QString body, QString payload, bool automatic = false);
   // Shows the notification once at `at` (any zone), with the tap payload "alerts". Repetition is the
-  // caller's: it schedules the next occurrence itself.
+  // caller's: it schedules the next occurrence itself (dueShown says when).
   void scheduleAt(quint32 id, const QString& title, const QString& body, const QDateTime& at,
                   const QString& repeat = QString());
   void cancel(quint32 id);
@@ -79,6 +79,9 @@ class LocalNotifier : public QObject {
 
  Q_SIGNALS:
   void tapped(const QString& payload);
+  // A scheduled notification came due and was handed to the platform; it has left the schedule, so
+  // whoever repeats it schedules the next occurrence now.
+  void dueShown(quint32 id);
 
  private:
   void loadSchedule();

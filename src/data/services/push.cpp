@@ -61,7 +61,8 @@ QCoro::Task<> PushRegistrar::unregisterDevice() {
   return enqueue([this]() -> QCoro::Task<> {
     if (session_.signedIn()) {
       try {
-        (void)co_await client_.del(QStringLiteral("/v1/me/push-token"), *session_.token());
+        (void)co_await client_.del(QStringLiteral("/v1/me/push-token"), *session_.token(), std::nullopt,
+                                   ApiClient::kLogOutTimeout);
       } catch (const ApiError&) {
         // Withdrawal is best effort: the session ends at log-out anyway.
       }

@@ -75,7 +75,24 @@ ReminderScheduler::ReminderScheduler(LocalNotifier& notifier, PrefsRepository& p
       texts_(std::move(texts)),
       zone_(std::move(zone)) {
   connect(&records_, &RecordRepository::changed, this, &ReminderScheduler::queuePass);
+  connect(&notifier_, &LocalNotifier::dueShown, this, [this](quint32 id) {
+    const std::vector<quint32> ours = lastIds();
+    if (std::find(ours.begin(), ours.end(), id) == ours.end()) return;
+    shownSincePass_ = true;
+    queuePass();
+  });
   queuePass();
+}
+
+std::vector<quint32> ReminderScheduler::lastIds() const {
+  std::vector<quint32> ids;
+  for (const QString& id : QString::fromStdString(prefs_.get(kIdsPref).value_or(std::string()))
+                               .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const quint32 n = id.toUInt(&ok);
+    if (ok) ids.push_back(n);
+  }
+  return ids;
 }
 
 void ReminderScheduler::queuePass() {
@@ -97,6 +114,7 @@ void ReminderScheduler::queuePass() {
 void ReminderScheduler::dispose() {
   disposed_ = true;
   disconnect(&records_, nullptr, this, nullptr);
+  disconnect(&notifier_, nullptr, this, nullptr);
 }
 
 void ReminderScheduler::sync() {
@@ -106,14 +124,15 @@ void ReminderScheduler::sync() {
   Json signature = Json::object();
   for (const auto& [id, r] : sorted) signature[id] = r->toJson();
   std::string text = signature.dump();
-  if (text == signature_) return;
+  const bool changed = text != signature_;
+  if (!changed && !shownSincePass_) return;
+  shownSincePass_ = false;
   signature_ = std::move(text);
 
-  for (const QString& id : QString::fromStdString(prefs_.get(kIdsPref).value_or(std::string()))
-                               .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const quint32 n = id.toUInt(&ok);
-    if (ok) notifier_.cancel(n);
+  // Changed reminders withdraw what the old ones scheduled or showed. After a showing, nothing is
+  // withdrawn: the next occurrence takes the place of the one just shown.
+  if (changed) {
+    for (const quint32 n : lastIds()) notifier_.cancel(n);
   }
 
   const QDateTime now = clock_.now();

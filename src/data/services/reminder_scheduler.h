@@ -2,8 +2,10 @@
 
 // Keeps the scheduled notifications in step with the user's reminders: whenever the reminders
 // change, every earlier scheduled id is cancelled and the next occurrence of each reminder (twelve
-// for a monthly one) is scheduled again. Calendar steps are taken in the local zone, so a reminder
-// keeps its clock time across daylight-saving changes.
+// for a monthly one) is scheduled again; whenever one of them has been shown, the next occurrences
+// are scheduled without withdrawing what is on screen, so repeating reminders keep firing in a
+// program left open for days. Calendar steps are taken in the local zone, so a reminder keeps its
+// clock time across daylight-saving changes.
 
 #include <QDateTime>
 #include <QObject>
@@ -45,6 +47,8 @@ class ReminderScheduler : public QObject {
 
  private:
   void queuePass();
+  // The ids the last pass scheduled, from the preference (it outlives the program).
+  [[nodiscard]] std::vector<quint32> lastIds() const;
 
   LocalNotifier& notifier_;
   PrefsRepository& prefs_;
@@ -53,6 +57,8 @@ class ReminderScheduler : public QObject {
   NotificationTextsSource texts_;
   QTimeZone zone_;
   std::string signature_;
+  // One of ours was shown: the next pass schedules again even when the reminders are unchanged.
+  bool shownSincePass_ = false;
   bool queued_ = false;
   bool disposed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "data/services/sync_answer.h"
 
+#include "data/storage/fast_json.h"
 #include "domain/json_depth.h"
 
 namespace vantory {
@@ -49,6 +50,19 @@ std::vector<std::pair<std::string, std::string>> readRejected(const Json& answer
   return rejected;
 }
 
+// The device reads a stored body with more than one reader (the fold takes the first copy of a
+// repeated key, storing takes the last), so a body they could read apart is refused with its page.
+void checkBody(simdjson::dom::parser& parser, const std::string& body, std::uint64_t seq) {
+  const std::string which = "record " + std::to_string(seq);
+  simdjson::dom::element root;
+  if (parseWithinDepth(parser, body).get(root) || !root.is_object()) {
+    throw MalformedAnswer(which + " is not a JSON object");
+  }
+  if (const auto key = repeatedKey(root)) {
+    throw MalformedAnswer(which + ": the key \"" + *key + "\" appears more than once");
+  }
+}
+
 // The bodies are moved, not copied: a page holds up to 500 records.
 std::vector<ChainedRecord> takeRecords(Json& answer) {
   std::vector<ChainedRecord> records;
@@ -56,6 +70,7 @@ std::vector<ChainedRecord> takeRecords(Json& answer) {
   if (list == answer.end() || list->is_null()) return records;
   if (!list->is_array()) throw MalformedAnswer("records is not an array");
   records.reserve(list->size());
+  simdjson::dom::parser parser;
   for (Json& item : *list) {
     if (!item.is_object()) throw MalformedAnswer("a record is not an object");
     const Json* seq = presentMember(item, "seq");
@@ -66,7 +81,9 @@ std::vector<ChainedRecord> takeRecords(Json& answer) {
     if (jsonTooDeepAt(body->get_ref<const std::string&>())) {
       throw MalformedAnswer("a record body is " + jsonTooDeepMessage());
     }
-    records.push_back(ChainedRecord{sequence(*seq, "seq"), std::move(body->get_ref<std::string&>())});
+    const std::uint64_t number = sequence(*seq, "seq");
+    checkBody(parser, body->get_ref<const std::string&>(), number);
+    records.push_back(ChainedRecord{number, std::move(body->get_ref<std::string&>())});
   }
   return records;
 }

@@ -34,8 +34,9 @@ struct SyncAnswer {
   }
 };
 
-// "accepted", "rejected", "repair" and "records". The record bodies are moved out of `answer`; the
-// rest of it stays for the readers below.
+// "accepted", "rejected", "repair" and "records". Each record body must be a JSON object that
+// repeats no key at any level. The record bodies are moved out of `answer`; the rest of it stays for
+// the readers below.
 SyncAnswer readSyncAnswer(Json& answer);
 
 // "more": the server holds records after this page (absent means no).

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace vantory {
 namespace {
@@ -72,11 +76,62 @@ void upgradeTo3(SQLite::Database& db) {
   )sql");
 }
 
-const std::set<std::string>& ourTables() {
-  static const std::set<std::string> tables = {"records",          "device",         "prefs",
-                                               "quote_cache",      "instruments",    "alert_sides",
-                                               "notification_log", "sqlite_sequence"};
-  return tables;
+// Our tables with their columns in order and the version that made each. A file of version N has
+// exactly the tables made up to N, as the upgrades above left them (each runs in one transaction
+// with the version change).
+struct TableShape {
+  const char* name;
+  std::vector<std::string> columns;
+  int since;
+};
+
+const std::vector<TableShape>& tableShapes() {
+  static const std::vector<TableShape> shapes = {
+      {"records",
+       {"pos", "record_id", "kind", "entity_id", "device_id", "client_time", "body", "seq",
+        "rejected_reason"},
+       1},
+      {"device", {"key", "value"}, 1},
+      {"prefs", {"key", "value"}, 1},
+      {"quote_cache", {"ticker", "price", "currency", "change_pct", "fetched_at"}, 1},
+      {"instruments",
+       {"ticker", "symbol", "name", "kind", "exchange", "currency", "about", "facts", "updated_at"},
+       2},
+      {"alert_sides", {"alert_id", "side", "seen_at"}, 3},
+      {"notification_log", {"key", "kind", "ticker", "day", "counts", "at"}, 3},
+  };
+  return shapes;
+}
+
+// Why the file at `version` is not one of ours, or nothing when it is. Reads only.
+std::optional<std::string> foreignReason(SQLite::Database& db, int version) {
+  // We never set an application id, and never a version below zero.
+  if (const int applicationId = db.execAndGet("PRAGMA application_id").getInt(); applicationId != 0) {
+    return "its application id is " + std::to_string(applicationId);
+  }
+  if (version < 0) return "its version number is " + std::to_string(version);
+  std::set<std::string> present;
+  {
+    SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (tables.executeStep()) present.insert(tables.getColumn(0).getString());
+  }
+  for (const std::string& name : present) {
+    if (name.starts_with("sqlite_")) continue;  // SQLite's own
+    const auto shape = std::find_if(tableShapes().begin(), tableShapes().end(),
+                                    [&](const TableShape& t) { return name == t.name; });
+    if (shape == tableShapes().end() || shape->since > version) return "it has a table " + name;
+  }
+  SQLite::Statement columns(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  for (const TableShape& shape : tableShapes()) {
+    if (shape.since > version) continue;
+    if (!present.contains(shape.name)) return std::string("it has no table ") + shape.name;
+    columns.reset();
+    columns.bind(1, shape.name);
+    std::vector<std::string> found;
+    while (columns.executeStep()) found.push_back(columns.getColumn(0).getString());
+    if (found != shape.columns) return std::string("its table ") + shape.name + " has other columns";
+  }
+  return std::nullopt;
 }
 
 [[noreturn]] void fail(const std::string& path, const SQLite::Exception& e) {
@@ -141,13 +196,10 @@ void AppDatabase::checkAndUpgrade() {
                           std::to_string(version) + ", this version reads up to " +
                           std::to_string(schemaVersion) + "); it was left unchanged");
     }
-    SQLite::Statement tables(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
-    while (tables.executeStep()) {
-      const std::string name = tables.getColumn(0).getString();
-      if (version == 0 && !ourTables().contains(name)) {
-        throw DatabaseError(path_ + " is an SQLite file of another program (it has a table " + name +
-                            "); it was left unchanged");
-      }
+    // Ours at every version: the tables that version has, shaped as it made them.
+    if (const auto reason = foreignReason(db_, version)) {
+      throw DatabaseError(path_ + " is an SQLite file of another program (" + *reason +
+                          "); it was left unchanged");
     }
     // Write-ahead log with a sync on every commit: a committed record survives a crash of the
     // process and of the machine, and readers never block the writer.

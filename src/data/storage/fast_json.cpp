@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "domain/json_depth.h"
 
 namespace vantory {
@@ -37,6 +40,11 @@ Json convert(simdjson::dom::element e) {
   return Json(nullptr);
 }
 
+void refuseRepeatedKeys(simdjson::dom::element root) {
+  if (const auto key = repeatedKey(root))
+    throw FastJsonError("the key \"" + *key + "\" appears more than once");
+}
+
 }  // namespace
 
 Json toOrderedJson(simdjson::dom::element element) {
@@ -52,6 +60,30 @@ simdjson::simdjson_result<simdjson::dom::element> parseWithinDepth(simdjson::dom
   return parser.parse(text.data(), text.size(), true);
 }
 
+std::optional<std::string> repeatedKey(simdjson::dom::element element) {
+  // Walked with a list of its own, not by recursion, so deep nesting cannot exhaust the stack.
+  std::vector<simdjson::dom::element> pending{element};
+  std::vector<std::string_view> keys;
+  while (!pending.empty()) {
+    const simdjson::dom::element e = pending.back();
+    pending.pop_back();
+    if (e.type() == simdjson::dom::element_type::ARRAY) {
+      for (const simdjson::dom::element item : simdjson::dom::array(e)) pending.push_back(item);
+    } else if (e.type() == simdjson::dom::element_type::OBJECT) {
+      keys.clear();
+      for (const auto field : simdjson::dom::object(e)) {
+        keys.push_back(field.key);
+        pending.push_back(field.value);
+      }
+      std::sort(keys.begin(), keys.end());
+      if (const auto twice = std::adjacent_find(keys.begin(), keys.end()); twice != keys.end()) {
+        return std::string(*twice);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 struct FastJsonReader::Impl {
   simdjson::dom::parser parser;
 };
@@ -65,6 +97,7 @@ Json FastJsonReader::parse(std::string_view text) {
   simdjson::dom::element root;
   const auto error = parseWithinDepth(impl_->parser, text, WhenTooDeep::throwError).get(root);
   if (error) throw FastJsonError(simdjson::error_message(error));
+  refuseRepeatedKeys(root);
   return convert(root);
 }
 
@@ -73,6 +106,7 @@ FastJsonReader::EnvelopeParts FastJsonReader::parseEnvelope(std::string_view tex
   if (const auto error = parseWithinDepth(impl_->parser, text, WhenTooDeep::throwError).get(root)) {
     throw FastJsonError(simdjson::error_message(error));
   }
+  refuseRepeatedKeys(root);
   std::string_view kind;
   std::string_view entity;
   simdjson::dom::element payload;

@@ -7,7 +7,9 @@
 
 #include <simdjson.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "domain/records.h"
@@ -32,6 +34,11 @@ enum class WhenTooDeep {
 simdjson::simdjson_result<simdjson::dom::element> parseWithinDepth(
     simdjson::dom::parser& parser, std::string_view text, WhenTooDeep when = WhenTooDeep::depthError);
 
+// The first key found twice in one object anywhere inside `element`, or nothing. Readers disagree on
+// which copy of a repeated key counts (simdjson's lookup takes the first, nlohmann the last), so a
+// text from outside that has one is refused rather than read two ways.
+std::optional<std::string> repeatedKey(simdjson::dom::element element);
+
 class FastJsonReader {
  public:
   FastJsonReader();
@@ -39,7 +46,8 @@ class FastJsonReader {
   FastJsonReader(const FastJsonReader&) = delete;
   FastJsonReader& operator=(const FastJsonReader&) = delete;
 
-  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON or nests too deep.
+  // Parses `text` into ordered JSON. Throws FastJsonError when it is not JSON, nests too deep or
+  // repeats a key.
   Json parse(std::string_view text);
 
   // What folding needs of a record envelope, without building the rest of it.
@@ -48,8 +56,8 @@ class FastJsonReader {
     std::string entityId;
     Json payload;
   };
-  // Throws FastJsonError when `text` is not JSON, nests too deep, or is not an envelope with text
-  // `kind` and `entity_id` and an object `payload`.
+  // Throws FastJsonError when `text` is not JSON, nests too deep, repeats a key or is not an envelope with
+  // text `kind` and `entity_id` and an object `payload`.
   EnvelopeParts parseEnvelope(std::string_view text);
 
  private:

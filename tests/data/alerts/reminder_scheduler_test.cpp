@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTimeZone>
+#include <map>
 
 #include "data/services/notifier.h"
 #include "data/storage/database.h"
@@ -149,17 +150,51 @@ TEST_F(ReminderSchedulerTest, PassesFollowTheReminders) {
   ASSERT_EQ(notifier_->scheduled().size(), 1u);
   EXPECT_EQ(ids(), std::to_string(dailyId));
 
-  // Due, it is shown once; the next pass after a restart schedules the next day.
+  // Due, it is shown once and the next day is scheduled at once, without withdrawing it; a restart
+  // schedules the same.
+  cancelled_.clear();
   clock_.set(local(2026, 3, 11, 9, 30));
   notifier_->showDue();
   settle();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].title, QStringLiteral("Log the trades"));
-  EXPECT_TRUE(notifier_->scheduled().empty());
+  ASSERT_EQ(notifier_->scheduled().size(), 1u);
+  EXPECT_EQ(notifier_->scheduled()[0].at, local(2026, 3, 12, 9, 30));
+  EXPECT_TRUE(cancelled_.empty());
   s = scheduler();
   settle();
   ASSERT_EQ(notifier_->scheduled().size(), 1u);
   EXPECT_EQ(notifier_->scheduled()[0].at, local(2026, 3, 12, 9, 30));
+}
+
+// A program left open: the clock moves on day by day and each occurrence is shown when it comes,
+// never withdrawn by the next one's scheduling. 2026-03-16 and 2026-03-23 are Mondays; the monthly
+// one falls on the 20th.
+TEST_F(ReminderSchedulerTest, RepeatingRemindersKeepFiringInAProgramLeftOpen) {
+  reminder(local(2026, 3, 9, 9, 30), "daily", "Daily");
+  reminder(local(2026, 3, 2, 18, 0), "weekly", "Weekly");
+  reminder(local(2026, 2, 20, 12, 0), "monthly", "Monthly");
+  reminder(local(2026, 3, 12, 7, 0), "none", "Once");
+  auto s = scheduler();
+  settle();
+  std::map<QString, int> seen;
+  for (int day = 0; day < 16; ++day) {
+    const QDate date = QDate(2026, 3, 11).addDays(day);
+    for (const QTime time : {QTime(7, 0), QTime(9, 30), QTime(12, 0), QTime(18, 0), QTime(23, 59)}) {
+      clock_.set(QDateTime(date, time, kStockholm));
+      notifier_->showDue();
+      settle();
+    }
+  }
+  for (const PlatformNotification& n : shown_) ++seen[n.title];
+  EXPECT_EQ(seen[QStringLiteral("Daily")], 16);   // 11 to 26 March
+  EXPECT_EQ(seen[QStringLiteral("Weekly")], 2);   // 16 and 23 March
+  EXPECT_EQ(seen[QStringLiteral("Monthly")], 1);  // 20 March
+  EXPECT_EQ(seen[QStringLiteral("Once")], 1);
+  EXPECT_TRUE(cancelled_.empty());
+  // Still ahead: tomorrow's daily, the next Monday, April's 20th and eleven months after it.
+  EXPECT_EQ(notifier_->scheduled().size(), 14u);
+  EXPECT_EQ(notifier_->scheduled().front().at, local(2026, 3, 27, 9, 30));
 }
 
 TEST_F(ReminderSchedulerTest, ARestartReArmsTheSchedule) {

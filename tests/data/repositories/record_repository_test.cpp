@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 
 #include "data/storage/fast_json.h"
 #include "ledger_generator.h"
@@ -229,6 +230,42 @@ TEST_F(RecordRepositoryTest, OutboxGivesTheOldest500UnsentAndNeverRejected) {
                                                                                  {made[1].recordId, "no"}}));
 }
 
+// Unsent rows whose bodies cannot be sent as they are: not JSON, not an envelope, a repeated key.
+TEST_F(RecordRepositoryTest, OutboxLeavesOutUnreadableRowsAndReportsThemAsRefused) {
+  std::vector<Rec> made;
+  for (int i = 0; i < 5; ++i) made.push_back(createPortfolio("P" + std::to_string(i)));
+  const std::string ownBody = made[3].toJson().dump();
+  const std::vector<std::pair<const Rec*, std::string>> damage = {
+      {&made[1], R"({"record_id": "cut off)"},
+      {&made[2], R"({"kind": "portfolio.create"})"},
+      {&made[3], R"({"payload": {"name": ""},)" + ownBody.substr(1)},
+  };
+  for (const auto& [rec, body] : damage) {
+    SQLite::Statement update(db_->db(), "UPDATE records SET body = ? WHERE record_id = ?");
+    update.bind(1, body);
+    update.bind(2, rec->recordId);
+    ASSERT_EQ(update.exec(), 1);
+  }
+
+  const auto outbox = repo_->outbox();
+  ASSERT_EQ(outbox.size(), 2U);
+  EXPECT_EQ(outbox[0].recordId, made[0].recordId);
+  EXPECT_EQ(outbox[1].recordId, made[4].recordId);
+  // Reported with the refused records, in log order, and no longer waiting to be sent.
+  const auto refused = repo_->rejected();
+  ASSERT_EQ(refused.size(), 3U);
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_EQ(refused[i].first, damage[i].first->recordId);
+    EXPECT_NE(refused[i].second.find("could not be read on this device"), std::string::npos)
+        << refused[i].second;
+  }
+  EXPECT_NE(refused[2].second.find("\"payload\" appears more than once"), std::string::npos)
+      << refused[2].second;
+  EXPECT_EQ(repo_->pendingCount(), 2);
+  EXPECT_EQ(repo_->outbox().size(), 2U);
+  EXPECT_EQ(repo_->rejected().size(), 3U);
+}
+
 TEST_F(RecordRepositoryTest, ServerRecordsUpdateOwnRowsInsertOthersAndLoadInSequenceOrder) {
   const Rec own = createPortfolio("Own");
   const Rec later = createPortfolio("Unsent");
@@ -311,7 +348,9 @@ TEST_F(RecordRepositoryTest, ExportThenImportOnAnEmptyDeviceRestoresEverything) 
   repo_->applyRejected({{b.recordId, "no"}});
   repo_->load();
   const Json before = repo_->state().toJson();
-  const std::string file = repo_->exportJson();
+  const ExportResult exported = repo_->exportJson();
+  EXPECT_EQ(exported.unreadable, 0U);
+  const std::string& file = exported.json;
   const Json parsed = Json::parse(file);
   EXPECT_EQ(parsed["format"], "vantory-records");
   EXPECT_EQ(parsed["version"], 1);
@@ -332,6 +371,18 @@ TEST_F(RecordRepositoryTest, ExportThenImportOnAnEmptyDeviceRestoresEverything) 
   const ImportResult second = fresh.importJson(file);
   EXPECT_EQ(second.added, 0);
   EXPECT_EQ(second.skipped, 3);
+}
+
+TEST_F(RecordRepositoryTest, ExportCountsTheRowsItCouldNotRead) {
+  createPortfolio("Kept");
+  const Rec damaged = createPortfolio("Damaged");
+  createPortfolio("Also kept");
+  SQLite::Statement update(db_->db(), "UPDATE records SET body = '{\"kind\": ' WHERE record_id = ?");
+  update.bind(1, damaged.recordId);
+  ASSERT_EQ(update.exec(), 1);
+  const ExportResult exported = repo_->exportJson();
+  EXPECT_EQ(exported.unreadable, 1U);
+  EXPECT_EQ(Json::parse(exported.json)["records"].size(), 2U);
 }
 
 TEST_F(RecordRepositoryTest, ImportLeavesTheSameStateAsFoldingTheWholeLog) {
@@ -407,6 +458,62 @@ TEST_F(RecordRepositoryTest, ImportRefusesElementsOneByOne) {
           "null: record must have exactly: client_time, device_id, entity_id, kind, payload, record_id, v"}));
   // Imported records are kept exactly as given (no trimming), in envelope order.
   EXPECT_EQ(db_->db().execAndGet("SELECT body FROM records").getString(), good.dump());
+}
+
+// Validation reads the last copy of a repeated key and the stored text would keep the first: an
+// element that repeats a key anywhere is refused whole, naming the key.
+TEST_F(RecordRepositoryTest, ImportRefusesElementsThatRepeatAKey) {
+  createPortfolio("Before");
+  const Json before = repo_->state().toJson();
+  const auto good = [&](const std::string& name) {
+    clock_.advance(1);
+    return portfolioCreate(newId(clock_.instant()), name)
+        .toRec(newId(clock_.instant()), kOtherDevice, at("10:00:00"))
+        .toJson();
+  };
+  // Inserts `member` as the first member of the object that starts at `at` in `text`.
+  const auto withFirst = [](std::string text, std::size_t at, const std::string& member) {
+    return text.insert(at + 1, member + ",");
+  };
+  struct Case {
+    const char* name;
+    Json record;
+    std::function<std::string(const std::string&)> edit;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"an unchecked payload before the valid one", good("Valid"),
+       [&](const std::string& t) { return withFirst(t, 0, R"("payload":{"name":""})"); }, "payload"},
+      {"the kind twice", good("Kind"),
+       [&](const std::string& t) { return withFirst(t, 0, R"("kind":"trade.void")"); }, "kind"},
+      {"a name twice inside the payload", good("Inner"),
+       [&](const std::string& t) { return withFirst(t, t.find(R"("payload":{)") + 10, R"("name":"  ")"); },
+       "name"},
+      {"an escaped spelling of the same key", good("Escaped"),
+       [&](const std::string& t) { return withFirst(t, 0, R"("pay\u006coad":{"name":"x"})"); }, "payload"},
+  };
+  for (const Case& c : cases) {
+    const std::string element = c.edit(c.record.dump());
+    const std::string file =
+        R"({"format":"vantory-records","version":1,"exported_at":"x","records":[)" + element + "]}";
+    const ImportResult r = repo_->importJson(file);
+    EXPECT_EQ(r.added, 0) << c.name;
+    EXPECT_EQ(r.errors, std::vector<std::string>{c.record["record_id"].get<std::string>() + ": the key \"" +
+                                                 c.key + "\" appears more than once"})
+        << c.name;
+  }
+  EXPECT_EQ(repo_->pendingCount(), 1);
+  EXPECT_EQ(repo_->state().toJson(), before);
+
+  // The file's own keys as well: which "records" would be imported?
+  try {
+    repo_->importJson(R"({"format":"vantory-records","version":1,"records":[],"records":[)" +
+                      good("Hidden").dump() + "]}");
+    ADD_FAILURE() << "a file with two record lists was read";
+  } catch (const NotAnExport& e) {
+    EXPECT_STREQ(e.what(), "not a Vantory export: the key \"records\" appears more than once");
+  }
+  EXPECT_EQ(repo_->pendingCount(), 1);
 }
 
 TEST_F(RecordRepositoryTest, AFileThatIsNotAnExportChangesNothing) {

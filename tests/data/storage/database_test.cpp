@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/support/temp_dir.h"
@@ -30,7 +32,7 @@ std::vector<std::string> tables(SQLite::Database& db) {
 }
 
 // A file as an older version of the program left it: the version-1 tables with a few rows, and the
-// version-2 table when `version` is 2.
+// tables of versions 2 and 3 when `version` reaches them.
 void writeOldFile(const std::string& path, int version) {
   SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   db.exec(R"sql(
@@ -56,6 +58,13 @@ void writeOldFile(const std::string& path, int version) {
         VALUES ('AAPL', 'AAPL', 'Apple Inc.', 'stock', 'NMS', 'USD', 1700000000);
     )sql");
   }
+  if (version >= 3) {
+    db.exec(R"sql(
+      CREATE TABLE alert_sides (alert_id TEXT NOT NULL PRIMARY KEY, side TEXT NOT NULL, seen_at INTEGER NOT NULL);
+      CREATE TABLE notification_log (key TEXT NOT NULL PRIMARY KEY, kind TEXT NOT NULL, ticker TEXT NULL,
+        day TEXT NOT NULL, counts INTEGER NOT NULL CHECK ("counts" IN (0, 1)), at INTEGER NOT NULL);
+    )sql");
+  }
   db.exec("PRAGMA user_version = " + std::to_string(version));
 }
 
@@ -71,7 +80,7 @@ TEST(AppDatabaseTest, ANewFileHasEveryTableAtTheCurrentVersion) {
 }
 
 TEST(AppDatabaseTest, UpgradesOldFilesWithoutTouchingTheirRows) {
-  for (const int version : {1, 2}) {
+  for (const int version : {1, 2, 3}) {
     TempDir dir;
     const std::string path = dir.file("vantory.sqlite");
     writeOldFile(path, version);
@@ -175,6 +184,78 @@ TEST(AppDatabaseTest, UnusableFilesAreRefusedNamedAndLeftAsTheyWere) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
     }
     EXPECT_EQ(slurp(path), before) << c.name << " was changed";
+  }
+}
+
+// Another program's file is refused before anything is written to it, whatever version number it
+// carries: not a byte changes and no write-ahead log appears.
+TEST(AppDatabaseTest, AnotherProgramsFileIsRefusedUnchangedAtEveryVersion) {
+  const auto foreignTables = [](int version) {
+    return [version](const std::string& p) {
+      SQLite::Database db(p, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      db.exec(
+          "CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL); INSERT INTO invoices VALUES (1, 9.5)");
+      db.exec("PRAGMA user_version = " + std::to_string(version));
+    };
+  };
+  const auto ours = [](int version, const char* change) {
+    return [version, change](const std::string& p) {
+      writeOldFile(p, version);
+      SQLite::Database(p, SQLite::OPEN_READWRITE).exec(change);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"foreign tables at version 1", foreignTables(1), "it has a table invoices"},
+      {"foreign tables at version 2", foreignTables(2), "it has a table invoices"},
+      {"foreign tables at version 3", foreignTables(3), "it has a table invoices"},
+      {"our tables and one more", ours(3, "CREATE TABLE invoices (id INTEGER)"), "it has a table invoices"},
+      {"a table of a later version", ours(1, "CREATE TABLE alert_sides (alert_id TEXT)"),
+       "it has a table alert_sides"},
+      {"a table of its version missing", ours(2, "DROP TABLE instruments"), "it has no table instruments"},
+      {"a table of another shape", ours(3, "DROP TABLE prefs; CREATE TABLE prefs (name TEXT, data BLOB)"),
+       "its table prefs has other columns"},
+      {"another program's application id", ours(3, "PRAGMA application_id = 1179603286"),
+       "its application id is 1179603286"},
+      {"a version below zero", ours(0, "PRAGMA user_version = -1"), "its version number is -1"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("vantory.sqlite");
+    c.make(path);
+    const std::string before = slurp(path);
+    try {
+      AppDatabase::open(path);
+      ADD_FAILURE() << c.name << " was opened";
+    } catch (const DatabaseError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(path + " is an SQLite file of another program"), std::string::npos)
+          << c.name << ": " << what;
+      EXPECT_NE(what.find(c.expected), std::string::npos) << c.name << ": " << what;
+      EXPECT_NE(what.find("it was left unchanged"), std::string::npos) << c.name << ": " << what;
+    }
+    EXPECT_EQ(slurp(path), before) << c.name << " was changed";
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm")) << c.name;
+  }
+}
+
+// Files the program itself wrote open at every version, the empty one (a fresh file) included.
+TEST(AppDatabaseTest, OurOwnFilesOfEveryVersionOpen) {
+  for (const int version : {0, 1, 2, 3}) {
+    TempDir dir;
+    const std::string path = dir.file("vantory.sqlite");
+    if (version == 0) {
+      SQLite::Database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("PRAGMA user_version = 0");
+    } else {
+      writeOldFile(path, version);
+    }
+    EXPECT_NO_THROW(AppDatabase::open(path)) << version;
+    EXPECT_NO_THROW(AppDatabase::open(path)) << version << ", opened again";
   }
 }
 

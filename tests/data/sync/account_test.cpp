@@ -2,8 +2,14 @@
 // and the private keyring the test runs under.
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <chrono>
 
+#include "data/services/endpoints.h"
 #include "net/http_client.h"
+#include "responder.h"
 #include "sync_fixture.h"
 
 namespace vantory::testing {
@@ -12,6 +18,51 @@ namespace {
 std::int64_t rows(Device& d, const std::string& where) {
   return d.database->db().execAndGet("SELECT COUNT(*) FROM records WHERE " + where).getInt64();
 }
+
+// The keyring the test runs under, refusing to delete while `refuseRemoval` is set.
+class StubbornKeyring final : public SecureStore {
+ public:
+  explicit StubbornKeyring(QString service) : real_(std::move(service)) {}
+  QCoro::Task<std::optional<QString>> read(QString key) override { return real_.read(std::move(key)); }
+  QCoro::Task<> write(QString key, QString value) override {
+    return real_.write(std::move(key), std::move(value));
+  }
+  QCoro::Task<> remove(QString key) override {
+    if (refuseRemoval) throw SecureStoreUnavailable("the keyring refused to delete the entry");
+    co_await real_.remove(std::move(key));
+  }
+
+  bool refuseRemoval = false;
+
+ private:
+  KeychainSecureStore real_;
+};
+
+// Takes every connection and never answers. dropAll() ends the held connections and every later one,
+// so a client that would wait for ever comes back.
+class SilentServer {
+ public:
+  SilentServer() {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections_;
+        if (dropped_) socket->abort();
+      }
+    });
+  }
+  void dropAll() {
+    dropped_ = true;
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) socket->abort();
+  }
+  [[nodiscard]] std::uint16_t port() const { return server_.serverPort(); }
+  [[nodiscard]] int connections() const { return connections_; }
+
+ private:
+  QTcpServer server_;
+  int connections_ = 0;
+  bool dropped_ = false;
+};
 
 TEST_F(DeviceSyncTest, AccountSwitchIsRefusedWithoutConfirmationAndDropsOnlyTheOldSyncedRecords) {
   auto bobs = signedUp("bob", QStringLiteral("bob"));
@@ -89,6 +140,94 @@ TEST_F(DeviceSyncTest, LogOutWhileUnreachableStillSignsOutLocally) {
   EXPECT_EQ(d->session.lastSeq(), 0);
 }
 
+// A server that takes the connection and never answers holds up log-out by at most
+// ApiClient::kLogOutTimeout per request, however long the client's ordinary time-out: the device is
+// signed out and its token gone. (Should log-out wait on the server regardless, the watchdog ends the
+// connections after a minute and the test fails instead of hanging.)
+TEST_F(DeviceSyncTest, LogOutDoesNotWaitOnAServerThatNeverAnswers) {
+  static_assert(ApiClient::kLogOutTimeout <= std::chrono::seconds(5), "a few seconds at most");
+  auto d = signedUp("d", QStringLiteral("mia"));
+  const QString service = d->store.service();
+  SilentServer silent;
+  d->session.setServerUrl(baseOf(silent.port()));
+  d->api.setTimeout(std::chrono::hours(1));
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&silent] {
+    ADD_FAILURE() << "log-out was still waiting on the server after a minute";
+    silent.dropAll();
+  });
+  watchdog.start(std::chrono::minutes(1));
+  const LogOutResult result = get(d->account.logOut());
+  watchdog.stop();
+  EXPECT_TRUE(result.complete()) << result.tokenKept.toStdString();
+  EXPECT_GE(silent.connections(), 1);  // it was asked, and said nothing
+  EXPECT_FALSE(d->session.signedIn());
+  EXPECT_EQ(d->session.lastUsername(), QStringLiteral("mia"));
+  KeychainSecureStore store(service);
+  EXPECT_FALSE(get(store.read(QStringLiteral("session_token"))).has_value());
+}
+
+// A token the keyring will not delete is reported, not passed over; the device signs out all the
+// same, and the next start removes the token it finds without an account.
+TEST_F(DeviceSyncTest, ATokenTheKeyringKeepsIsReportedAndGoesAtTheNextStart) {
+  StubbornKeyring keyring(QStringLiteral("Vantory test ") + QUuid::createUuid().toString());
+  NoPushTokens tokens;
+  SystemClock clock;
+  const auto start = [&] {
+    return std::make_unique<TestDevice>(
+        dbPath("d"), clock,
+        DeviceOptions{.secrets = &keyring,
+                      .account = AccountOptions{.identity = testIdentity(),
+                                                .defaultServerUrl = QStringLiteral("https://unused.invalid"),
+                                                .pushTokens = &tokens},
+                      .server = base()});
+  };
+  auto d = start();
+  get(d->account().accountService().signUp(QStringLiteral("nina"), QStringLiteral("password-nina"), QString(),
+                                           false));
+  ASSERT_TRUE(d->account().session().signedIn());
+
+  keyring.refuseRemoval = true;
+  const LogOutResult result = get(d->account().accountService().logOut());
+  EXPECT_FALSE(result.complete());
+  EXPECT_TRUE(result.tokenKept.contains(QStringLiteral("refused to delete")))
+      << result.tokenKept.toStdString();
+  EXPECT_FALSE(d->account().session().signedIn());
+  EXPECT_TRUE(get(keyring.read(QStringLiteral("session_token"))).has_value());
+
+  keyring.refuseRemoval = false;
+  d.reset();
+  d = start();
+  EXPECT_FALSE(d->account().session().signedIn());
+  EXPECT_FALSE(get(keyring.read(QStringLiteral("session_token"))).has_value());
+}
+
+// "Log out and erase" leaves what a first run finds: no records, no last account, and none of the
+// preferences a first run sets. Other preferences stay.
+TEST_F(DeviceSyncTest, LogOutAndEraseLeavesAFirstRun) {
+  auto d = signedUp("d", QStringLiteral("lena"));
+  const std::string portfolio = d->addPortfolio("mine");
+  ASSERT_TRUE(d->syncNow());
+  d->prefs.set("welcomed", "true");
+  d->prefs.set("selected_portfolio", portfolio);
+  d->prefs.set("last_broker", "Avanza");
+  d->prefs.set("theme", "dark");
+  const QString service = d->store.service();
+  const LogOutResult result = get(d->account.logOutAndErase());
+  EXPECT_TRUE(result.complete()) << result.tokenKept.toStdString();
+  EXPECT_FALSE(d->session.signedIn());
+  EXPECT_FALSE(d->session.lastAccountId().has_value());
+  EXPECT_EQ(rows(*d, "1"), 0);
+  d.reset();
+  Device again(dbPath("d"), base(), service);
+  for (const char* key : {"welcomed", "selected_portfolio", "last_broker"}) {
+    EXPECT_FALSE(again.prefs.get(key).has_value()) << key;
+  }
+  EXPECT_EQ(again.prefs.get("theme"), "dark");
+  EXPECT_TRUE(again.records.state().portfolios().empty());
+}
+
 TEST_F(DeviceSyncTest, DeletedAccountLeavesTheRecordsLocalAndNoLastAccount) {
   auto d = signedUp("d", QStringLiteral("frank"));
   d->addPortfolio("mine");
@@ -152,6 +291,39 @@ TEST_F(DeviceSyncTest, ServerAddressIsStoredWithoutSpacesAndTrailingSlashes) {
   d->session.setServerUrl(QStringLiteral("  https://sync.example.org///  "));
   EXPECT_EQ(d->session.serverUrl(), QStringLiteral("https://sync.example.org"));
   EXPECT_EQ(d->prefs.get("server_url"), "https://sync.example.org");
+}
+
+// The session token goes wherever the stored address points, so a stored address obeys the rules a
+// typed one does (https, or plain http to a loopback address, no user, query or fragment). Typed,
+// a bad one is refused and nothing stored; found stored, it is refused and no request leaves.
+TEST(ServerAddress, AnAddressThatBreaksTheRulesIsNeverUsed) {
+  TempDir dir;
+  Responder responder;
+  Device d(dir.file("d.sqlite"), responder.base());
+  for (const char* typed : {"http://sync.example.org", "ftp://sync.example.org", "sync.example.org"}) {
+    EXPECT_THROW(d.session.setServerUrl(QString::fromLatin1(typed)), endpoints::EndpointError) << typed;
+  }
+  EXPECT_EQ(d.prefs.get("server_url"), responder.base().toStdString());
+
+  get(d.session.signIn(1, QStringLiteral("tok-secret"), QStringLiteral("someone")));
+  const std::string port = std::to_string(QUrl(responder.base()).port());
+  for (const std::string& stored :
+       {std::string("http://sync.example.org"), "http://user:pw@127.0.0.1:" + port,
+        "http://127.0.0.1:" + port + "/?via=1"}) {
+    d.prefs.set("server_url", stored);
+    EXPECT_THROW((void)d.session.serverUrl(), endpoints::EndpointError) << stored;
+    const auto outcome = run(d.api.get(QStringLiteral("/v1/me"), d.session.token()));
+    try {
+      outcome.rethrow();
+      ADD_FAILURE() << stored << " was used";
+    } catch (const Unreachable& e) {
+      EXPECT_NE(std::string(e.what()).find("server_url"), std::string::npos) << stored << ": " << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << stored << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(responder.count(), 0);
+  get(d.session.signOut());
 }
 
 // Run by a CTest entry of its own with no Secret Service on the bus (VANTORY_EXPECT_NO_KEYRING=1);

@@ -200,6 +200,31 @@ TEST_F(ApiClientTest, NoAnswerInTimeAndNoServerAreUnreachable) {
   EXPECT_EQ(describe(post().error), "Unreachable");
 }
 
+// The bearer token goes to the server's address only: a redirect elsewhere (another port, another
+// name for the host) is a failure, and the other side hears nothing, token or not.
+TEST_F(ApiClientTest, RedirectsAreNotFollowed) {
+  Responder elsewhere;
+  const QString otherPort = elsewhere.base();
+  QString otherName = elsewhere.base();
+  otherName.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+  struct Case {
+    int status;
+    QString target;
+  };
+  const std::vector<Case> cases = {{307, otherPort}, {308, otherPort}, {301, otherPort},
+                                   {302, otherName}, {303, otherName}, {307, otherName}};
+  for (const Case& c : cases) {
+    const std::string location = QString(c.target + QStringLiteral("/v1/thing")).toStdString();
+    responder.set(raw(c.status, "", {{"Location", location}}));
+    const auto outcome = post(QStringLiteral("tok-secret"));
+    EXPECT_EQ(outcome.error ? describe(outcome.error) : "success", "ServerError")
+        << c.status << " to " << location;
+    EXPECT_EQ(elsewhere.count(), 0) << c.status << " to " << location << " was followed, with Authorization: "
+                                    << elsewhere.last().header("Authorization").value_or("(none)");
+  }
+  EXPECT_EQ(responder.count(), static_cast<int>(cases.size()));
+}
+
 // The real server's own answers for the cases it can produce.
 TEST_F(DeviceSyncTest, RealServerAnswersMapToTheirErrors) {
   QNetworkAccessManager http;

@@ -84,6 +84,13 @@ TEST(SyncAnswerTest, MalformedAnswersAreRefusedWithWhatIsWrong) {
        "seq is not a whole number"},
       {R"({"records": [{"seq": 1, "body": )" + deepBody + "}]}", page,
        "a record body is JSON nested deeper than 64 levels"},
+      // Bodies the device could read two ways, or not as a record at all.
+      {R"({"records": [{"seq": 4, "body": "{\"payload\":{},\"kind\":\"k\",\"payload\":{\"a\":1}}"}]})", page,
+       "record 4: the key \"payload\" appears more than once"},
+      {R"({"records": [{"seq": 5, "body": "{\"payload\":{\"lots\":[{\"a\":1,\"a\":2}]}}"}]})", page,
+       "record 5: the key \"a\" appears more than once"},
+      {R"({"records": [{"seq": 6, "body": "[1, 2]"}]})", page, "record 6 is not a JSON object"},
+      {R"({"records": [{"seq": 7, "body": "{\"cut\": "}]})", page, "record 7 is not a JSON object"},
       {R"({"more": "yes"})", more, "more is not a boolean"},
       {R"({"head_hash": "ab"})", head, "head_seq or head_hash is missing"},
       {R"({"head_seq": 3})", head, "head_seq or head_hash is missing"},

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <filesystem>
 
+#include "data/services/sync_answer.h"
+#include "responder.h"
 #include "sync_fixture.h"
 
 namespace vantory::testing {
@@ -166,6 +168,65 @@ TEST_F(DeviceSyncTest, RefusedRecordsAreCountedAndNeverSentAgain) {
   EXPECT_EQ(refused[0].first, forged.recordId);
   EXPECT_NE(refused[0].second.find("reserved"), std::string::npos);
   EXPECT_TRUE(a->records.outbox().empty());
+}
+
+// An unsent row that cannot be read joins the refused records; the other records still reach the
+// server, and every later pass goes on as before.
+TEST_F(DeviceSyncTest, ADamagedUnsentRowIsReportedAndStopsNoPass) {
+  auto a = signedUp("a", QStringLiteral("damaged"));
+  a->addPortfolio("before");
+  const std::string damaged = a->addPortfolio("damaged");
+  a->addPortfolio("after");
+  SQLite::Statement update(a->database->db(), "UPDATE records SET body = '{\"kind\": ' WHERE entity_id = ?");
+  update.bind(1, damaged);
+  ASSERT_EQ(update.exec(), 1);
+
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->sync.status().state, SyncState::refused);
+  EXPECT_EQ(a->sync.status().refused, 1);
+  EXPECT_EQ(a->sync.status().pending, 0);
+  const auto refused = a->sync.refused();
+  ASSERT_EQ(refused.size(), 1U);
+  EXPECT_NE(refused[0].second.find("could not be read on this device"), std::string::npos)
+      << refused[0].second;
+  a->addPortfolio("later");
+  EXPECT_TRUE(a->syncNow());
+  EXPECT_EQ(a->sync.status().refused, 1);
+
+  auto b = device("b");
+  logIn(*b, QStringLiteral("damaged"));
+  EXPECT_EQ(b->records.state().portfolios().size(), 3U);
+}
+
+// A downloaded record the device could read two ways (a repeated key) is refused with its page
+// before anything of the page is stored, even when the chain and the head agree with it.
+TEST(SyncAnswerCheck, ARecordRepeatingAKeyIsRefusedBeforeAnythingIsStored) {
+  TempDir dir;
+  Responder responder;
+  Device d(dir.file("d.sqlite"), responder.base());
+  get(d.session.signIn(1, QStringLiteral("token"), QStringLiteral("someone")));
+  const auto now = d.clock.instant();
+  const std::string valid =
+      portfolioCreate(newId(now), "Seen").toRec(newId(now), "other-device", now).toJson().dump();
+  const std::string body = R"({"payload":{"name":""},)" + valid.substr(1);
+  const Json answer = {{"accepted", Json::object()},
+                       {"records", Json::array({Json{{"seq", 1}, {"body", body}}})},
+                       {"more", false},
+                       {"head_seq", 1},
+                       {"head_hash", nextHash(zeroHash, 1, body)}};
+  responder.set(raw(200, answer.dump()));
+  const auto outcome = run(d.sync.syncNow());
+  try {
+    outcome.rethrow();
+    ADD_FAILURE() << "the page was taken";
+  } catch (const MalformedAnswer& e) {
+    EXPECT_NE(std::string(e.what()).find("record 1: the key \"payload\" appears more than once"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(count(*d.database, "1"), 0);
+  EXPECT_EQ(d.session.lastSeq(), 0);
+  get(d.session.signOut());
 }
 
 TEST_F(DeviceSyncTest, SignedOutPassesPublishSignedOut) {
