@@ -3,7 +3,7 @@ function(vantory_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   # In a unity build every source is an included file, and GCC then takes a coroutine frame that
   # holds a type of the file's anonymous namespace for a header's type: a false alarm there.
-  if(CMAKE_UNITY_BUILD)
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   if(VANTORY_WERROR)
