@@ -14,7 +14,7 @@ namespace vantory::server {
 inline constexpr const char* adminUsage = R"(admin commands:
   ban-device DEVICE_ID --reason TEXT       refuse the device everywhere and end its sessions
   unban-device DEVICE_ID
-  ban-account USERNAME --reason TEXT       refuse the account and end its sessions
+  ban-account USERNAME --reason TEXT       refuse every request of the account, naming the reason
   unban-account USERNAME
   set-min-version VERSION                  apps older than VERSION must update to sync
   clear-min-version

@@ -1,5 +1,8 @@
 #include "server/api.h"
 
+#include <fstream>
+#include <stdexcept>
+
 #include "server/routes/accounts_routes.h"
 #include "server/routes/devices_routes.h"
 #include "server/routes/route_support.h"
@@ -10,8 +13,20 @@
 
 namespace vantory::server {
 
+std::function<std::int64_t()> movableClock(std::string path) {
+  return [path = std::move(path)] {
+    std::int64_t seconds = 0;
+    std::ifstream in(path);
+    if (in && !(in >> seconds) && !in.eof()) {
+      // A test that wrote something else must not run on an unmoved clock unnoticed.
+      throw std::runtime_error("the test clock file holds no whole number of seconds");
+    }
+    return nowMillis() + seconds * 1000;
+  };
+}
+
 Api::Api(Store& store, ServerAlerts& alerts, ApiOptions options)
-    : store_(store), alerts_(alerts), options_(options) {}
+    : store_(store), alerts_(alerts), options_(std::move(options)) {}
 
 void Api::addRoutes(net::Router& router) {
   const routes::RouteContext context{store_, alerts_, options_};

@@ -3,8 +3,10 @@
 //   vantory-server serve --listen ADDR:PORT (--data DIR | --postgres CONNINFO) [options]
 //   vantory-server admin (--data DIR | --postgres CONNINFO) COMMAND ...
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,13 +28,26 @@ using namespace vantory;
 
 constexpr const char* usage = R"(usage:
   vantory-server serve --listen ADDR:PORT (--data DIR | --postgres CONNINFO) [options]
-      --threads N             worker threads (default 8)
-      --max-body-bytes N      largest request body accepted (default 4194304)
-      --read-timeout SECONDS  time to receive a request, and idle keep-alive time (default 30)
-      --trust-forwarded-for   take client addresses from X-Forwarded-For (only behind a proxy that sets it)
-      --pg-connections N      PostgreSQL connections per process (default: the thread count)
+      --threads N                 worker threads (default 8)
+      --max-body-bytes N          largest request body accepted (default 4194304)
+      --read-timeout SECONDS      time to receive a request, and idle keep-alive time (default 30)
+      --request-deadline SECONDS  time to answer a received request; waits for the database give up
+                                  there with 503 (default 15)
+      --max-connections N         open connections at once; more are answered 503 and closed (default 512)
+      --trust-forwarded-for       take client addresses from the last X-Forwarded-For entry (only behind
+                                  a proxy that sets it; without it all clients share the proxy's limits)
+      --session-idle-days N       a session unused this long ends (default 30)
+      --session-max-days N        a session ends this long after its log-in however used (default 365)
+      --failed-logins-per-hour N  wrong passwords per account and per client address (default 100)
+      --signups-per-hour N        sign-ups per client address (default 10)
+      --max-records N             records kept per account; more are refused with 403 (default 200000)
+      --max-tickets N             support tickets per account (default 100)
+      --pg-connections N          PostgreSQL connections per process (default: the thread count)
+      --pg-wait-seconds N         longest wait for a free PostgreSQL connection before 503 (default 5)
   vantory-server admin (--data DIR | --postgres CONNINFO) COMMAND
 )";
+
+constexpr std::int64_t dayMillis = 24LL * 3600 * 1000;
 
 struct Args {
   std::vector<std::string> positional;
@@ -90,8 +105,12 @@ std::unique_ptr<server::Store> openStore(const Args& args, unsigned connections)
   const auto pg = args.option("--postgres");
   if (data.has_value() == pg.has_value())
     throw std::invalid_argument("give exactly one of --data and --postgres");
-  if (data) return server::openSqliteStore(*data);
-  return server::openPostgresStore(*pg, connections);
+  server::AccountCaps caps;
+  caps.records = number(args, "--max-records", 200000);
+  caps.tickets = number(args, "--max-tickets", 100);
+  if (data) return server::openSqliteStore(*data, caps);
+  return server::openPostgresStore(*pg, connections,
+                                   std::chrono::seconds(number(args, "--pg-wait-seconds", 5)), caps);
 }
 
 int serve(const Args& args) {
@@ -109,13 +128,27 @@ int serve(const Args& args) {
   options.threads = number(args, "--threads", 8);
   options.maxBodyBytes = number(args, "--max-body-bytes", 4U * 1024U * 1024U);
   options.readTimeout = std::chrono::seconds(number(args, "--read-timeout", 30));
+  // Below the program's own 20-second time-out, so that it hears the 503 rather than nothing.
+  options.handlerDeadline = std::chrono::seconds(number(args, "--request-deadline", 15));
+  options.maxConnections = number(args, "--max-connections", 512);
   options.logPrefix = "vantory-server";
+
+  server::ApiOptions apiOptions;
+  apiOptions.trustForwardedFor = args.flag("--trust-forwarded-for");
+  apiOptions.sessions.idleMillis = number(args, "--session-idle-days", 30) * dayMillis;
+  apiOptions.sessions.maxMillis = number(args, "--session-max-days", 365) * dayMillis;
+  apiOptions.failedLoginsPerHour = number(args, "--failed-logins-per-hour", 100);
+  apiOptions.signUpsPerHour = number(args, "--signups-per-hour", 10);
+  // Tests move the server's clock to see sessions expire and limits reset; nothing else does.
+  if (const char* clockFile = std::getenv("VANTORY_SERVER_TEST_CLOCK"); clockFile && *clockFile) {
+    apiOptions.clock = server::movableClock(clockFile);
+    std::cerr << "vantory-server: test clock in use: now is moved by the seconds in " << clockFile
+              << std::endl;
+  }
 
   server::initCrypto();
   auto store = openStore(args, number(args, "--pg-connections", options.threads));
   server::NoServerAlerts alerts;
-  server::ApiOptions apiOptions;
-  apiOptions.trustForwardedFor = args.flag("--trust-forwarded-for");
   server::Api api(*store, alerts, apiOptions);
   net::Router router;
   api.addRoutes(router);

@@ -1,10 +1,13 @@
 // The PostgreSQL store: a small pool of connections per process, any number of processes on one
 // database. Everything that must be unique across processes is enforced by the database: user names
 // and ticket references by unique keys, and gap-free numbering of the record log by locking the
-// account's row (SELECT ... FOR UPDATE) for the length of an append.
+// account's row (SELECT ... FOR UPDATE) for the length of an append. Within a request's deadline
+// every wait (for a pooled connection, a lock, a statement) gives up with StoreBusy.
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -16,7 +19,7 @@ namespace vantory::server {
 
 namespace {
 
-constexpr int kPgSchemaVersion = 1;
+constexpr int kPgSchemaVersion = 2;
 
 const char* const kPgSchemaV1 = R"sql(
 CREATE TABLE accounts(
@@ -76,6 +79,23 @@ CREATE TABLE ticket_messages(
 CREATE INDEX ticket_messages_ticket ON ticket_messages(ticket_id);
 )sql";
 
+// Sessions expire: when they were last used is kept. An existing session was last used no earlier
+// than its device was last seen on the account, so its idle time counts from there. Failed log-ins
+// and sign-ups share one table of attempts, pruned by age across all keys.
+const char* const kPgUpgradeV2 = R"sql(
+ALTER TABLE sessions ADD COLUMN last_used_at BIGINT NOT NULL DEFAULT 0;
+UPDATE sessions s SET last_used_at = GREATEST(s.created_at, COALESCE((SELECT d.last_seen_at FROM devices d
+  WHERE d.account_id = s.account_id AND d.device_id = s.device_id), 0));
+ALTER TABLE login_failures RENAME TO attempts;
+ALTER INDEX login_failures_key RENAME TO attempts_key;
+CREATE INDEX attempts_at ON attempts(at);
+)sql";
+
+// Advisory lock keys: the schema creation, each attempt key (with its hash), the pruning of attempts.
+constexpr int kSchemaLock = 7347001;
+constexpr int kAttemptLock = 7347002;
+constexpr int kPruneLock = 7347003;
+
 // A nullable text parameter.
 const char* orNull(const std::optional<std::string>& v) {
   return v ? v->c_str() : nullptr;
@@ -88,7 +108,8 @@ std::optional<std::string> optText(const pqxx::field& f) {
 
 class Pool {
  public:
-  Pool(std::string conninfo, unsigned size) : conninfo_(std::move(conninfo)) {
+  Pool(std::string conninfo, unsigned size, std::chrono::milliseconds wait)
+      : conninfo_(std::move(conninfo)), wait_(wait) {
     for (unsigned i = 0; i < std::max(1U, size); ++i) idle_.push_back(nullptr);
     // Connect one at once so that a wrong conninfo fails at start, not at the first request.
     idle_.front() = connect();
@@ -107,9 +128,14 @@ class Pool {
     std::unique_ptr<pqxx::connection> c_;
   };
 
+  // Waits for a free connection at most the pool's wait, and never past the request's deadline.
   Lease acquire() {
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty(); });
+    auto until = std::chrono::steady_clock::now() + wait_;
+    if (const auto deadline = RequestDeadline::current(); deadline && *deadline < until) until = *deadline;
+    if (!available_.wait_until(lock, until, [this] { return !idle_.empty(); })) {
+      throw StoreBusy("no database connection became free in time");
+    }
     auto c = std::move(idle_.back());
     idle_.pop_back();
     lock.unlock();
@@ -142,6 +168,7 @@ class Pool {
   }
 
   std::string conninfo_;
+  std::chrono::milliseconds wait_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<pqxx::connection>> idle_;
@@ -149,33 +176,48 @@ class Pool {
 
 class PgStore final : public Store {
  public:
-  PgStore(const std::string& conninfo, unsigned connections) : pool_(conninfo, connections) {
+  PgStore(const std::string& conninfo, unsigned connections, std::chrono::milliseconds wait, AccountCaps caps)
+      : caps_(caps), pool_(conninfo, connections, wait) {
     auto lease = pool_.acquire();
     pqxx::work w(*lease);
     // Several processes may start at once on an empty database; one creates the schema.
-    w.exec("SELECT pg_advisory_xact_lock(7347001)");
+    w.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")");
     w.exec("CREATE TABLE IF NOT EXISTS schema_meta(version INTEGER NOT NULL)");
     auto r = w.exec("SELECT version FROM schema_meta");
     const int version = r.empty() ? 0 : r[0][0].as<int>();
     if (version > kPgSchemaVersion) throw StoreError("the database was written by a newer vantory-server");
     if (version < 1) w.exec(kPgSchemaV1);
+    if (version < 2) w.exec(kPgUpgradeV2);
     w.exec("DELETE FROM schema_meta");
     w.exec_params("INSERT INTO schema_meta(version) VALUES($1)", kPgSchemaVersion);
     w.commit();
   }
 
-  // Runs `body` in one transaction and commits it.
+  // Runs `body` in one transaction and commits it. Within a request's deadline no statement runs
+  // (or waits for a lock) past it.
   template <typename F>
   auto tx(F&& body) {
     auto lease = pool_.acquire();
-    pqxx::work w(*lease);
-    if constexpr (std::is_void_v<decltype(body(w))>) {
-      body(w);
-      w.commit();
-    } else {
-      auto result = body(w);
-      w.commit();
-      return result;
+    try {
+      pqxx::work w(*lease);
+      if (const auto deadline = RequestDeadline::current()) {
+        using namespace std::chrono;
+        const auto left = duration_cast<milliseconds>(*deadline - steady_clock::now()).count();
+        if (left <= 0) throw StoreBusy("the request ran out of time");
+        w.exec("SET LOCAL statement_timeout = " + std::to_string(left));
+      }
+      if constexpr (std::is_void_v<decltype(body(w))>) {
+        body(w);
+        w.commit();
+      } else {
+        auto result = body(w);
+        w.commit();
+        return result;
+      }
+    } catch (const pqxx::sql_error& e) {
+      // query_canceled: the statement timeout; lock_not_available: a lock wait that gave up.
+      if (e.sqlstate() == "57014" || e.sqlstate() == "55P03") throw StoreBusy("the database is busy");
+      throw;
     }
   }
 
@@ -251,10 +293,15 @@ class PgStore final : public Store {
   }
 
   void createSession(const std::string& tokenDigest, std::int64_t accountId, const std::string& deviceId,
-                     const std::string& deviceName, std::int64_t now) override {
+                     const std::string& deviceName, std::int64_t now,
+                     const SessionLifetime& lifetime) override {
     tx([&](pqxx::work& w) {
       w.exec_params(
-          "INSERT INTO sessions(token_digest, account_id, device_id, created_at) VALUES($1,$2,$3,$4)",
+          "DELETE FROM sessions WHERE account_id=$1 AND (device_id=$2 OR last_used_at<=$3 OR created_at<=$4)",
+          accountId, deviceId, now - lifetime.idleMillis, now - lifetime.maxMillis);
+      w.exec_params(
+          "INSERT INTO sessions(token_digest, account_id, device_id, created_at, last_used_at) "
+          "VALUES($1,$2,$3,$4,$4)",
           tokenDigest, accountId, deviceId, now);
       w.exec_params(
           "INSERT INTO devices(account_id, device_id, device_name, last_seen_at) VALUES($1,$2,$3,$4) "
@@ -268,11 +315,9 @@ class PgStore final : public Store {
     return tx([&](pqxx::work& w) -> std::optional<SessionContext> {
       auto r = w.exec_params(
           "SELECT s.token_digest, s.account_id, s.device_id, a.username, a.must_change_password, "
-          "a.ban_reason, "
-          "b.reason, COALESCE(d.last_seen_at, 0) FROM sessions s "
+          "a.ban_reason, b.reason, s.created_at, s.last_used_at FROM sessions s "
           "JOIN accounts a ON a.id = s.account_id "
           "LEFT JOIN device_bans b ON b.device_id = s.device_id "
-          "LEFT JOIN devices d ON d.account_id = s.account_id AND d.device_id = s.device_id "
           "WHERE s.token_digest=$1",
           tokenDigest);
       if (r.empty()) return std::nullopt;
@@ -284,15 +329,17 @@ class PgStore final : public Store {
       c.mustChangePassword = r[0][4].as<bool>();
       c.accountBan = optText(r[0][5]);
       c.deviceBan = optText(r[0][6]);
-      c.deviceLastSeen = r[0][7].as<std::int64_t>();
+      c.createdAt = r[0][7].as<std::int64_t>();
+      c.lastUsedAt = r[0][8].as<std::int64_t>();
       return c;
     });
   }
 
-  void touchDevice(std::int64_t accountId, const std::string& deviceId, std::int64_t now) override {
+  void touchSession(const SessionContext& session, std::int64_t now) override {
     tx([&](pqxx::work& w) {
-      w.exec_params("UPDATE devices SET last_seen_at=$1 WHERE account_id=$2 AND device_id=$3", now, accountId,
-                    deviceId);
+      w.exec_params("UPDATE sessions SET last_used_at=$1 WHERE token_digest=$2", now, session.tokenDigest);
+      w.exec_params("UPDATE devices SET last_seen_at=$1 WHERE account_id=$2 AND device_id=$3", now,
+                    session.accountId, session.deviceId);
     });
   }
 
@@ -375,7 +422,6 @@ class PgStore final : public Store {
   void setAccountBan(std::int64_t accountId, const std::optional<std::string>& reason) override {
     tx([&](pqxx::work& w) {
       w.exec_params("UPDATE accounts SET ban_reason=$1 WHERE id=$2", orNull(reason), accountId);
-      if (reason) w.exec_params("DELETE FROM sessions WHERE account_id=$1", accountId);
     });
   }
 
@@ -400,18 +446,37 @@ class PgStore final : public Store {
     });
   }
 
-  FailureWindow failures(const std::string& key, std::int64_t since) override {
-    return tx([&](pqxx::work& w) {
-      auto r = w.exec_params(
-          "SELECT COUNT(*), COALESCE(MIN(at), 0) FROM login_failures WHERE key=$1 AND at>$2", key, since);
-      return FailureWindow{r[0][0].as<std::int64_t>(), r[0][1].as<std::int64_t>()};
+  std::optional<std::int64_t> takeAttempt(const std::vector<std::string>& keys, std::int64_t now,
+                                          std::int64_t since, std::int64_t limit) override {
+    return tx([&](pqxx::work& w) -> std::optional<std::int64_t> {
+      // Each key is counted and written under its own lock, taken in one order by every process, so
+      // that concurrent attempts cannot all pass one count.
+      auto sorted = keys;
+      std::sort(sorted.begin(), sorted.end());
+      for (const auto& key : sorted) {
+        w.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kAttemptLock, key);
+      }
+      // One process prunes at a time; the others need not wait for it.
+      if (w.exec_params("SELECT pg_try_advisory_xact_lock($1)", kPruneLock)[0][0].as<bool>()) {
+        w.exec_params("DELETE FROM attempts WHERE at<=$1", since);
+      }
+      for (const auto& key : keys) {
+        auto r = w.exec_params("SELECT COUNT(*), COALESCE(MIN(at), 0) FROM attempts WHERE key=$1 AND at>$2",
+                               key, since);
+        if (r[0][0].as<std::int64_t>() >= limit) return r[0][1].as<std::int64_t>();
+      }
+      for (const auto& key : keys) w.exec_params("INSERT INTO attempts(key, at) VALUES($1,$2)", key, now);
+      return std::nullopt;
     });
   }
 
-  void addFailure(const std::string& key, std::int64_t now, std::int64_t forgetBefore) override {
+  void returnAttempt(const std::vector<std::string>& keys, std::int64_t at) override {
     tx([&](pqxx::work& w) {
-      w.exec_params("DELETE FROM login_failures WHERE key=$1 AND at<$2", key, forgetBefore);
-      w.exec_params("INSERT INTO login_failures(key, at) VALUES($1,$2)", key, now);
+      for (const auto& key : keys) {
+        w.exec_params(
+            "DELETE FROM attempts WHERE ctid=(SELECT ctid FROM attempts WHERE key=$1 AND at=$2 LIMIT 1)", key,
+            at);
+      }
     });
   }
 
@@ -434,6 +499,8 @@ class PgStore final : public Store {
           continue;
         }
         const std::uint64_t seq = result.head.seq + 1;
+        // The numbering has no gaps, so the head's number is the size of the log.
+        if (seq > caps_.records) throw LimitReached::records(caps_.records);
         std::string hash = nextHash(result.head.hash, seq, item.body);
         w.exec_params(
             "INSERT INTO records(account_id, seq, record_id, body, hash, received_at) "
@@ -538,6 +605,10 @@ class PgStore final : public Store {
                                            const std::optional<std::string>& deviceJson,
                                            std::int64_t now) override {
     return tx([&](pqxx::work& w) -> std::optional<std::int64_t> {
+      // The account's row serialises the count and the insert of concurrent requests.
+      w.exec_params("SELECT id FROM accounts WHERE id=$1 FOR UPDATE", accountId);
+      auto count = w.exec_params("SELECT COUNT(*) FROM tickets WHERE account_id=$1", accountId);
+      if (count[0][0].as<std::uint64_t>() >= caps_.tickets) throw LimitReached::tickets(caps_.tickets);
       auto r = w.exec_params(
           "INSERT INTO tickets(account_id, display_id, status, created_at, updated_at) "
           "VALUES($1,$2,'open',$3,$3) "
@@ -572,14 +643,16 @@ class PgStore final : public Store {
   }
 
  private:
+  AccountCaps caps_;
   Pool pool_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, unsigned connections) {
+std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, unsigned connections,
+                                         std::chrono::milliseconds connectionWait, AccountCaps caps) {
   try {
-    return std::make_unique<PgStore>(conninfo, connections);
+    return std::make_unique<PgStore>(conninfo, connections, connectionWait, caps);
   } catch (const pqxx::failure& e) {
     throw StoreError(std::string("cannot open the PostgreSQL store: ") + e.what());
   }

@@ -4,6 +4,7 @@
 // folder (one process) and PostgreSQL (several stateless processes on one database). Every method is
 // safe to call from any worker thread. Times are Unix milliseconds.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,7 +24,7 @@ struct Account {
   std::optional<std::string> banReason;
 };
 
-// A valid session token's owner, as one lookup gives it.
+// A session token's owner, as one lookup gives it (whether or not the session has expired).
 struct SessionContext {
   std::string tokenDigest;
   std::int64_t accountId = 0;
@@ -32,7 +33,19 @@ struct SessionContext {
   bool mustChangePassword = false;
   std::optional<std::string> accountBan;
   std::optional<std::string> deviceBan;  // a ban on the session's device
-  std::int64_t deviceLastSeen = 0;
+  std::int64_t createdAt = 0;
+  std::int64_t lastUsedAt = 0;  // written at most once a minute
+};
+
+// How long a session lives: it ends once unused for `idleMillis`, and `maxMillis` after it was
+// opened however much it is used.
+struct SessionLifetime {
+  std::int64_t idleMillis = 30LL * 24 * 3600 * 1000;
+  std::int64_t maxMillis = 365LL * 24 * 3600 * 1000;
+
+  [[nodiscard]] bool expired(std::int64_t createdAt, std::int64_t lastUsedAt, std::int64_t now) const {
+    return now - lastUsedAt >= idleMillis || now - createdAt >= maxMillis;
+  }
 };
 
 struct DeviceRow {
@@ -66,11 +79,6 @@ struct AppendResult {
   Head head;                        // the head after the append
 };
 
-struct FailureWindow {
-  std::int64_t count = 0;
-  std::int64_t oldest = 0;  // time of the oldest failure counted; 0 when none
-};
-
 struct TicketMessage {
   std::int64_t id = 0;
   std::string author;  // "user" or "developer"
@@ -96,6 +104,48 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The store could not do the work before the request's deadline (no free connection, a lock held
+// too long). Answered as 503: trying again later may succeed.
+class StoreBusy : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// An account reached one of its caps (records, tickets); nothing was written. The text says which
+// and is shown to the user.
+class LimitReached : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+
+  static LimitReached records(std::uint64_t max) {
+    return LimitReached("this account holds the most records the server keeps (" + std::to_string(max) +
+                        "); nothing more can be synced");
+  }
+  static LimitReached tickets(std::size_t max) {
+    return LimitReached("this account has the most support tickets the server keeps (" + std::to_string(max) +
+                        "); add to an existing ticket instead");
+  }
+};
+
+// The deadline of the request the calling thread serves. While one is set, store waits (for a
+// connection, the store's lock, a database lock, a statement) give up there with StoreBusy. The route
+// guard sets it for the length of one request; operator commands run without one.
+class RequestDeadline {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  // Nothing: no deadline for this stretch.
+  explicit RequestDeadline(std::optional<TimePoint> at) : previous_(current_) { current_ = at; }
+  ~RequestDeadline() { current_ = previous_; }
+  RequestDeadline(const RequestDeadline&) = delete;
+  RequestDeadline& operator=(const RequestDeadline&) = delete;
+
+  static std::optional<TimePoint> current() { return current_; }
+
+ private:
+  static inline thread_local std::optional<TimePoint> current_;
+  std::optional<TimePoint> previous_;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -113,12 +163,14 @@ class Store {
   // Removes the account with its sessions, devices, log and tickets.
   virtual void deleteAccount(std::int64_t id) = 0;
 
-  // Sessions and devices. Opening a session registers (or renames) the device on the account.
+  // Sessions and devices. Opening a session registers (or renames) the device on the account and
+  // ends the device's earlier sessions there, and those of the account that `lifetime` has ended.
   virtual void createSession(const std::string& tokenDigest, std::int64_t accountId,
-                             const std::string& deviceId, const std::string& deviceName,
-                             std::int64_t now) = 0;
+                             const std::string& deviceId, const std::string& deviceName, std::int64_t now,
+                             const SessionLifetime& lifetime) = 0;
   virtual std::optional<SessionContext> session(const std::string& tokenDigest) = 0;
-  virtual void touchDevice(std::int64_t accountId, const std::string& deviceId, std::int64_t now) = 0;
+  // Marks the session used now, and its device seen.
+  virtual void touchSession(const SessionContext& session, std::int64_t now) = 0;
   virtual void deleteSession(const std::string& tokenDigest) = 0;
   // Ends every session of the account except `keepDigest` when given.
   virtual void deleteSessions(std::int64_t accountId, const std::optional<std::string>& keepDigest) = 0;
@@ -129,7 +181,8 @@ class Store {
                             const std::optional<std::string>& token) = 0;
   virtual std::optional<std::string> pushToken(std::int64_t accountId, const std::string& deviceId) = 0;
 
-  // Bans (a ban ends the sessions it concerns) and server settings.
+  // Bans and server settings. A device ban ends the device's sessions (any request from it is refused
+  // by its X-Device-Id anyway); an account ban keeps them, so that they are answered with the ban.
   virtual std::optional<std::string> deviceBan(const std::string& deviceId) = 0;
   virtual void setDeviceBan(const std::string& deviceId, const std::optional<std::string>& reason,
                             std::int64_t now) = 0;
@@ -137,13 +190,20 @@ class Store {
   virtual std::optional<std::string> setting(const std::string& key) = 0;
   virtual void setSetting(const std::string& key, const std::optional<std::string>& value) = 0;
 
-  // Failed log-ins under a key ("account:..." or "address:..."), counted since a time.
-  virtual FailureWindow failures(const std::string& key, std::int64_t since) = 0;
-  // Records one failure and forgets that key's failures older than `forgetBefore`.
-  virtual void addFailure(const std::string& key, std::int64_t now, std::int64_t forgetBefore) = 0;
+  // Counted attempts (password attempts, sign-ups) under keys such as "account:NAME", "address:IP"
+  // or "signup:IP", in a sliding window. In one atomic step, across processes too: when every key
+  // holds fewer than `limit` attempts after `since`, records one at `now` under each key and answers
+  // nothing; otherwise records nothing and answers the time of the oldest attempt still counted
+  // under the first key that is full (its place frees a window later). Forgets the attempts of every
+  // key from `since` and before.
+  virtual std::optional<std::int64_t> takeAttempt(const std::vector<std::string>& keys, std::int64_t now,
+                                                  std::int64_t since, std::int64_t limit) = 0;
+  // Gives back one attempt taken at `at` under each key (a password that proved right).
+  virtual void returnAttempt(const std::vector<std::string>& keys, std::int64_t at) = 0;
 
   // The record log. `append` numbers the new records after the head in one transaction that holds
-  // the account's head exclusively, so concurrent pushes never leave a gap or a repeat.
+  // the account's head exclusively, so concurrent pushes never leave a gap or a repeat. It throws
+  // LimitReached, appending nothing, when the log would grow beyond the account's cap.
   virtual AppendResult append(std::int64_t accountId, const std::vector<PushItem>& items,
                               std::int64_t now) = 0;
   virtual Head head(std::int64_t accountId) = 0;
@@ -156,7 +216,8 @@ class Store {
   virtual std::vector<Ticket> tickets(std::int64_t accountId) = 0;  // newest activity first
   virtual std::optional<Ticket> ticket(std::int64_t accountId, std::int64_t ticketId) = 0;
   virtual std::optional<Ticket> ticketByDisplayId(const std::string& displayId) = 0;
-  // Nothing when the display id is taken (the caller draws another).
+  // Nothing when the display id is taken (the caller draws another). Throws LimitReached when the
+  // account already has as many tickets as its cap allows.
   virtual std::optional<std::int64_t> createTicket(std::int64_t accountId, const std::string& displayId,
                                                    const std::string& body,
                                                    const std::optional<std::string>& deviceJson,
@@ -168,9 +229,19 @@ class Store {
   virtual void markRead(std::int64_t ticketId) = 0;
 };
 
+// What one account may keep: records in its log and support tickets. Decades of daily use stay far
+// below the first; the caps bound what one account can make the server store.
+struct AccountCaps {
+  std::uint64_t records = 200000;
+  std::size_t tickets = 100;
+};
+
 // Opens (and creates or upgrades) the SQLite store in `folder`.
-std::unique_ptr<Store> openSqliteStore(const std::string& folder);
-// Connects to PostgreSQL and creates or upgrades the schema. `connections` is the pool size.
-std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, unsigned connections);
+std::unique_ptr<Store> openSqliteStore(const std::string& folder, AccountCaps caps = {});
+// Connects to PostgreSQL and creates or upgrades the schema. `connections` is the pool size; a request
+// waits at most `connectionWait` for one of them to be free (StoreBusy after that).
+std::unique_ptr<Store> openPostgresStore(const std::string& conninfo, unsigned connections,
+                                         std::chrono::milliseconds connectionWait = std::chrono::seconds(5),
+                                         AccountCaps caps = {});
 
 }  // namespace vantory::server

@@ -34,10 +34,8 @@ Account accountOf(const RouteContext& context, const Caller& caller) {
 // A password given to confirm an operation counts against the same budget as log-ins.
 void confirmPassword(const RouteContext& context, const Request& req, const Account& account,
                      const std::string& password) {
-  const auto keys = context.failureKeys(req, account.username);
-  context.checkFailureBudget(keys);
-  if (!verifyPassword(account.passwordHash, password)) {
-    context.addFailure(keys);
+  if (!context.passwordAttempt(req, account.username,
+                               [&] { return verifyPassword(account.passwordHash, password); })) {
     fail(403, "wrong_password", "the password is wrong");
   }
 }
@@ -52,14 +50,16 @@ void addAccountRoutes(net::Router& router, const RouteContext& context) {
     if (auto problem = passwordProblem(password)) invalid(*problem);
     const auto email = emailOf(body);
     const auto deviceName = deviceNameOf(body);
-    // Refuse a taken name before spending a password hash on it.
+    // Refuse a taken name before spending a password hash on it, and count the hash against the
+    // address's hourly budget before spending it.
     if (context.store.accountByUsername(username)) fail(409, "username_taken", "that user name is taken");
+    (void)context.takeAttempt({"signup:" + context.clientAddress(req)}, context.options.signUpsPerHour,
+                              "too many sign-ups from this address; try again later");
     const auto hash = hashPassword(password);
-    const auto now = nowMillis();
+    const auto now = context.now();
     auto id = context.store.createAccount(username, email, hash, now);
     if (!id) fail(409, "username_taken", "that user name is taken");
-    return Response::json(
-        201, openSession(context.store, *id, username, false, *caller.deviceId, deviceName, now));
+    return Response::json(201, openSession(context, *id, username, false, *caller.deviceId, deviceName, now));
   }));
 
   router.add("GET", "/v1/me", context.guarded(Guard::session, [context](Request&, Caller& caller) {

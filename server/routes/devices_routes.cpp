@@ -23,8 +23,9 @@ void addDeviceRoutes(net::Router& router, const RouteContext& context) {
                return Response::empty(204);
              }));
 
+  // Part of signing out, so, like log-out, it passes no ban or version check.
   router.add("DELETE", "/v1/me/push-token",
-             context.guarded(Guard::sessionAnyState, [context](Request&, Caller& caller) {
+             context.guarded(Guard::sessionEnding, [context](Request&, Caller& caller) {
                context.store.setPushToken(caller.session->accountId, caller.session->deviceId, std::nullopt);
                return Response::empty(204);
              }));

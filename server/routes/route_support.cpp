@@ -12,8 +12,11 @@ namespace vantory::server::routes {
 namespace {
 
 constexpr std::int64_t hourMillis = 3600 * 1000;
-// A device's "last seen" is written at most this often, so reads stay reads.
+// A session's "last used" (and its device's "last seen") is written at most this often, so reads
+// stay reads.
 constexpr std::int64_t touchEveryMillis = 60 * 1000;
+// What a client is asked to wait after a 503.
+constexpr std::int64_t busyRetrySeconds = 5;
 
 Response toResponse(const ApiFailure& f) {
   ojson body;
@@ -57,8 +60,8 @@ void banned(const std::string& reason) {
   throw ApiFailure{403, "banned", "banned", reason, std::nullopt};
 }
 
-void sessionEnded() {
-  fail(401, "unauthenticated", "the session has ended; log in again");
+void sessionEnded(const char* message) {
+  fail(401, "unauthenticated", message);
 }
 
 json objectBody(const Request& req) {
@@ -87,17 +90,23 @@ std::optional<std::string> optionalTrimmed(const json& body, const char* key) {
 }
 
 // The checks run in the order that makes the most specific answer win: a banned device or account
-// first, then an outdated app, then the session.
+// first, then an outdated app, then the session. A banned account's sessions are answered with the
+// ban even once they have expired, so that the program stays locked rather than asking for a log-in.
 net::Handler RouteContext::guarded(Guard guard, GuardedHandler handler) const {
-  return [&store = store, guard, handler = std::move(handler)](Request& req) -> Response {
+  return [context = *this, guard, handler = std::move(handler)](Request& req) -> Response {
+    auto& store = context.store;
+    const RequestDeadline deadline(req.deadline);
+    const bool ending = guard == Guard::sessionEnding;
     try {
       Caller caller;
       if (auto device = req.header("X-Device-Id")) {
         if (!deviceIdWellFormed(*device)) invalid("X-Device-Id is malformed");
-        if (auto reason = store.deviceBan(*device)) banned(*reason);
+        if (!ending) {
+          if (auto reason = store.deviceBan(*device)) banned(*reason);
+        }
         caller.deviceId = *device;
       }
-      if (guard != Guard::none) {
+      if (guard != Guard::none && !ending) {
         if (auto minimum = store.setting("min_app_version")) {
           auto version = req.header("X-App-Version");
           if (!version || versionOlderThan(*version, *minimum)) {
@@ -106,26 +115,35 @@ net::Handler RouteContext::guarded(Guard guard, GuardedHandler handler) const {
         }
       }
       if (guard == Guard::device && !caller.deviceId) invalid("X-Device-Id is required");
-      if (guard == Guard::session || guard == Guard::sessionAnyState) {
+      if (guard == Guard::session || guard == Guard::sessionAnyState || ending) {
         auto token = bearerToken(req);
         if (!token) fail(401, "unauthenticated", "a session token is required");
         const auto digest = tokenDigest(*token);
         auto session = store.session(digest);
         if (!session || !digestsEqual(session->tokenDigest, digest)) sessionEnded();
-        if (session->accountBan) banned(*session->accountBan);
-        if (session->deviceBan) banned(*session->deviceBan);
+        if (!ending) {
+          if (session->accountBan) banned(*session->accountBan);
+          if (session->deviceBan) banned(*session->deviceBan);
+        }
+        const auto now = context.now();
+        if (context.options.sessions.expired(session->createdAt, session->lastUsedAt, now)) {
+          store.deleteSession(digest);
+          sessionEnded("the session has expired; log in again");
+        }
         if (session->mustChangePassword && guard == Guard::session) {
           fail(403, "must_change_password", "the password must be changed first");
         }
-        const auto now = nowMillis();
-        if (now - session->deviceLastSeen >= touchEveryMillis) {
-          store.touchDevice(session->accountId, session->deviceId, now);
-        }
+        if (now - session->lastUsedAt >= touchEveryMillis) store.touchSession(*session, now);
         caller.session = std::move(session);
       }
       return handler(req, caller);
     } catch (const ApiFailure& f) {
       return toResponse(f);
+    } catch (const LimitReached& e) {
+      return toResponse({403, "limit_reached", e.what(), std::nullopt, std::nullopt});
+    } catch (const StoreBusy&) {
+      return toResponse(
+          {503, "busy", "the server is busy; try again shortly", std::nullopt, busyRetrySeconds});
     }
   };
 }
@@ -141,25 +159,28 @@ std::string RouteContext::clientAddress(const Request& req) const {
   return req.remoteAddress;
 }
 
-std::vector<std::string> RouteContext::failureKeys(const Request& req, std::string_view username) const {
+std::vector<std::string> RouteContext::passwordKeys(const Request& req, std::string_view username) const {
   return {"account:" + usernameKey(username), "address:" + clientAddress(req)};
 }
 
-void RouteContext::checkFailureBudget(const std::vector<std::string>& keys) const {
-  const auto now = nowMillis();
-  for (const auto& key : keys) {
-    auto window = store.failures(key, now - hourMillis);
-    if (window.count >= options.failedLoginsPerHour) {
-      const auto waitMillis = window.oldest + hourMillis - now;
-      throw ApiFailure{429, "rate_limited", "too many failed attempts; try again later", std::nullopt,
-                       std::max<std::int64_t>(1, (waitMillis + 999) / 1000)};
-    }
+std::int64_t RouteContext::takeAttempt(const std::vector<std::string>& keys, std::int64_t limit,
+                                       const char* message) const {
+  const auto at = now();
+  if (auto oldest = store.takeAttempt(keys, at, at - hourMillis, limit)) {
+    const auto waitMillis = *oldest + hourMillis - at;
+    throw ApiFailure{429, "rate_limited", message, std::nullopt,
+                     std::max<std::int64_t>(1, (waitMillis + 999) / 1000)};
   }
+  return at;
 }
 
-void RouteContext::addFailure(const std::vector<std::string>& keys) const {
-  const auto now = nowMillis();
-  for (const auto& key : keys) store.addFailure(key, now, now - hourMillis);
+bool RouteContext::passwordAttempt(const Request& req, std::string_view username,
+                                   const std::function<bool()>& verify) const {
+  const auto keys = passwordKeys(req, username);
+  const auto at = takeAttempt(keys, options.failedLoginsPerHour, "too many failed attempts; try again later");
+  if (!verify()) return false;
+  store.returnAttempt(keys, at);
+  return true;
 }
 
 }  // namespace vantory::server::routes

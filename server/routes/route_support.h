@@ -1,8 +1,8 @@
 #pragma once
 
 // What every routes file shares: failures answered as {"error", "message"} (and "reason" for a ban,
-// "retry-after" for 429), the JSON body readers, the guard each endpoint runs behind, and the budget
-// of failed password attempts.
+// "retry-after" for 429 and 503), the JSON body readers, the guard each endpoint runs behind, and the
+// hourly budgets of password attempts and sign-ups.
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +40,7 @@ struct ApiFailure {
 // 403 "banned" with the ban's reason.
 [[noreturn]] void banned(const std::string& reason);
 // 401: the token named no live session, or its account is gone.
-[[noreturn]] void sessionEnded();
+[[noreturn]] void sessionEnded(const char* message = "the session has ended; log in again");
 
 // The request body, which must be a JSON object nested no deeper than the shared limit: a 400 that
 // says which when not.
@@ -61,6 +61,8 @@ enum class Guard {
   device,           // sign-up, log-in: device ban, minimum version and an X-Device-Id
   session,          // everything else
   sessionAnyState,  // also allowed while the account must change its password
+  sessionEnding,    // log-out, push-token withdrawal: a live session only, no ban, version or password
+                    // check, so that a session can always be ended
 };
 
 using GuardedHandler = std::function<Response(Request&, Caller&)>;
@@ -72,16 +74,26 @@ struct RouteContext {
   ServerAlerts& alerts;
   ApiOptions options;
 
-  // The handler behind the checks `guard` asks for; an ApiFailure thrown by either becomes its answer.
+  // The handler behind the checks `guard` asks for, with the request's deadline set for the store. An
+  // ApiFailure thrown by either becomes its answer; a reached cap answers 403 "limit_reached" and a
+  // store that ran out of time 503 "busy".
   [[nodiscard]] net::Handler guarded(Guard guard, GuardedHandler handler) const;
+
+  [[nodiscard]] std::int64_t now() const { return options.clock(); }
 
   // The client's address: the peer, or the last X-Forwarded-For entry when the proxy is trusted.
   [[nodiscard]] std::string clientAddress(const Request& req) const;
   // The keys a password attempt for that user name is counted under: the account and the address.
-  [[nodiscard]] std::vector<std::string> failureKeys(const Request& req, std::string_view username) const;
-  // Refuses with 429 once either key has used up its failures for the hour.
-  void checkFailureBudget(const std::vector<std::string>& keys) const;
-  void addFailure(const std::vector<std::string>& keys) const;
+  [[nodiscard]] std::vector<std::string> passwordKeys(const Request& req, std::string_view username) const;
+  // Takes one attempt under every key from the hour's budget of `limit`, in one atomic step, before
+  // the work it pays for; refuses with 429 (that message and "retry-after") when a key has none left.
+  // The time of the attempt, to give it back with.
+  std::int64_t takeAttempt(const std::vector<std::string>& keys, std::int64_t limit,
+                           const char* message) const;
+  // Takes a password attempt, runs `verify`, and gives the attempt back when it proves right: only
+  // wrong passwords use up the budget, and concurrent guesses cannot pass one count together.
+  [[nodiscard]] bool passwordAttempt(const Request& req, std::string_view username,
+                                     const std::function<bool()>& verify) const;
 };
 
 }  // namespace vantory::server::routes

@@ -13,10 +13,12 @@ std::string deviceNameOf(const json& body) {
   return name;
 }
 
-ojson openSession(Store& store, std::int64_t accountId, const std::string& username, bool mustChangePassword,
-                  const std::string& deviceId, const std::string& deviceName, std::int64_t now) {
+ojson openSession(const RouteContext& context, std::int64_t accountId, const std::string& username,
+                  bool mustChangePassword, const std::string& deviceId, const std::string& deviceName,
+                  std::int64_t now) {
   const auto token = newToken();
-  store.createSession(tokenDigest(token), accountId, deviceId, deviceName, now);
+  context.store.createSession(tokenDigest(token), accountId, deviceId, deviceName, now,
+                              context.options.sessions);
   ojson out;
   out["token"] = token;
   out["account_id"] = accountId;
@@ -31,26 +33,25 @@ void addSessionRoutes(net::Router& router, const RouteContext& context) {
     const auto login = trim(requiredText(body, "login"));
     const auto password = requiredText(body, "password");
     const auto deviceName = deviceNameOf(body);
-    const auto keys = context.failureKeys(req, login);
-    context.checkFailureBudget(keys);
-    auto account = login.size() <= 64 ? context.store.accountByUsername(login) : std::nullopt;
-    if (!account) {
-      verifyAgainstDummy(password);
-      context.addFailure(keys);
-      fail(401, "invalid_credentials", "wrong user name or password");
-    }
-    if (!verifyPassword(account->passwordHash, password)) {
-      context.addFailure(keys);
-      fail(401, "invalid_credentials", "wrong user name or password");
-    }
+    std::optional<Account> account;
+    const bool right = context.passwordAttempt(req, login, [&] {
+      account = login.size() <= 64 ? context.store.accountByUsername(login) : std::nullopt;
+      if (!account) {
+        verifyAgainstDummy(password);
+        return false;
+      }
+      return verifyPassword(account->passwordHash, password);
+    });
+    if (!right) fail(401, "invalid_credentials", "wrong user name or password");
     if (account->banReason) banned(*account->banReason);
-    return Response::json(
-        200, openSession(context.store, account->id, account->username, account->mustChangePassword,
-                         *caller.deviceId, deviceName, nowMillis()));
+    return Response::json(200,
+                          openSession(context, account->id, account->username, account->mustChangePassword,
+                                      *caller.deviceId, deviceName, context.now()));
   }));
 
+  // Ending a session passes no ban or version check: a banned or outdated program can still sign out.
   router.add("DELETE", "/v1/sessions/current",
-             context.guarded(Guard::sessionAnyState, [context](Request&, Caller& caller) {
+             context.guarded(Guard::sessionEnding, [context](Request&, Caller& caller) {
                context.store.deleteSession(caller.session->tokenDigest);
                return Response::empty(204);
              }));

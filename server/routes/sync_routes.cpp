@@ -67,7 +67,7 @@ void addSyncRoutes(net::Router& router, const RouteContext& context) {
     if (items.empty()) {
       head = store.head(accountId);
     } else {
-      auto result = store.append(accountId, items, nowMillis());
+      auto result = store.append(accountId, items, context.now());
       for (const auto& [id, seq] : result.accepted) accepted[id] = seq;
       for (const auto& [id, reason] : result.rejected) rejected[id] = reason;
       head = result.head;

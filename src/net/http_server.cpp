@@ -226,7 +226,8 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
       std::cerr << options_.logPrefix << ": " << line << '\n';
     }
   }
-  void sessionStarted(const std::shared_ptr<Session>& s);
+  // Counts the connection in; false when the cap is reached (it is then not counted).
+  bool sessionStarted(const std::shared_ptr<Session>& s);
   void sessionEnded(Session* s);
 
   Router router_;
@@ -275,6 +276,24 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void cut() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
+  }
+
+  // A connection beyond the cap: one short 503 written without waiting (it fits the socket's send
+  // buffer), then closed. Nothing of the request is read, so holding connections open buys nothing.
+  void refuse() {
+    static const std::string answer = [] {
+      const std::string body = R"({"error":"busy","message":"too many connections; try again shortly"})";
+      return "HTTP/1.1 503 Service Unavailable\r\nServer: vantory\r\nContent-Type: application/json\r\n"
+             "Retry-After: 5\r\nConnection: close\r\nContent-Length: " +
+             std::to_string(body.size()) + "\r\n\r\n" + body;
+    }();
+    beast::error_code ec;
+    auto& socket = stream_.socket();
+    socket.non_blocking(true, ec);
+    if (!ec) socket.write_some(asio::buffer(answer.data(), answer.size()), ec);
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    socket.close(ec);
+    server_->logLine("refused a connection from " + peer_ + ": too many connections");
   }
 
  private:
@@ -326,6 +345,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     }
     request.body = std::move(req.body());
     request.remoteAddress = peer_;
+    request.deadline = started_ + server_->options_.handlerDeadline;
     const bool keepAlive = req.keep_alive();
     Response response;
     try {
@@ -423,16 +443,21 @@ void HttpServer::Impl::accept() {
                              self->logLine("accept failed: " + ec.message());
                            } else if (!self->stopping_) {
                              auto session = std::make_shared<Session>(std::move(s), self);
-                             self->sessionStarted(session);
-                             session->run();
+                             if (self->sessionStarted(session)) {
+                               session->run();
+                             } else {
+                               session->refuse();
+                             }
                            }
                            if (!self->stopping_) self->accept();
                          });
 }
 
-void HttpServer::Impl::sessionStarted(const std::shared_ptr<Session>& s) {
+bool HttpServer::Impl::sessionStarted(const std::shared_ptr<Session>& s) {
   std::lock_guard lock(sessionsMutex_);
+  if (sessions_.size() >= options_.maxConnections) return false;
   sessions_[s.get()] = s;
+  return true;
 }
 
 void HttpServer::Impl::sessionEnded(Session* s) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // A small asynchronous HTTP/1.1 server over Boost.Beast: routing by method and path, JSON helpers,
-// body size limit, read time-out, keep-alive, one log line per request and a graceful stop. It knows
-// nothing of what it serves; handlers are plain functions from a request to a response.
+// body size limit, read time-out, a deadline handed to each request's handler, a cap on open
+// connections, keep-alive, one log line per request and a graceful stop. It knows nothing of what it
+// serves; handlers are plain functions from a request to a response.
 //
 // Handlers run on the server's worker threads and may block (a database call), so size `threads`
 // for the handlers' blocking, not for the number of connections.
@@ -33,6 +34,9 @@ struct Request {
   std::string body;
   std::string remoteAddress;                  // the peer's IP address
   std::map<std::string, std::string> params;  // ":name" segments of the matched route, decoded
+  // When the answer is due (set by HttpServer from ServerOptions::handlerDeadline). A running handler
+  // cannot be cut, so handlers bound their own waits by it.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 
   // The first header of that name (case-insensitive), or nothing.
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
@@ -85,7 +89,11 @@ struct ServerOptions {
   std::size_t maxHeaderBytes = 16 * 1024;
   // Time allowed to receive one whole request, and for an idle keep-alive connection.
   std::chrono::milliseconds readTimeout{30000};
+  // Time a handler is given from the moment its request has been received (Request::deadline).
+  std::chrono::milliseconds handlerDeadline{15000};
   std::chrono::milliseconds writeTimeout{30000};
+  // Connections open at once; one beyond it is answered 503 and closed without being read.
+  std::size_t maxConnections = 512;
   unsigned threads = 4;
   // How long stop() lets requests in progress finish before connections are cut.
   std::chrono::milliseconds stopGrace{5000};

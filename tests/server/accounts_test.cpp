@@ -161,7 +161,7 @@ TEST_P(AccountsTest, EverySessionEndingActionEndsTheTokensItConcerns) {
   EXPECT_EQ(device("dev-erin-00003")->signUp("erin", "another-password").status, 201);
 }
 
-TEST_P(AccountsTest, BansLockOutTheDeviceOrAccountAndEndTheirSessions) {
+TEST_P(AccountsTest, BansLockOutTheDeviceOrAccount) {
   auto a = account("fay", "dev-fay-000001");
   auto other = account("gus", "dev-gus-000001");
 
@@ -181,14 +181,24 @@ TEST_P(AccountsTest, BansLockOutTheDeviceOrAccountAndEndTheirSessions) {
 
   ASSERT_EQ(a->logIn("fay", "password-fay").status, 200);
   ASSERT_EQ(admin({"ban-account", "FAY", "--reason", "Chargeback"}), 0);
-  auto r = a->call("GET", "/v1/me");
-  EXPECT_EQ(r.status, 401);  // the session ended with the ban
-  r = a->logIn("fay", "password-fay");
+  // The open session is answered with the ban at once, so the program locks instead of asking for a
+  // log-in that would only be refused.
+  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+           {"GET", "/v1/me"}, {"POST", "/v1/sync"}, {"GET", "/v1/me/tickets"}}) {
+    auto r = a->call(method, path, json{{"last_seq", 0}});
+    EXPECT_EQ(r.status, 403) << method << " " << path;
+    EXPECT_EQ(r.json()["error"], "banned");
+    EXPECT_EQ(r.json()["reason"], "Chargeback");
+  }
+  const auto bannedToken = a->token;
+  auto r = a->logIn("fay", "password-fay");
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.json()["reason"], "Chargeback");
   EXPECT_EQ(device("dev-fay-000002")->logIn("fay", "password-fay").status, 403);
   EXPECT_EQ(other->call("GET", "/v1/me").status, 200);
   ASSERT_EQ(admin({"unban-account", "fay"}), 0);
+  a->token = bannedToken;
+  EXPECT_EQ(a->call("GET", "/v1/me").status, 200);  // the session outlived the ban
   EXPECT_EQ(a->logIn("fay", "password-fay").status, 200);
 
   EXPECT_NE(admin({"ban-account", "fay"}), 0);  // a ban needs a reason

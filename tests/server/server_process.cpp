@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -29,11 +30,18 @@ std::string randomSuffix() {
   return s;
 }
 
-// Runs a child with the given arguments; stdout to `outFd` (or /dev/null), stderr appended to `errPath`.
-pid_t spawn(const std::vector<std::string>& args, int outFd, const std::string& errPath) {
+// Runs a child with the given arguments and this process's environment with `env` added; stdout to
+// `outFd` (or /dev/null), stderr appended to `errPath`.
+pid_t spawn(const std::vector<std::string>& args, int outFd, const std::string& errPath,
+            const std::vector<std::string>& env = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Built before fork: the child of a threaded process may only call async-signal-safe functions.
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -47,7 +55,7 @@ pid_t spawn(const std::vector<std::string>& args, int outFd, const std::string& 
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
     }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   return pid;
@@ -107,7 +115,7 @@ void ServerProcess::start() {
   for (int attempt = 0; attempt < 50; ++attempt) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_ = spawn(args, fds[1], logPath_);
+    pid_ = spawn(args, fds[1], logPath_, {"VANTORY_SERVER_TEST_CLOCK=" + folder_ + "/clock"});
     close(fds[1]);
     std::string line;
     char c = 0;
@@ -141,6 +149,17 @@ void ServerProcess::kill() {
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+}
+
+void ServerProcess::moveClock(std::chrono::seconds offset) const {
+  // Written aside and renamed, so that the server never reads half a number.
+  const std::string path = folder_ + "/clock";
+  {
+    std::ofstream out(path + ".new", std::ios::trunc);
+    out << offset.count() << "\n";
+    if (!out) throw std::runtime_error("cannot write the test clock");
+  }
+  std::filesystem::rename(path + ".new", path);
 }
 
 int ServerProcess::admin(const std::vector<std::string>& words, std::string* output) const {

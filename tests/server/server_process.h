@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ std::optional<std::string> testPostgres();
 
 class ServerProcess {
  public:
-  // Prepares a fresh store: a temporary folder, or a new database on the test PostgreSQL server.
+  // Prepares a fresh store: a temporary folder, or a new database on the test PostgreSQL server. The
+  // server runs on a clock the test can move (moveClock).
   ServerProcess(std::string executable, Backend backend, std::vector<std::string> extraArgs = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
@@ -39,6 +41,14 @@ class ServerProcess {
   // The store arguments: --data DIR or --postgres CONNINFO.
   [[nodiscard]] std::vector<std::string> storeArgs() const;
   [[nodiscard]] const std::string& logPath() const { return logPath_; }
+  [[nodiscard]] Backend backend() const { return backend_; }
+  // The store itself, for tests that look into it or prepare it: the SQLite file (it exists once the
+  // server has started), or the PostgreSQL conninfo.
+  [[nodiscard]] std::string sqlitePath() const { return folder_ + "/data/vantory-server.sqlite"; }
+  [[nodiscard]] const std::string& conninfo() const { return conninfo_; }
+
+  // Moves the server's clock to `offset` from the real time (not by it), at once, also while it runs.
+  void moveClock(std::chrono::seconds offset) const;
 
  private:
   std::string executable_;

@@ -2,6 +2,7 @@
 // server's data went back in time, the status and the arrival hook.
 
 #include <QSignalSpy>
+#include <chrono>
 #include <filesystem>
 
 #include "data/services/sync_answer.h"
@@ -279,6 +280,26 @@ TEST_F(DeviceSyncTest, ExpiredSessionAsksToLogInAgainAndKeepsTheSession) {
   EXPECT_EQ(a->sync.status().pending, 1);
   EXPECT_EQ(a->sync.failures(), 0);
   EXPECT_TRUE(a->session.signedIn());
+}
+
+TEST_F(DeviceSyncTest, SessionUnusedForAMonthOnTheServersClockAsksToLogInAgain) {
+  auto a = signedUp("a", QStringLiteral("idle"));
+  a->addPortfolio("synced");
+  ASSERT_TRUE(a->syncNow());
+  a->addPortfolio("written while away");
+  server->moveClock(std::chrono::hours(24 * 31));
+  EXPECT_FALSE(a->syncNow());
+  EXPECT_EQ(a->sync.status().state, SyncState::loginNeeded);
+  EXPECT_EQ(a->sync.status().pending, 1);
+  EXPECT_TRUE(a->session.signedIn());
+  // An expired session is no ban: the start-up probe leaves the program open.
+  get(a->ban.check());
+  EXPECT_FALSE(a->ban.locked());
+  // Logging in again sends what waited.
+  logIn(*a, QStringLiteral("idle"));
+  EXPECT_EQ(a->sync.status().state, SyncState::synced);
+  EXPECT_EQ(a->sync.status().pending, 0);
+  EXPECT_EQ(a->records.state().portfolios().size(), 2U);
 }
 
 TEST_F(DeviceSyncTest, BanReachesTheCallbackWithTheServersReasonAndSurvivesARestartWhileUnreachable) {
