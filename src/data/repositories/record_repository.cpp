@@ -402,7 +402,10 @@ ImportResult RecordRepository::importJson(std::string_view text) {
   // The file's own keys are read by name: a second "records" would be a second reading of the file.
   {
     std::unordered_set<std::string_view> fileKeys;
-    for (const auto field : file.get_object().value_unsafe()) {
+    // A local copy: iterating `get_object().value_unsafe()` directly would walk a temporary that is
+    // gone before the loop starts.
+    const simdjson::dom::object fileObject = file.get_object().value_unsafe();
+    for (const auto field : fileObject) {
       if (!fileKeys.insert(field.key).second) {
         throw NotAnExport("the key \"" + std::string(field.key) + "\" appears more than once");
       }
