@@ -12,6 +12,7 @@
 
 #include "data/stack/local_store.h"
 #include "data/storage/clock.h"
+#include "data/storage/fast_json.h"
 #include "fuzz_support.h"
 
 using namespace vantory;
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // What was added must survive a reload: the log on disk folds to the state in memory.
       if (result.added > 0) store.records().load();
     } catch (const NotAnExport&) {
+      // Not an export: refused whole, nothing changed.
+    } catch (const FastJsonError&) {
+      // Nested deeper than the limit: refused whole with the reason, nothing changed.
     }
   }
   removeDatabase(path);
