@@ -31,6 +31,8 @@
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
+#include "ui/features/trade_log/views/desktop_trade_log.h"
+#include "ui/features/trade_log/views/trade_log_screen.h"
 
 namespace vantory {
 namespace {
@@ -118,6 +120,19 @@ DesktopViews VantoryApp::views() {
   };
   views.welcome = [this](const RouteState&) {
     return new WelcomeScreen(portfolio(), services_.prefs, router_);
+  };
+  views.trades = [this](const RouteState&) -> QWidget* {
+    return new DesktopTradeLog(portfolio(), [](const QWidget* context, const std::string& ticker) {
+      openTradeLog(context, QString::fromStdString(ticker));
+    });
+  };
+  views.stockTrades = [this](const RouteState& state) -> QWidget* {
+    const QString ticker = state.param(QStringLiteral("ticker"));
+    // Editing and deleting go through the trade sheet, which needs the market data.
+    if (services_.marketData == nullptr) return placeholderView(ticker);
+    return new TradeLogScreen(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
+                                            services_.records, services_.clock},
+                              ticker.toStdString());
   };
   return views;
 }
