@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "tests/ui/features/home/fake_market.h"
 #include "ui/core/fonts.h"
 #include "ui/core/kit/badge.h"
+#include "ui/core/kit/chevron.h"
 #include "ui/core/kit/dashed_border.h"
 #include "ui/core/kit/date_picker.h"
 #include "ui/core/kit/donut.h"
@@ -303,15 +306,24 @@ bool tradeLogShots(const QString& out, const QString& suffix, const QString& lan
                QStringLiteral("/trades"));
   ok &= save(window.get(), out + QStringLiteral("/tradelog-ticker-") + suffix + QStringLiteral(".png"));
   if (auto* screen = window->findChild<TradeLogScreen*>()) {
-    const std::vector<TradeBox*> boxes = screen->boxes();
-    if (!boxes.empty()) boxes.front()->setExpanded(true, false);
-    for (TradeBox* box : boxes) {
-      // A sell opened too, to show both grids.
-      if (!box->texts().buy) {
-        box->setExpanded(true, false);
-        break;
+    // The newest trade opened, and the newest sell with its year, to show both kinds of card.
+    TradeLogViewModel* vm = screen->viewModel();
+    std::optional<std::string> sell;
+    for (const TradeYear& year : vm->years()) {
+      for (const TradeRow& row : year.rows) {
+        if (!sell && !isBuy(row)) {
+          sell = row.id;
+          if (!vm->isOpen(year.year)) vm->toggleYear(year.year);
+        }
       }
     }
+    const std::vector<TradeBox*> boxes = screen->boxes();
+    if (!boxes.empty()) boxes.front()->setExpanded(true, false);
+    if (TradeBox* box = sell ? screen->box(*sell) : nullptr) box->setExpanded(true, false);
+    // The year's arrow turns.
+    QEventLoop turning;
+    QTimer::singleShot(Chevron::kTurnMs + 100, &turning, &QEventLoop::quit);
+    turning.exec();
   }
   ok &= save(window.get(), out + QStringLiteral("/tradelog-open-") + suffix + QStringLiteral(".png"));
   router->go(QStringLiteral("/home"));
