@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/vantory_app.h"
+#include "l10n/language.h"
 #include "tests/ui/features/home/home_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
@@ -230,6 +231,32 @@ TEST_F(TradeLogViewsTest, ADeleteTheStoreRefusesIsShownAndTheTradeStays) {
             QStringLiteral("Couldn't delete the trade: database or disk is full"));
   ASSERT_NE(screen->box(id), nullptr);
   EXPECT_EQ(screen->summaryText(QStringLiteral("position")), QStringLiteral("10"));
+}
+
+TEST_F(TradeLogViewsTest, ALanguageChangeRewritesTheOpenWindows) {
+  device_->trade(main_, "VOLV-B.ST", 10, 100, "SEK", "2024-01-10T09:00:00Z");
+  app_->router()->push(QStringLiteral("/home/trades"));
+  auto* index = top<DesktopTradeLog>();
+  ASSERT_NE(index, nullptr);
+  app_->router()->push(QStringLiteral("/home/stock/VOLV-B.ST/trades"));
+  auto* screen = top<TradeLogScreen>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->boxes().size(), 1U);
+  TradeBox* box = screen->boxes()[0];
+
+  Language::instance().setPreference(QStringLiteral("sv"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(index->titleLine()->text(), QStringLiteral("Affärslogg"));
+  EXPECT_EQ(screen->titleLine()->text(), QStringLiteral("Affärslogg ") + qs(displaySymbol("VOLV-B.ST")));
+  EXPECT_EQ(screen->buysSellsText(), QStringLiteral("1 köp · 0 sälj"));
+  EXPECT_EQ(screen->filterSwitch()->segment(1)->text(), QStringLiteral("Köp"));
+  EXPECT_EQ(screen->yearHeaders()[0]->text(), QStringLiteral("1 affär · köpt 1\u00A0000\u00A0kr"));
+  EXPECT_EQ(box->sidePill()->text(), QStringLiteral("Köp"));
+  EXPECT_EQ(box->value(QStringLiteral("Betalt pris")), QStringLiteral("100,00\u00A0kr"));
+  EXPECT_EQ(box->editButton()->text(), QStringLiteral("Redigera"));
+  Language::instance().setPreference(QStringLiteral("en"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->value(QStringLiteral("Price paid")), money(100, kSek));
 }
 
 }  // namespace
