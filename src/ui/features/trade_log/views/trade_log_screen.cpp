@@ -18,7 +18,6 @@
 #include "ui/core/kit/segmented.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/theme.h"
-#include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/trade_log/views/trade_box.h"
 
@@ -118,10 +117,11 @@ void TradeYearHeader::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // TradeLogScreen
 
-TradeLogScreen::TradeLogScreen(TradeServices services, std::string ticker, QWidget* parent)
+TradeLogScreen::TradeLogScreen(PortfolioViewModel& portfolio, TradeLogActions actions, std::string ticker,
+                               QWidget* parent)
     : QWidget(parent),
-      services_(services),
-      vm_(new TradeLogViewModel(services.portfolio, std::move(ticker), this)) {
+      actions_(std::move(actions)),
+      vm_(new TradeLogViewModel(portfolio, std::move(ticker), this)) {
   setObjectName(QStringLiteral("tradeLogScreen"));
   auto* column = new QVBoxLayout(this);
   // Room on the right for the window's close button.
@@ -307,15 +307,16 @@ void TradeLogScreen::rebuild() {
 }
 
 void TradeLogScreen::editTrade(const std::string& tradeId) {
-  showLogTradeSheet(this, services_, std::nullopt, tradeId);
+  if (actions_.edit) actions_.edit(this, tradeId);
 }
 
 QCoro::Task<bool> TradeLogScreen::deleteTrade(std::string tradeId) {
   QPointer<TradeLogScreen> self(this);
   error_->hide();
+  if (!actions_.confirmDelete) co_return false;
   QString failure;
   try {
-    const bool deleted = co_await confirmDeleteTrade(this, services_, tradeId);
+    const bool deleted = co_await actions_.confirmDelete(this, tradeId);
     co_return deleted;
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());

@@ -7,11 +7,11 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ui/features/log_trade/view_models/log_trade_view_model.h"
 #include "ui/features/trade_log/view_models/trade_log_view_model.h"
 
 class QVBoxLayout;
@@ -20,6 +20,7 @@ class QScrollArea;
 namespace vantory {
 
 class Chevron;
+class PortfolioViewModel;
 class Segmented;
 class TextLine;
 class TradeBox;
@@ -49,11 +50,20 @@ class TradeYearHeader : public QWidget {
   Chevron* chevron_;
 };
 
+// What the cards' buttons do, given by whoever places the log (the trade sheet lives elsewhere).
+struct TradeLogActions {
+  // Opens the trade sheet on the trade over the window of `context`.
+  std::function<void(QWidget* context, const std::string& tradeId)> edit;
+  // Asks before deleting the trade; true when it was deleted. Throws when the store refuses.
+  std::function<QCoro::Task<bool>(QWidget* context, std::string tradeId)> confirmDelete;
+};
+
 class TradeLogScreen : public QWidget {
   Q_OBJECT
 
  public:
-  TradeLogScreen(TradeServices services, std::string ticker, QWidget* parent = nullptr);
+  TradeLogScreen(PortfolioViewModel& portfolio, TradeLogActions actions, std::string ticker,
+                 QWidget* parent = nullptr);
 
   [[nodiscard]] TradeLogViewModel* viewModel() const { return vm_; }
   // The parts, for tests.
@@ -82,7 +92,7 @@ class TradeLogScreen : public QWidget {
   void restyle();
   void showError(const QString& text);
 
-  TradeServices services_;
+  TradeLogActions actions_;
   TradeLogViewModel* vm_;
   TextLine* title_;
   QLabel* error_;
