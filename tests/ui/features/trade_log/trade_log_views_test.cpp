@@ -254,6 +254,8 @@ TEST_F(TradeLogViewsTest, ALanguageChangeRewritesTheOpenWindows) {
   EXPECT_EQ(box->sidePill()->text(), QStringLiteral("Köp"));
   EXPECT_EQ(box->value(QStringLiteral("Betalt pris")), QStringLiteral("100,00\u00A0kr"));
   EXPECT_EQ(box->editButton()->text(), QStringLiteral("Redigera"));
+  ASSERT_EQ(positions_->cardCount(), 1);
+  EXPECT_EQ(positions_->card(0)->tradeLogButton()->toolTip(), QStringLiteral("Affärslogg"));
   Language::instance().setPreference(QStringLiteral("en"));
   QCoreApplication::processEvents();
   EXPECT_EQ(box->value(QStringLiteral("Price paid")), money(100, kSek));
