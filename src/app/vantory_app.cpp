@@ -28,9 +28,12 @@
 #include "ui/desktop/sync_status_line.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
+#include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
+#include "ui/features/trade_log/views/desktop_trade_log.h"
+#include "ui/features/trade_log/views/trade_log_screen.h"
 
 namespace vantory {
 namespace {
@@ -118,6 +121,26 @@ DesktopViews VantoryApp::views() {
   };
   views.welcome = [this](const RouteState&) {
     return new WelcomeScreen(portfolio(), services_.prefs, router_);
+  };
+  views.trades = [this](const RouteState&) -> QWidget* {
+    return new DesktopTradeLog(portfolio(), [](const QWidget* context, const std::string& ticker) {
+      openTradeLog(context, QString::fromStdString(ticker));
+    });
+  };
+  views.stockTrades = [this](const RouteState& state) -> QWidget* {
+    const QString ticker = state.param(QStringLiteral("ticker"));
+    // Editing and deleting go through the trade sheet, which needs the market data.
+    if (services_.marketData == nullptr) return placeholderView(ticker);
+    const TradeServices trade{*services_.marketData, *portfolio(), services_.prefs, services_.records,
+                              services_.clock};
+    TradeLogActions actions;
+    actions.edit = [trade](QWidget* context, const std::string& tradeId) {
+      showLogTradeSheet(context, trade, std::nullopt, tradeId);
+    };
+    actions.confirmDelete = [trade](QWidget* context, std::string tradeId) {
+      return confirmDeleteTrade(context, trade, std::move(tradeId));
+    };
+    return new TradeLogScreen(*portfolio(), std::move(actions), ticker.toStdString());
   };
   return views;
 }

@@ -1,9 +1,10 @@
-// Renders the desktop frame, the main window over a generated ledger, the welcome view and the
+// Renders the desktop frame, the main window over a generated ledger, the welcome view, the trade log and the
 // shared views in both themes and both languages to PNG files, for people to look at (nothing is
 // compared). Usage: ui_screenshots OUTPUT_DIR
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "tests/ui/features/home/fake_market.h"
 #include "ui/core/fonts.h"
 #include "ui/core/kit/badge.h"
+#include "ui/core/kit/chevron.h"
 #include "ui/core/kit/dashed_border.h"
 #include "ui/core/kit/date_picker.h"
 #include "ui/core/kit/donut.h"
@@ -42,6 +45,8 @@
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
+#include "ui/features/trade_log/views/trade_box.h"
+#include "ui/features/trade_log/views/trade_log_screen.h"
 
 using namespace vantory;
 
@@ -283,6 +288,52 @@ bool homeShots(const QString& out, const QString& suffix, const QString& languag
   return ok;
 }
 
+// The trade-log index and one ticker's trade log over the generated ledger, with a card opened, and
+// the index of a portfolio without trades.
+bool tradeLogShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  Device device(dir.path(), 1500, language, dark);
+  PortfolioViewModel* portfolio = device.app->portfolio();
+  QCoro::waitFor(portfolio->refresh());
+  auto window = std::make_unique<MainWindow>(device.app->rootView());
+  Router* router = device.app->router();
+  router->push(QStringLiteral("/home/trades"));
+  ok &= save(window.get(), out + QStringLiteral("/tradelog-index-") + suffix + QStringLiteral(".png"));
+  // The largest holding: a ticker with buys and sells over several years.
+  const std::string ticker = portfolio->figures()->holdings.front().ticker;
+  router->push(QStringLiteral("/home/stock/") + Router::encodeComponent(QString::fromStdString(ticker)) +
+               QStringLiteral("/trades"));
+  ok &= save(window.get(), out + QStringLiteral("/tradelog-ticker-") + suffix + QStringLiteral(".png"));
+  if (auto* screen = window->findChild<TradeLogScreen*>()) {
+    // The newest trade opened, and the newest sell with its year, to show both kinds of card.
+    TradeLogViewModel* vm = screen->viewModel();
+    std::optional<std::string> sell;
+    for (const TradeYear& year : vm->years()) {
+      for (const TradeRow& row : year.rows) {
+        if (!sell && !isBuy(row)) {
+          sell = row.id;
+          if (!vm->isOpen(year.year)) vm->toggleYear(year.year);
+        }
+      }
+    }
+    const std::vector<TradeBox*> boxes = screen->boxes();
+    if (!boxes.empty()) boxes.front()->setExpanded(true, false);
+    if (TradeBox* box = sell ? screen->box(*sell) : nullptr) box->setExpanded(true, false);
+    // The year's arrow turns.
+    QEventLoop turning;
+    QTimer::singleShot(Chevron::kTurnMs + 100, &turning, &QEventLoop::quit);
+    turning.exec();
+  }
+  ok &= save(window.get(), out + QStringLiteral("/tradelog-open-") + suffix + QStringLiteral(".png"));
+  router->go(QStringLiteral("/home"));
+  auto id = portfolio->createPortfolio("Empty");
+  QCoro::waitFor(portfolio->select(QCoro::waitFor(std::move(id))));
+  router->push(QStringLiteral("/home/trades"));
+  ok &= save(window.get(), out + QStringLiteral("/tradelog-empty-") + suffix + QStringLiteral(".png"));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -320,6 +371,7 @@ int main(int argc, char* argv[]) {
       }
       delete shellRouter;
       ok &= homeShots(out, suffix, language, dark);
+      ok &= tradeLogShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

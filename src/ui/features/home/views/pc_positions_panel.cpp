@@ -17,6 +17,7 @@
 #include "ui/core/format.h"
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/fit_text.h"
+#include "ui/core/kit/icon_button.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/text_styles.h"
@@ -31,6 +32,8 @@ namespace {
 QString cardText(const char* text) {
   return QCoreApplication::translate("vantory::PcPositionsPanel", text);
 }
+
+constexpr const char* kTradeLog = QT_TRANSLATE_NOOP("vantory::PcPositionsPanel", "Trade log");
 
 // The dash shown while the week's change is unknown.
 const QString kDash = QStringLiteral("\u2013");
@@ -89,6 +92,11 @@ PositionCard::PositionCard(const std::string& ticker, QWidget* parent) : QWidget
   header_->addWidget(symbol_, 0, Qt::AlignVCenter);
   header_->addWidget(name_, 1, Qt::AlignVCenter);
   name_->setMinimumWidth(0);
+  // The way to the ticker's trade log; the stock window on the desktop does not show it.
+  tradeLog_ = PcIconButton::mini(IconName::receipt, cardText(kTradeLog), this);
+  tradeLog_->setObjectName(QStringLiteral("positionTradeLog"));
+  connect(tradeLog_, &PcIconButton::clicked, this, &PositionCard::tradeLogRequested);
+  header_->addWidget(tradeLog_, 0, Qt::AlignVCenter);
   column->addLayout(header_);
 
   auto* grid = new QGridLayout();
@@ -120,6 +128,8 @@ PositionCard::PositionCard(const std::string& ticker, QWidget* parent) : QWidget
 
 void PositionCard::retranslate() {
   for (const KeyDef& k : kKeys) keys_[QString::fromLatin1(k.key)]->setText(cardText(k.label).toUpper());
+  tradeLog_->setToolTip(cardText(kTradeLog));
+  tradeLog_->setAccessibleName(cardText(kTradeLog));
 }
 
 void PositionCard::setHolding(const Holding& holding, int colorIndex, const QString& symbol,
@@ -305,6 +315,10 @@ void PcPositionsPanel::refresh() {
       const std::string ticker = holdings[i].ticker;
       connect(c, &PositionCard::clicked, this, [this, ticker] {
         router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)));
+      });
+      connect(c, &PositionCard::tradeLogRequested, this, [this, ticker] {
+        router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)) +
+                      QStringLiteral("/trades"));
       });
       cards_.push_back(c);
       list_->insertWidget(list_->count() - 1, c);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The panel of the selected portfolio's holdings: one card per holding with its latest and average
-// buy, the current price, the gain and the one-week change; a click opens the stock.
+// buy, the current price, the gain and the one-week change; a click opens the stock, its small
+// receipt button the stock's trade log.
 
 #include <QColor>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace vantory {
 
 class FitText;
+class PcIconButton;
 class PcDot;
 class PortfolioViewModel;
 class Router;
@@ -54,9 +56,12 @@ class PositionCard : public QWidget {
   // The shown value under a key: "latestBuy", "avgBuy", "current", "gain", "weekChange", "symbol", "name".
   [[nodiscard]] QString text(const QString& key) const;
   [[nodiscard]] QColor color(const QString& key) const;
+  // The small button in the header that opens the ticker's trade log.
+  [[nodiscard]] PcIconButton* tradeLogButton() const { return tradeLog_; }
 
  Q_SIGNALS:
   void clicked();
+  void tradeLogRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -70,6 +75,7 @@ class PositionCard : public QWidget {
   QHBoxLayout* header_;
   TextLine* symbol_;
   TextLine* name_;
+  PcIconButton* tradeLog_;
   std::map<QString, TextLine*> keys_;
   std::map<QString, FitText*> values_;
 };
