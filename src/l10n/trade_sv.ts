@@ -32,8 +32,8 @@
         <translation>något gick fel (%1).</translation>
     </message>
     <message>
-        <source>Can&apos;t reach the quote service. Showing stocks already known; a full ticker such as VOLV-B.ST can be logged with a typed price.</source>
-        <translation>Kurstjänsten går inte att nå. Här visas aktier som redan är kända; en hel ticker som VOLV-B.ST kan loggas med en inskriven kurs.</translation>
+        <source>Quote service out of reach: known stocks only, or a full ticker like VOLV-B.ST.</source>
+        <translation>Kurstjänsten går inte att nå: bara kända aktier, eller en hel ticker som VOLV-B.ST.</translation>
     </message>
     <message>
         <source>Pick a stock first.</source>

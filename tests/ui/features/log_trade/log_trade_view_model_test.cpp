@@ -673,7 +673,10 @@ TEST_F(OfflineTradeTest, AnExactTickerIsTradedAsTypedWithATypedPrice) {
   };
   const Case cases[] = {
       {"SAAB-B.ST", "123,5", "SAAB-B.ST", "SEK", std::nullopt},
-      {" aapl ", "170.25", "AAPL", "USD", std::nullopt},
+      {" aapl ", "170.25", "AAPL", "USD", std::nullopt},         // in a built-in list
+      {"SINCH", "30", "SINCH", "USD", std::nullopt},             // capitals: a US listing
+      {"sinch", "30", std::nullopt, "", TradeError::pickStock},  // a word: a name
+      {"VOLVO", "30", std::nullopt, "", TradeError::pickStock},  // a known name
       {"novo-b.co", "900", "NOVO-B.CO", "DKK", std::nullopt},
       {"FUND.XX", "12", "FUND.XX", "EUR", std::nullopt},  // known, though its suffix is not
       {"XYZ.ZZ", "10", std::nullopt, "", TradeError::pickStock},

@@ -185,11 +185,22 @@ std::string LogTradeViewModel::tradeCurrency() const {
 std::optional<Instrument> LogTradeViewModel::typedInstrument() const {
   if (searchReached_ || instrument_ || editTradeId_) return std::nullopt;
   const QString text = searchText_.toUpper();
-  static const QRegularExpression shape(QStringLiteral("^[A-Z0-9][A-Z0-9&=^-]*(\\.[A-Z]{1,3})?$"));
+  static const QRegularExpression shape(QStringLiteral("^[A-Z0-9][A-Z0-9&-]*(\\.[A-Z]{1,3})?$"));
   if (!shape.match(text).hasMatch() || text.size() > 20) return std::nullopt;
   const std::string ticker = text.toStdString();
   if (std::optional<Instrument> known = services_.market.instrument(ticker)) {
     if (!known->currency.empty()) return known;
+  }
+  for (const Instrument& listed : results_) {
+    if (listed.ticker == ticker && !listed.currency.empty()) return listed;
+  }
+  // A bare word is taken for a ticker only when typed in capitals and no known name holds it:
+  // "volvo" or "Tesla" is a name, not a listing on a US exchange.
+  if (!text.contains(QLatin1Char('.'))) {
+    if (searchText_ != text) return std::nullopt;
+    for (const Instrument& listed : results_) {
+      if (QString::fromStdString(listed.name).contains(searchText_, Qt::CaseInsensitive)) return std::nullopt;
+    }
   }
   const std::optional<std::string> currency = currencyOfTicker(ticker);
   if (!currency) return std::nullopt;
@@ -336,9 +347,7 @@ QString LogTradeViewModel::deleteFailureText(const std::exception& error) {
 }
 
 QString LogTradeViewModel::unreachableText() {
-  return tr(
-      "Can't reach the quote service. Showing stocks already known; a full ticker such as "
-      "VOLV-B.ST can be logged with a typed price.");
+  return tr("Quote service out of reach: known stocks only, or a full ticker like VOLV-B.ST.");
 }
 
 QString LogTradeViewModel::errorText() const {
