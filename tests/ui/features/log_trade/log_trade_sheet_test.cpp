@@ -324,7 +324,8 @@ TEST_F(TradeSheetTest, SearchSaysSearchingUntilTheFirstAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     Language::instance().setPreference(QString::fromLatin1(c.language));
-    testing::sharedStandin().fault({{"path", "/v1/finance/search"}, {"delay_ms", 800}});
+    // Every search answer is late, so that nothing can have arrived when the list is first shown.
+    testing::sharedStandin().fault({{"path", "/v1/finance/search"}, {"delay_ms", 800}, {"times", -1}});
     LogTradeSheet* sheet = open(std::nullopt, std::nullopt);
     ASSERT_NE(sheet, nullptr);
     QTest::keyClicks(sheet->searchInput(), QStringLiteral("zzzzq"));
@@ -334,6 +335,7 @@ TEST_F(TradeSheetTest, SearchSaysSearchingUntilTheFirstAnswer) {
     EXPECT_EQ(sheet->noMatchesLine()->text(), QString::fromUtf8(c.none));
     EXPECT_TRUE(sheet->noMatchesLine()->isVisible());
     EXPECT_FALSE(sheet->unreachableLine()->isVisible());
+    testing::sharedStandin().clearFaults();
     frame->close();
     ASSERT_TRUE(closed());
   }
