@@ -4,6 +4,38 @@
 <context>
     <name>vantory::LogTradeViewModel</name>
     <message>
+        <source>The trade wasn&apos;t saved: %1</source>
+        <translation>Affären sparades inte: %1</translation>
+    </message>
+    <message>
+        <source>The trade wasn&apos;t deleted: %1</source>
+        <translation>Affären togs inte bort: %1</translation>
+    </message>
+    <message>
+        <source>the database file is read-only.</source>
+        <translation>databasfilen är skrivskyddad.</translation>
+    </message>
+    <message>
+        <source>the disk is full.</source>
+        <translation>disken är full.</translation>
+    </message>
+    <message>
+        <source>another program is using the database. Try again.</source>
+        <translation>ett annat program använder databasen. Försök igen.</translation>
+    </message>
+    <message>
+        <source>the database could not be written to (%1).</source>
+        <translation>det gick inte att skriva till databasen (%1).</translation>
+    </message>
+    <message>
+        <source>something went wrong (%1).</source>
+        <translation>något gick fel (%1).</translation>
+    </message>
+    <message>
+        <source>Quote service out of reach: known stocks only, or a full ticker like VOLV-B.ST.</source>
+        <translation>Kurstjänsten går inte att nå: bara kända aktier, eller en hel ticker som VOLV-B.ST.</translation>
+    </message>
+    <message>
         <source>Pick a stock first.</source>
         <translation>Välj en aktie först.</translation>
     </message>
@@ -85,6 +117,10 @@
 </context>
 <context>
     <name>vantory::LogTradeSheet</name>
+    <message>
+        <source>Searching…</source>
+        <translation>Söker…</translation>
+    </message>
     <message>
         <source>Edit trade</source>
         <translation>Redigera affär</translation>

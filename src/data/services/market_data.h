@@ -108,6 +108,16 @@ struct StockList {
   std::map<std::string, std::string> names;  // symbol → display name
 };
 
+// The answer to an instrument search, and whether the quote service gave it.
+struct InstrumentSearch {
+  std::vector<Instrument> found;
+  // False when the quote service could not be reached (or gave no usable answer); `found` then holds
+  // what is known without it.
+  bool reached = true;
+
+  friend bool operator==(const InstrumentSearch&, const InstrumentSearch&) = default;
+};
+
 class MarketData {
  public:
   virtual ~MarketData() = default;
@@ -123,6 +133,9 @@ class MarketData {
   [[nodiscard]] virtual std::optional<Quote> lastQuote(const std::string& symbol) const = 0;
   virtual QCoro::Task<Series> series(std::string symbol, PriceRange range) = 0;
   virtual QCoro::Task<std::vector<Instrument>> search(std::string text) = 0;
+  // The same search for views that must tell "nothing found" from "the service is out of reach";
+  // out of reach, the built-in lists and the instruments already known are searched instead.
+  virtual QCoro::Task<InstrumentSearch> findInstruments(std::string text);
   // Builds, stores and returns the full description of one instrument.
   virtual QCoro::Task<std::optional<Instrument>> lookup(std::string symbol) = 0;
   [[nodiscard]] virtual std::optional<Instrument> instrument(const std::string& ticker) const = 0;
@@ -150,6 +163,17 @@ std::string listingLine(const Instrument& instrument);
 
 // True when `now` is more than 180 seconds after the quote was fetched.
 bool isStale(const Quote& quote, const QDateTime& now);
+
+// The instruments among `known` and the built-in `lists` whose ticker or display symbol begins with
+// `text`, or whose name contains it, ignoring case: exact tickers first, then other ticker matches,
+// then name matches, at most `limit`. Stored descriptions win over list entries of the same ticker.
+std::vector<Instrument> searchKnown(const std::string& text, const std::map<std::string, Instrument>& known,
+                                    const std::vector<StockList>& lists, std::size_t limit = 8);
+
+// The trading currency a ticker's exchange suffix stands for ("VOLV-B.ST" trades in SEK, a plain
+// "AAPL" on a US exchange in USD); none for suffixes whose currency is not certain (London quotes
+// in pence) or unknown, and for indices, currency pairs and futures.
+std::optional<std::string> currencyOfTicker(const std::string& ticker);
 
 // The short symbol shown to the user: fund codes by name, indices without "^", currency pairs as
 // "EUR/SEK", exchange suffixes dropped.

@@ -6,6 +6,7 @@
 #include <unicode/upluralrules.h>
 
 #include <QDebug>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
@@ -142,6 +143,22 @@ QString formatNumber(const QString& locale, double value, int maxDecimals) {
   const QString skeleton = precision + QStringLiteral(" group-on-aligned") + kRounding;
   QString text = formatWith(skeleton, locale, value);
   replaceFirstHyphen(text);
+  return text;
+}
+
+QString inputNumber(const QString& locale, double value, int minDecimals) {
+  if (!std::isfinite(value)) return formatNumber(locale, value);
+  // Grouping is left out on purpose: "1,234" reads back as 1.234, a lone comma being a decimal mark.
+  QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+  if (text.startsWith(QLatin1Char('-'))) text.replace(0, 1, QChar(kMinusSign));
+  qsizetype point = text.indexOf(QLatin1Char('.'));
+  const qsizetype decimals = point < 0 ? 0 : text.size() - point - 1;
+  if (decimals < minDecimals) {
+    if (point < 0) text.append(QLatin1Char('.'));
+    text.append(QString(minDecimals - decimals, QLatin1Char('0')));
+    point = text.indexOf(QLatin1Char('.'));
+  }
+  if (point >= 0) text.replace(point, 1, QLocale(locale).decimalPoint());
   return text;
 }
 

@@ -23,6 +23,11 @@ QString formatPct(double percent, const QString& locale, int decimals = 2);
 // Grouped thousands, up to `maxDecimals` decimals without trailing zeros.
 QString formatNumber(const QString& locale, double value, int maxDecimals = 4);
 
+// A number as it is put into an input for editing: no grouping, the locale's decimal mark, and every
+// decimal the value holds (the shortest text that reads back as the same number), at least
+// `minDecimals` of them. parseDecimal reads it back exactly, whatever the language.
+QString inputNumber(const QString& locale, double value, int minDecimals = 0);
+
 // A typed amount, price or count: digits with at most one decimal separator ("," or "."), thousand
 // separators and spaces allowed. Nothing for anything else, signs included.
 std::optional<double> parseDecimal(const QString& text);

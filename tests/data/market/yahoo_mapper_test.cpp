@@ -317,5 +317,68 @@ TEST(ListingAndStaleness, Rules) {
   EXPECT_FALSE(isStale(q, kNow.addSecs(-5)));
 }
 
+TEST(CurrencyOfTicker, Rules) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"VOLV-B.ST", "SEK"},     {"EQNR.OL", "NOK"},        {"NOVO-B.CO", "DKK"},
+      {"NOKIA.HE", "EUR"},      {"SAP.DE", "EUR"},         {"NESN.SW", "CHF"},
+      {"7203.T", "JPY"},        {"0700.HK", "HKD"},        {"AAPL", "USD"},
+      {"BRK-B", "USD"},         {"BARC.L", std::nullopt},  {"NPN.JO", std::nullopt},
+      {"XYZ.ZZ", std::nullopt}, {"^OMX", std::nullopt},    {"EURSEK=X", std::nullopt},
+      {"GC=F", std::nullopt},   {"BTC-USD", std::nullopt}, {"volv-b.st", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [ticker, currency] : cases) EXPECT_EQ(currencyOfTicker(ticker), currency) << ticker;
+}
+
+TEST(SearchKnown, TickersFirstThenNamesStoredOverListed) {
+  std::map<std::string, Instrument> known;
+  Instrument stored;
+  stored.ticker = "VOLV-B.ST";
+  stored.symbol = "VOLV B";
+  stored.name = "AB Volvo (publ)";
+  stored.currency = "SEK";
+  stored.exchange = "STO";
+  known[stored.ticker] = stored;
+  Instrument other;
+  other.ticker = "VOLCAR-B.ST";
+  other.symbol = "VOLCAR B";
+  other.name = "Volvo Car AB";
+  other.currency = "SEK";
+  known[other.ticker] = other;
+  StockList list;
+  list.name = "Stockholm";
+  list.symbols = {"VOLV-B.ST", "VOLV-A.ST", "ERIC-B.ST", "^OMX"};
+  list.names = {
+      {"VOLV-B.ST", "Volvo B"}, {"VOLV-A.ST", "Volvo A"}, {"ERIC-B.ST", "Ericsson B"}, {"^OMX", "OMX 30"}};
+  const std::vector<StockList> lists{list};
+  const auto tickers = [&](const std::string& text, std::size_t limit = 8) {
+    std::vector<std::string> out;
+    for (const Instrument& i : searchKnown(text, known, lists, limit)) out.push_back(i.ticker);
+    return out;
+  };
+  // Ticker beginnings before name matches; alphabetical within each.
+  EXPECT_EQ(tickers(" volv "), (std::vector<std::string>{"VOLV-A.ST", "VOLV-B.ST", "VOLCAR-B.ST"}));
+  // The exact ticker first.
+  EXPECT_EQ(tickers("volv-b.st"), (std::vector<std::string>{"VOLV-B.ST"}));
+  EXPECT_EQ(tickers("ERIC"), (std::vector<std::string>{"ERIC-B.ST"}));
+  EXPECT_EQ(tickers("omx"), (std::vector<std::string>{"^OMX"}));
+  EXPECT_EQ(tickers("car"), (std::vector<std::string>{"VOLCAR-B.ST"}));
+  EXPECT_TRUE(tickers("   ").empty());
+  EXPECT_TRUE(tickers("nothing like it").empty());
+  EXPECT_EQ(tickers("volv", 1).size(), 1u);
+  // The stored description wins over the list's entry; list entries carry what their symbol tells.
+  const auto found = searchKnown("volvo", known, lists);
+  ASSERT_GE(found.size(), 2u);
+  const auto byTicker = [&](const std::string& ticker) {
+    return *std::find_if(found.begin(), found.end(), [&](const Instrument& i) { return i.ticker == ticker; });
+  };
+  EXPECT_EQ(byTicker("VOLV-B.ST"), stored);
+  EXPECT_EQ(byTicker("VOLV-A.ST").name, "Volvo A");
+  EXPECT_EQ(byTicker("VOLV-A.ST").symbol, "VOLV-A");
+  EXPECT_EQ(byTicker("VOLV-A.ST").currency, "SEK");
+  EXPECT_EQ(searchKnown("omx", known, lists)[0].kind, AssetKind::marketIndex);
+  EXPECT_EQ(searchKnown("omx", known, lists)[0].currency, "");
+}
+
 }  // namespace
 }  // namespace vantory

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include "data/services/week_change.h"
 #include "tests/data/market/standin.h"
 #include "tests/support/run_task.h"
@@ -80,6 +83,15 @@ class MarketDataTest : public ::testing::Test {
 };
 
 Standin* MarketDataTest::standin_ = nullptr;
+
+// A loopback port nothing listens on.
+quint16 closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
 
 TEST_F(MarketDataTest, InitReadsTheBuiltInLists) {
   const auto& lists = market_->lists();
@@ -343,6 +355,45 @@ TEST_F(MarketDataTest, SearchTrimsAndMaps) {
   EXPECT_EQ(Standin::queryValue(asked[0], "quotesCount"), "8");
   EXPECT_EQ(Standin::queryValue(asked[0], "newsCount"), "0");
   EXPECT_FALSE(instruments_->get("VOLV-B.ST")) << "search results are not stored";
+}
+
+// Views that must tell "nothing found" from "out of reach" get both; out of reach, the built-in
+// lists and the stored instruments are searched instead, without a word to the quote cache.
+TEST_F(MarketDataTest, FindInstrumentsSaysWhetherTheServiceAnswered) {
+  InstrumentSearch found = run(market_->findInstruments("  volvo ")).get();
+  EXPECT_TRUE(found.reached);
+  ASSERT_FALSE(found.found.empty());
+  EXPECT_EQ(found.found[0].ticker, "VOLV-B.ST");
+  EXPECT_EQ(found.found[0].exchDisp, "Stockholm");
+  EXPECT_EQ(run(market_->findInstruments("   ")).get(), InstrumentSearch{});
+
+  Instrument stored;
+  stored.ticker = "VOLVX.ST";
+  stored.symbol = "VOLVX";
+  stored.name = "Volvo Exempel AB";
+  stored.currency = "SEK";
+  instruments_->put(stored);
+  standin_->fault({{"path", "/v1/finance/search"}, {"status", 503}, {"times", -1}});
+  found = run(market_->findInstruments("volv")).get();
+  EXPECT_FALSE(found.reached);
+  std::vector<std::string> tickers;
+  for (const Instrument& i : found.found) tickers.push_back(i.ticker);
+  EXPECT_EQ(tickers, (std::vector<std::string>{"VOLV-B.ST", "VOLVX.ST"}));
+  EXPECT_EQ(found.found[0].name, "Volvo B");
+  EXPECT_EQ(found.found[0].currency, "SEK");
+  // The plain search still gives nothing when the request fails.
+  EXPECT_TRUE(run(market_->search("volv")).get().empty());
+  standin_->clearFaults();
+
+  // Nothing listening at all.
+  testing::TestDevice offline(
+      clock_, testing::DeviceOptions{.market = testing::marketAt(
+                                         QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())))});
+  found = run(offline.market->findInstruments("apple")).get();
+  EXPECT_FALSE(found.reached);
+  ASSERT_FALSE(found.found.empty());
+  EXPECT_EQ(found.found[0].ticker, "AAPL");
+  EXPECT_EQ(found.found[0].currency, "USD");
 }
 
 TEST_F(MarketDataTest, LookupDescribesAndStoresInstruments) {

@@ -144,6 +144,37 @@ TEST(ParseDecimalTest, Table) {
   }
 }
 
+// Numbers put into inputs for editing: never grouped (a grouped "1,234" would read back as 1.234),
+// every decimal kept, and read back by parseDecimal as exactly the same number.
+TEST(InputNumberTest, NoGroupingEveryDecimalAndReadsBackExactly) {
+  struct Case {
+    double value;
+    QString locale;
+    int minDecimals;
+    QString expected;
+  };
+  const Case cases[] = {
+      {1234, QStringLiteral("en"), 0, q(u"1234")},
+      {1234, QStringLiteral("sv"), 0, q(u"1234")},
+      {1234.5, QStringLiteral("en"), 0, q(u"1234.5")},
+      {1234.5, QStringLiteral("sv"), 0, q(u"1234,5")},
+      {0.123456, QStringLiteral("en"), 0, q(u"0.123456")},
+      {1234567.891, QStringLiteral("en"), 0, q(u"1234567.891")},
+      {0.1 + 0.2, QStringLiteral("en"), 0, q(u"0.30000000000000004")},
+      {0.0000001, QStringLiteral("sv"), 0, q(u"0,0000001")},
+      {3.5, QStringLiteral("en"), 2, q(u"3.50")},
+      {2, QStringLiteral("sv"), 2, q(u"2,00")},
+      {3.123456, QStringLiteral("sv"), 2, q(u"3,123456")},
+  };
+  for (const Case& c : cases) {
+    const QString text = inputNumber(c.locale, c.value, c.minDecimals);
+    EXPECT_EQ(text, c.expected) << c.value;
+    const auto back = parseDecimal(text);
+    ASSERT_TRUE(back.has_value()) << text.toStdString();
+    EXPECT_EQ(*back, c.value) << text.toStdString();
+  }
+}
+
 TEST(FormatSkeletonTest, DatesAndTimesInBothLanguages) {
   const QDateTime at(QDate(2024, 3, 5), QTime(9, 7), QTimeZone("Europe/Stockholm"));
   struct Case {

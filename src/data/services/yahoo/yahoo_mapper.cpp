@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <array>
 #include <cmath>
+#include <map>
 #include <regex>
 
 namespace vantory {
@@ -245,6 +246,28 @@ std::string displaySymbol(const std::string& symbol, const std::optional<std::st
     return symbol.substr(0, dot);
   }
   return symbol;
+}
+
+std::optional<std::string> currencyOfTicker(const std::string& ticker) {
+  // Exchange suffixes whose quotes are in the country's currency. London (".L"), Johannesburg
+  // (".JO") and Tel Aviv (".TA") quote in hundredths and are left out.
+  static const std::map<std::string, std::string, std::less<>> suffixes = {
+      {"ST", "SEK"}, {"OL", "NOK"}, {"CO", "DKK"}, {"HE", "EUR"}, {"IC", "ISK"}, {"DE", "EUR"},
+      {"F", "EUR"},  {"PA", "EUR"}, {"AS", "EUR"}, {"BR", "EUR"}, {"MI", "EUR"}, {"MC", "EUR"},
+      {"LS", "EUR"}, {"VI", "EUR"}, {"IR", "EUR"}, {"SW", "CHF"}, {"TO", "CAD"}, {"V", "CAD"},
+      {"AX", "AUD"}, {"NZ", "NZD"}, {"T", "JPY"},  {"HK", "HKD"}, {"SI", "SGD"}, {"WA", "PLN"},
+      {"PR", "CZK"}, {"SA", "BRL"}, {"MX", "MXN"}, {"NS", "INR"}, {"BO", "INR"}, {"KS", "KRW"},
+  };
+  static const std::regex listed("^[A-Z0-9][A-Z0-9&-]*\\.([A-Z]{1,2})$");
+  static const std::regex us("^[A-Z]{1,5}(-[A-Z])?$");
+  std::smatch m;
+  if (std::regex_match(ticker, m, listed)) {
+    const auto found = suffixes.find(m[1].str());
+    if (found != suffixes.end()) return found->second;
+    return std::nullopt;
+  }
+  if (std::regex_match(ticker, us)) return std::string("USD");
+  return std::nullopt;
 }
 
 }  // namespace vantory

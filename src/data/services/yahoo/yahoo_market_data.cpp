@@ -320,6 +320,14 @@ QCoro::Task<std::vector<Instrument>> YahooMarketData::search(std::string text) {
   co_return instrumentsFromSearch(*answer);
 }
 
+QCoro::Task<InstrumentSearch> YahooMarketData::findInstruments(std::string text) {
+  const QString trimmed = QString::fromStdString(text).trimmed();
+  if (trimmed.isEmpty()) co_return InstrumentSearch{};
+  const auto answer = co_await searchRequest(trimmed.toStdString(), 8, 0);
+  if (answer) co_return InstrumentSearch{instrumentsFromSearch(*answer), true};
+  co_return InstrumentSearch{searchKnown(trimmed.toStdString(), instruments_.all(), lists_), false};
+}
+
 QCoro::Task<std::optional<Instrument>> YahooMarketData::lookup(std::string symbol) {
   std::optional<Instrument> mapped;
   try {

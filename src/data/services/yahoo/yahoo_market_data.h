@@ -47,6 +47,7 @@ class YahooMarketData final : public MarketData {
   [[nodiscard]] std::optional<Quote> lastQuote(const std::string& symbol) const override;
   QCoro::Task<Series> series(std::string symbol, PriceRange range) override;
   QCoro::Task<std::vector<Instrument>> search(std::string text) override;
+  QCoro::Task<InstrumentSearch> findInstruments(std::string text) override;
   QCoro::Task<std::optional<Instrument>> lookup(std::string symbol) override;
   [[nodiscard]] std::optional<Instrument> instrument(const std::string& ticker) const override;
   QCoro::Task<std::optional<double>> fx(std::string from, std::string to) override;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "l10n/language.h"
 #include "tests/ui/features/log_trade/log_trade_env.h"
 #include "tests/ui/features/log_trade/trade_fixture.h"
 #include "ui/core/kit/segmented.h"
@@ -47,6 +50,17 @@ class TradeSheetTest : public ::testing::Test {
   }
   bool closed() {
     return QTest::qWaitFor([this] { return frame.isNull() || !frame->isVisible(); }, 5000);
+  }
+  // The body of the record appended last.
+  Json lastRecord() {
+    SQLite::Statement q(ledger->db->db(), "SELECT body FROM records ORDER BY pos DESC LIMIT 1");
+    if (!q.executeStep()) return Json();
+    return Json::parse(q.getColumn(0).getString());
+  }
+  // Clicks save and waits until the save has run.
+  void clickSave(LogTradeSheet* sheet) {
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull() || !sheet->busy(); }, 5000));
   }
 
   std::unique_ptr<TradeLedger> ledger;
@@ -106,7 +120,8 @@ TEST_F(TradeSheetTest, SearchPickAndChangeTheStock) {
   EXPECT_TRUE(sheet->searchInput()->isVisible());
   EXPECT_EQ(sheet->searchInput()->placeholderText(), QStringLiteral("Search by name or ticker"));
   QTest::keyClicks(sheet->searchInput(), QStringLiteral("zzzzq"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->noMatchesLine()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->viewModel()->searchPending(); }, 5000));
+  EXPECT_TRUE(sheet->noMatchesLine()->isVisible());
   EXPECT_EQ(sheet->noMatchesLine()->text(), QStringLiteral("No matches"));
 
   sheet->searchInput()->clear();
@@ -147,8 +162,8 @@ TEST_F(TradeSheetTest, EditFillsTheStoredValuesAndSavesOnlyChanges) {
   EXPECT_FALSE(sheet->changeButton()->isVisibleTo(sheet));
   EXPECT_TRUE(sheet->deleteButton()->isVisibleTo(sheet));
   EXPECT_EQ(sheet->saveButton()->text(), QStringLiteral("Save changes"));
-  // Written as the locale writes numbers, which reads back as the same number.
-  EXPECT_EQ(sheet->sharesInput()->text(), QStringLiteral("1,234.5"));
+  // Without grouping, which would make a lone comma of "1,234" and read back as 1.234.
+  EXPECT_EQ(sheet->sharesInput()->text(), QStringLiteral("1234.5"));
   EXPECT_EQ(sheet->priceInput()->text(), QStringLiteral("3.75"));
   EXPECT_EQ(sheet->brokerInput()->text(), QStringLiteral("Nordea"));
   EXPECT_FALSE(sheet->priceInput()->isReadOnly());
@@ -242,6 +257,182 @@ TEST_F(TradeSheetTest, DeleteFromTheEditSheetClosesIt) {
   ASSERT_TRUE(closed());
   EXPECT_EQ(deleted.count(), 1);
   EXPECT_TRUE(ledger->records->state().trades().find(buyId)->voided);
+}
+
+// Opening a trade for editing and saving it untouched writes nothing, in either language and
+// whatever the decimals; changing one field writes exactly that field.
+TEST_F(TradeSheetTest, EditRoundTripWritesNothingUnchangedAndExactlyTheChange) {
+  struct Case {
+    double shares;
+    const char* language;
+    const char* shown;    // the shares as the input holds them
+    const char* changed;  // typed instead
+    double changedTo;
+  };
+  const Case cases[] = {
+      {1234, "en", "1234", "1235", 1235},
+      {1234, "sv", "1234", "1 235", 1235},
+      {1234.5, "en", "1234.5", "1,234.75", 1234.75},
+      {1234.5, "sv", "1234,5", "1234,75", 1234.75},
+      {0.123456, "en", "0.123456", "0.2", 0.2},
+      {0.123456, "sv", "0,123456", "0,2", 0.2},
+  };
+  const std::string main = ledger->makePortfolio();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.shown);
+    Language::instance().setPreference(QString::fromLatin1(c.language));
+    const std::string id =
+        ledger->addTrade(main, "VOLV-B.ST", c.shares, 3.14159265, "2024-03-04T09:00:00.000Z");
+    ledger->records->append(tradeAmend(id, {.broker = "Avanza"}));
+
+    LogTradeSheet* sheet = open(std::nullopt, id);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->sharesInput()->text().isEmpty(); }, 3000));
+    EXPECT_EQ(sheet->sharesInput()->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(sheet->priceInput()->text(), QString::fromLatin1(c.language) == QStringLiteral("sv")
+                                               ? QStringLiteral("3,14159265")
+                                               : QStringLiteral("3.14159265"));
+    const auto before = ledger->recordCount();
+    clickSave(sheet);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(ledger->recordCount(), before);
+
+    sheet = open(std::nullopt, id);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->sharesInput()->text().isEmpty(); }, 3000));
+    sheet->sharesInput()->clear();
+    QTest::keyClicks(sheet->sharesInput(), QString::fromUtf8(c.changed));
+    clickSave(sheet);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(ledger->recordCount(), before + 1);
+    EXPECT_EQ(lastRecord()["kind"], "trade.amend");
+    EXPECT_EQ(lastRecord()["payload"], Json({{"shares", c.changedTo}}));
+    const Trade& trade = *ledger->records->state().trades().find(id);
+    EXPECT_DOUBLE_EQ(trade.priceNative, 3.14159265);
+    EXPECT_EQ(trade.broker, "Avanza");
+  }
+  Language::instance().setPreference(QStringLiteral("en"));
+}
+
+TEST_F(TradeSheetTest, SearchSaysSearchingUntilTheFirstAnswer) {
+  struct Case {
+    const char* language;
+    const char* searching;
+    const char* none;
+  };
+  const Case cases[] = {{"en", "Searching…", "No matches"}, {"sv", "Söker…", "Inga träffar"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Language::instance().setPreference(QString::fromLatin1(c.language));
+    // Every search answer is late, so that nothing can have arrived when the list is first shown.
+    testing::sharedStandin().fault({{"path", "/v1/finance/search"}, {"delay_ms", 800}, {"times", -1}});
+    LogTradeSheet* sheet = open(std::nullopt, std::nullopt);
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->searchInput(), QStringLiteral("zzzzq"));
+    EXPECT_TRUE(sheet->noMatchesLine()->isVisible());
+    EXPECT_EQ(sheet->noMatchesLine()->text(), QString::fromUtf8(c.searching));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->viewModel()->searchPending(); }, 5000));
+    EXPECT_EQ(sheet->noMatchesLine()->text(), QString::fromUtf8(c.none));
+    EXPECT_TRUE(sheet->noMatchesLine()->isVisible());
+    EXPECT_FALSE(sheet->unreachableLine()->isVisible());
+    testing::sharedStandin().clearFaults();
+    frame->close();
+    ASSERT_TRUE(closed());
+  }
+  Language::instance().setPreference(QStringLiteral("en"));
+}
+
+TEST_F(TradeSheetTest, SaveThatCannotBeWrittenSaysWhyAndKeepsTheSheet) {
+  const std::string main = ledger->makePortfolio();
+  ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-01T09:00:00.000Z");
+  ledger->instruments->put(LogTradeViewModel::substituteInstrument("VOLV-B.ST", "SEK"));
+  LogTradeSheet* sheet = open("VOLV-B.ST", std::nullopt);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->viewModel()->quote().has_value(); }, 5000));
+  QTest::mouseClick(sheet->typedChip(), Qt::LeftButton);
+  QTest::keyClicks(sheet->sharesInput(), QStringLiteral("5"));
+  sheet->priceInput()->clear();
+  QTest::keyClicks(sheet->priceInput(), QStringLiteral("101,5"));
+  const auto before = ledger->recordCount();
+  ledger->refuseWrites();
+  clickSave(sheet);
+  ledger->refuseWrites(false);
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(ledger->recordCount(), before);
+  EXPECT_TRUE(sheet->errorLine()->isVisible());
+  EXPECT_EQ(sheet->errorLine()->text(),
+            QStringLiteral("The trade wasn't saved: the database file is read-only."));
+  EXPECT_TRUE(sheet->saveButton()->isEnabled());
+  // Everything typed is still there; once the file takes writes again the same click saves.
+  EXPECT_EQ(sheet->sharesInput()->text(), QStringLiteral("5"));
+  clickSave(sheet);
+  ASSERT_TRUE(closed());
+  EXPECT_EQ(ledger->recordCount(), before + 1);
+  EXPECT_DOUBLE_EQ(ledger->lastTrade().second.priceNative, 101.5);
+}
+
+TEST_F(TradeSheetTest, DeleteThatCannotBeWrittenSaysWhyAndLetsTheUserTryAgain) {
+  const std::string main = ledger->makePortfolio();
+  const std::string buyId = ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-04T09:00:00.000Z");
+  const auto before = ledger->recordCount();
+  auto asked = confirmDeleteTrade(window.get(), ledger->services(), buyId);
+  auto* dialog = waitForChild<QDialog>(QStringLiteral("tradeDeleteDialog"));
+  ASSERT_NE(dialog, nullptr);
+  auto* failure = dialog->findChild<QLabel*>(QStringLiteral("tradeDeleteError"));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_FALSE(failure->isVisible());
+  ledger->refuseWrites();
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteConfirm")), Qt::LeftButton);
+  ledger->refuseWrites(false);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(failure->isVisible());
+  EXPECT_EQ(failure->text(), QStringLiteral("The trade wasn't deleted: the database file is read-only."));
+  EXPECT_EQ(ledger->recordCount(), before);
+  EXPECT_FALSE(ledger->records->state().trades().find(buyId)->voided);
+
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteConfirm")), Qt::LeftButton);
+  EXPECT_TRUE(run(std::move(asked)).get());
+  EXPECT_EQ(ledger->recordCount(), before + 1);
+  EXPECT_TRUE(ledger->records->state().trades().find(buyId)->voided);
+}
+
+// With the quote service out of reach: the sheet says so, lists what is known, and logs a ticker
+// typed in full at a typed price.
+TEST(TradeSheetOfflineTest, LogsAnExactTickerAtATypedPrice) {
+  TradeLedger ledger(testing::closedPort());
+  QWidget window;
+  window.resize(1000, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QPointer<QDialog> frame = showLogTradeSheet(&window, ledger.services(), std::nullopt, std::nullopt);
+  LogTradeSheet* sheet = frame->findChild<LogTradeSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_FALSE(sheet->unreachableLine()->isVisible());
+
+  QTest::keyClicks(sheet->searchInput(), QStringLiteral("volvo"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->unreachableLine()->isVisible(); }, 5000));
+  EXPECT_EQ(sheet->unreachableLine()->text(), LogTradeViewModel::unreachableText());
+  ASSERT_FALSE(sheet->resultButtons().empty());
+  EXPECT_TRUE(sheet->resultButtons()[0]->text().contains(QStringLiteral("Volvo")));
+
+  sheet->searchInput()->clear();
+  QTest::keyClicks(sheet->searchInput(), QStringLiteral("sinch.st"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->viewModel()->searchPending(); }, 5000));
+  EXPECT_TRUE(sheet->unreachableLine()->isVisible());
+  EXPECT_EQ(sheet->priceCaption()->text(), QStringLiteral("Price (SEK)"));
+  EXPECT_FALSE(sheet->priceInput()->isReadOnly());
+  EXPECT_TRUE(sheet->typedChip()->isChecked());
+  QTest::keyClicks(sheet->sharesInput(), QStringLiteral("7"));
+  QTest::keyClicks(sheet->priceInput(), QStringLiteral("250,5"));
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isNull() || !frame->isVisible(); }, 5000));
+  const Trade trade = ledger.lastTrade().second;
+  EXPECT_EQ(trade.ticker, "SINCH.ST");
+  EXPECT_EQ(trade.nativeCurrency, "SEK");
+  EXPECT_DOUBLE_EQ(trade.shares, 7);
+  EXPECT_DOUBLE_EQ(trade.priceNative, 250.5);
+  EXPECT_EQ(trade.priceSource, "typed");
 }
 
 }  // namespace

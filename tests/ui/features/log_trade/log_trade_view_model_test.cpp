@@ -476,7 +476,7 @@ TEST_F(LogTradeTest, OnlyTheNewestSearchAnswerCounts) {
   const auto newer = run(search.run(QStringLiteral(" VOLV ")));
   ASSERT_TRUE(newer.value.has_value());
   ASSERT_TRUE(newer.value->has_value());
-  EXPECT_EQ((**newer.value)[0].ticker, "VOLV0");
+  EXPECT_EQ((**newer.value).found[0].ticker, "VOLV0");
   // The older answer arrives last and is dropped.
   const auto late = run(std::move(older));
   ASSERT_TRUE(late.value.has_value());
@@ -484,7 +484,7 @@ TEST_F(LogTradeTest, OnlyTheNewestSearchAnswerCounts) {
   // Blank text gives an empty list without asking.
   const auto blank = run(search.run(QStringLiteral("   "))).get();
   ASSERT_TRUE(blank);
-  EXPECT_TRUE(blank->empty());
+  EXPECT_TRUE(blank->found.empty());
   EXPECT_EQ(slow.searches, 2);
 }
 
@@ -507,6 +507,228 @@ TEST_F(LogTradeTest, SearchOverTheQuoteServiceFindsByName) {
   ASSERT_FALSE(vm->searchResults().empty());
   EXPECT_EQ(vm->searchResults()[0].ticker, "VOLV-B.ST");
   EXPECT_LE(vm->searchResults().size(), 6u);
+}
+
+TEST_F(LogTradeTest, SearchIsPendingUntilTheNewestAnswer) {
+  SlowSearchMarket slow;
+  slow.delayMs = {{"A", 150}, {"AB", 300}};
+  TradeServices services{slow, *ledger->portfolio, *ledger->prefs, *ledger->records, ledger->clock};
+  LogTradeViewModel vm(services);
+  EXPECT_FALSE(vm.searchPending());
+  auto first = vm.search(QStringLiteral("A"));
+  EXPECT_TRUE(vm.searchPending());
+  auto second = vm.search(QStringLiteral("AB"));
+  // The older answer is dropped and says nothing: still waiting for the newest.
+  get(std::move(first));
+  EXPECT_TRUE(vm.searchPending());
+  EXPECT_TRUE(vm.searchResults().empty());
+  get(std::move(second));
+  EXPECT_FALSE(vm.searchPending());
+  EXPECT_EQ(vm.searchResults()[0].ticker, "AB0");
+  EXPECT_FALSE(vm.searchUnreachable());
+  // Blank text asks nothing and is answered at once.
+  get(vm.search(QStringLiteral("  ")));
+  EXPECT_FALSE(vm.searchPending());
+}
+
+// ---- Failures other than refusals ----
+
+// Real failures: SQLite refusing writes to a database that became read-only, SQLite failing a
+// statement, a refused record, anything else.
+TEST_F(LogTradeTest, FailureTextsNameWhatWentWrong) {
+  const std::string main = ledger->makePortfolio();
+  const auto caught = [](const std::function<void()>& work) -> std::exception_ptr {
+    try {
+      work();
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  };
+  const auto texts = [](const std::exception_ptr& failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      return std::make_pair(LogTradeViewModel::failureText(e), LogTradeViewModel::deleteFailureText(e));
+    }
+    return std::make_pair(QString(), QString());
+  };
+  ledger->refuseWrites();
+  const std::exception_ptr readOnly =
+      caught([&] { ledger->addTrade(main, "VOLV-B.ST", 1, 100, "2024-03-04T09:00:00.000Z"); });
+  ledger->refuseWrites(false);
+  const std::exception_ptr badStatement =
+      caught([&] { ledger->db->db().exec("UPDATE no_such_table SET x = 1"); });
+  const std::exception_ptr rejected = caught([&] {
+    ledger->records->append(testing::typedTrade(newId(ledger->clock.instant()), main, "VOLV-B.ST", 1, -5,
+                                                "SEK", "2024-03-04T09:00:00.000Z"));
+  });
+  const std::exception_ptr other = std::make_exception_ptr(std::runtime_error("out of memory"));
+  ASSERT_TRUE(readOnly && badStatement && rejected);
+
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+    QString language;
+    QString saved;
+    QString deleted;
+  };
+  const Case cases[] = {
+      {"read-only", readOnly, QStringLiteral("en"),
+       QStringLiteral("The trade wasn't saved: the database file is read-only."),
+       QStringLiteral("The trade wasn't deleted: the database file is read-only.")},
+      {"read-only, Swedish", readOnly, QStringLiteral("sv"),
+       QStringLiteral("Affären sparades inte: databasfilen är skrivskyddad."),
+       QStringLiteral("Affären togs inte bort: databasfilen är skrivskyddad.")},
+      {"statement", badStatement, QStringLiteral("en"),
+       QStringLiteral("The trade wasn't saved: the database could not be written to (SQL logic error)."),
+       QStringLiteral("The trade wasn't deleted: the database could not be written to (SQL logic error).")},
+      {"other, Swedish", other, QStringLiteral("sv"),
+       QStringLiteral("Affären sparades inte: något gick fel (out of memory)."),
+       QStringLiteral("Affären togs inte bort: något gick fel (out of memory).")},
+  };
+  for (const Case& c : cases) {
+    Language::instance().setPreference(c.language);
+    const auto [saved, deleted] = texts(c.failure);
+    EXPECT_EQ(saved, c.saved) << c.name;
+    EXPECT_EQ(deleted, c.deleted) << c.name;
+  }
+  Language::instance().setPreference(QStringLiteral("en"));
+  // A refusal names its reason.
+  EXPECT_TRUE(texts(rejected).second.startsWith(QStringLiteral("The trade wasn't deleted: payload.")))
+      << texts(rejected).second.toStdString();
+}
+
+TEST_F(LogTradeTest, SaveIntoAReadOnlyDatabasePropagatesAndTheReportedFailureShowsUntilTheNextSave) {
+  ledger->makePortfolio();
+  auto vm = model();
+  pick(*vm, "VOLV-B.ST");
+  vm->setMarketPrice(false);
+  const auto before = ledger->recordCount();
+  ledger->refuseWrites();
+  const auto outcome = run(vm->save(QString(), 101.5, 3.0));
+  ledger->refuseWrites(false);
+  ASSERT_TRUE(outcome.error) << "a failure that is no refusal propagates";
+  EXPECT_EQ(ledger->recordCount(), before);
+  EXPECT_FALSE(vm->saving());
+  try {
+    std::rethrow_exception(outcome.error);
+  } catch (const std::exception& e) {
+    vm->reportFailure(e);
+  }
+  EXPECT_EQ(vm->errorText(), QStringLiteral("The trade wasn't saved: the database file is read-only."));
+  EXPECT_FALSE(vm->error().has_value());
+  // A validation failure replaces it; a saved trade clears everything.
+  EXPECT_FALSE(save(*vm, QString(), "101,5", "0"));
+  EXPECT_EQ(vm->errorText(), QStringLiteral("Enter a number of shares above 0."));
+  try {
+    throw std::runtime_error("x");
+  } catch (const std::exception& e) {
+    vm->reportFailure(e);
+  }
+  EXPECT_TRUE(save(*vm, QString(), "101,5", "3"));
+  EXPECT_TRUE(vm->errorText().isEmpty());
+  EXPECT_EQ(ledger->recordCount(), before + 1);
+}
+
+// ---- The quote service out of reach ----
+
+class OfflineTradeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ledger = std::make_unique<TradeLedger>(testing::closedPort()); }
+
+  std::unique_ptr<LogTradeViewModel> model() {
+    return std::make_unique<LogTradeViewModel>(ledger->services());
+  }
+
+  std::unique_ptr<TradeLedger> ledger;
+};
+
+TEST_F(OfflineTradeTest, SearchSaysSoAndOffersTheBuiltInListsAndKnownInstruments) {
+  Instrument known = LogTradeViewModel::substituteInstrument("KNOWN.ST", "SEK");
+  known.name = "Volvo Known Holding AB";
+  ledger->instruments->put(known);
+  auto vm = model();
+  EXPECT_TRUE(vm->marketPrice());
+  get(vm->search(QStringLiteral("volvo")));
+  EXPECT_TRUE(vm->searchUnreachable());
+  EXPECT_FALSE(vm->searchPending());
+  std::vector<std::string> tickers;
+  for (const Instrument& i : vm->searchResults()) tickers.push_back(i.ticker);
+  EXPECT_NE(std::find(tickers.begin(), tickers.end(), "VOLV-B.ST"), tickers.end());
+  EXPECT_NE(std::find(tickers.begin(), tickers.end(), "KNOWN.ST"), tickers.end());
+  // No quote can come: the price is typed.
+  EXPECT_FALSE(vm->marketPrice());
+}
+
+TEST_F(OfflineTradeTest, AnExactTickerIsTradedAsTypedWithATypedPrice) {
+  Instrument known = LogTradeViewModel::substituteInstrument("FUND.XX", "EUR");
+  ledger->instruments->put(known);
+  struct Case {
+    const char* typed;
+    const char* price;
+    std::optional<std::string> ticker;  // none: not accepted
+    std::string currency;
+    std::optional<TradeError> error;
+  };
+  const Case cases[] = {
+      {"SAAB-B.ST", "123,5", "SAAB-B.ST", "SEK", std::nullopt},
+      {" aapl ", "170.25", "AAPL", "USD", std::nullopt},         // in a built-in list
+      {"SINCH", "30", "SINCH", "USD", std::nullopt},             // capitals: a US listing
+      {"sinch", "30", std::nullopt, "", TradeError::pickStock},  // a word: a name
+      {"VOLVO", "30", std::nullopt, "", TradeError::pickStock},  // a known name
+      {"novo-b.co", "900", "NOVO-B.CO", "DKK", std::nullopt},
+      {"FUND.XX", "12", "FUND.XX", "EUR", std::nullopt},  // known, though its suffix is not
+      {"XYZ.ZZ", "10", std::nullopt, "", TradeError::pickStock},
+      {"BARC.L", "10", std::nullopt, "", TradeError::pickStock},  // quoted in pence
+      {"Volvo B", "10", std::nullopt, "", TradeError::pickStock},
+      {"SAAB-B.ST", "", std::nullopt, "", TradeError::price},
+  };
+  for (const Case& c : cases) {
+    auto vm = model();
+    get(vm->search(QString::fromUtf8(c.typed)));
+    ASSERT_TRUE(vm->searchUnreachable()) << c.typed;
+    const auto before = ledger->recordCount();
+    const bool saved = run(vm->save(QString(), parseDecimal(QString::fromUtf8(c.price)), 10.0)).get();
+    EXPECT_EQ(saved, c.ticker.has_value()) << c.typed;
+    if (c.ticker) {
+      const Trade trade = ledger->lastTrade().second;
+      EXPECT_EQ(trade.ticker, *c.ticker) << c.typed;
+      EXPECT_EQ(trade.nativeCurrency, c.currency) << c.typed;
+      EXPECT_EQ(trade.priceSource, "typed") << c.typed;
+      EXPECT_DOUBLE_EQ(trade.shares, 10) << c.typed;
+      EXPECT_DOUBLE_EQ(trade.priceNative, *parseDecimal(QString::fromUtf8(c.price))) << c.typed;
+    } else {
+      EXPECT_EQ(vm->error(), c.error) << c.typed;
+      EXPECT_EQ(ledger->recordCount(), before) << c.typed;
+    }
+  }
+  // The first trade made the portfolio.
+  ASSERT_TRUE(ledger->portfolio->selectedId());
+}
+
+TEST_F(OfflineTradeTest, SellingATypedTickerIsLimitedToTheHolding) {
+  const std::string main = ledger->makePortfolio();
+  ledger->addTrade(main, "SAAB-B.ST", 10, 100, "2024-03-04T09:00:00.000Z");
+  auto vm = model();
+  vm->setBuy(false);
+  get(vm->search(QStringLiteral("SAAB-B.ST")));
+  EXPECT_DOUBLE_EQ(vm->sellable(), 10);
+  EXPECT_EQ(vm->tradeCurrency(), "SEK");
+  EXPECT_FALSE(run(vm->save(QString(), 120.0, 12.0)).get());
+  EXPECT_EQ(vm->errorText(), QStringLiteral("You own 10. You can't sell more than that."));
+  EXPECT_TRUE(run(vm->save(QString(), 120.0, 4.0)).get());
+  EXPECT_DOUBLE_EQ(ledger->lastTrade().second.shares, -4);
+}
+
+// While the service answers, a ticker it does not know is not taken as typed.
+TEST_F(LogTradeTest, ATickerTheServiceDoesNotKnowIsNotTakenAsTyped) {
+  auto vm = model();
+  get(vm->search(QStringLiteral("ZZZZQ.ST")));
+  EXPECT_FALSE(vm->searchUnreachable());
+  EXPECT_FALSE(vm->typedInstrument());
+  EXPECT_FALSE(run(vm->save(QString(), 10.0, 1.0)).get());
+  EXPECT_EQ(vm->error(), TradeError::pickStock);
 }
 
 }  // namespace

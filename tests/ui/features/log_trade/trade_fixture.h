@@ -3,6 +3,9 @@
 // A real ledger for trade entry: a database file in a temporary folder, the repositories, the
 // market data service over a quote-standin, and the shared portfolio view model.
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QUrl>
 #include <memory>
 #include <string>
 
@@ -17,6 +20,15 @@
 
 namespace vantory::testing {
 
+// The address of a loopback port nothing listens on: bound once to find a free one, then closed.
+inline QUrl closedPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
 // A Tuesday morning in Stockholm (the tests run with TZ=Europe/Stockholm).
 inline const char* kNowText = "2024-03-12T10:00:00Z";
 inline QDateTime fixtureNow() {
@@ -30,8 +42,10 @@ struct TradeClock {
 
 class TradeLedger : public TradeClock, public TestDevice {
  public:
-  explicit TradeLedger(Standin& standin)
-      : TestDevice(clock, {.market = marketAt(standin.base())}),
+  explicit TradeLedger(Standin& standin) : TradeLedger(standin.base()) {}
+  // Market data asking the quote service at `base` (a closed port: the service out of reach).
+  explicit TradeLedger(const QUrl& base)
+      : TestDevice(clock, {.market = marketAt(base)}),
         portfolio(std::make_unique<PortfolioViewModel>(market, *prefs, *records, clock)) {}
   ~TradeLedger() {
     // Let the price fetches the appends started finish before their services go.
@@ -57,6 +71,12 @@ class TradeLedger : public TradeClock, public TestDevice {
   }
 
   [[nodiscard]] std::int64_t recordCount() { return records->pendingCount(); }
+
+  // The database stops taking writes, as a file that became read-only would; SQLite itself refuses
+  // every write from then on.
+  void refuseWrites(bool refuse = true) {
+    db->db().exec(refuse ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF");
+  }
 
   // The trade added last.
   [[nodiscard]] std::pair<std::string, Trade> lastTrade() const {

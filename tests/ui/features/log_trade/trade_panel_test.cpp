@@ -252,5 +252,78 @@ TEST_F(TradePanelTest, DateBoxShowsTheTradeDateAndTakesAPickedDay) {
   EXPECT_EQ(trade->viewModel()->tradeTime().date(), QDate(2024, 3, 5));
 }
 
+// A database that takes no writes: the add and the holdings' sell both say why, keep what was typed,
+// and work again once the file takes writes.
+TEST_F(TradePanelTest, AddAndSellThatCannotBeWrittenSayWhy) {
+  const std::string main = ledger->makePortfolio();
+  ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-03-01T09:00:00.000Z");
+  open();
+  TradeOptionsBox* options = suggest(QStringLiteral("volvo"));
+  ASSERT_NE(options, nullptr);
+  QTest::mouseClick(options->optionWidget(0), Qt::LeftButton);
+  ASSERT_TRUE(waitForQuote());
+  QTest::keyClicks(trade->sharesInput(), QStringLiteral("3"));
+  QTest::keyClicks(trade->priceInput(), QStringLiteral("101"));
+  PcTextField* qty = trade->quantityInput("VOLV-B.ST");
+  ASSERT_NE(qty, nullptr);
+  QTest::keyClicks(qty, QStringLiteral("2"));
+  const QString readOnly = QStringLiteral("The trade wasn't saved: the database file is read-only.");
+  const auto before = ledger->recordCount();
+
+  ledger->refuseWrites();
+  EXPECT_FALSE(clickAdd());
+  EXPECT_EQ(trade->messageLine()->text(), readOnly);
+  EXPECT_EQ(trade->messageLine()->color(), vantoryColors().loss);
+  EXPECT_EQ(trade->sharesInput()->text(), QStringLiteral("3"));
+  EXPECT_TRUE(trade->viewModel()->instrument());
+  EXPECT_TRUE(trade->addButton()->isEnabled());
+
+  QSignalSpy finished(trade, &PcTradePanel::sellFinished);
+  QTest::mouseClick(trade->sellButton("VOLV-B.ST"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+  EXPECT_FALSE(finished.last().at(0).toBool());
+  EXPECT_TRUE(trade->sellErrorLine()->isVisible());
+  EXPECT_EQ(trade->sellErrorLine()->text(), readOnly);
+  EXPECT_EQ(qty->text(), QStringLiteral("2"));
+  ledger->refuseWrites(false);
+  EXPECT_EQ(ledger->recordCount(), before);
+
+  ASSERT_TRUE(clickAdd());
+  QTest::mouseClick(trade->sellButton("VOLV-B.ST"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 5000));
+  EXPECT_TRUE(finished.last().at(0).toBool());
+  EXPECT_FALSE(trade->sellErrorLine()->isVisible());
+  EXPECT_EQ(ledger->recordCount(), before + 2);
+  EXPECT_DOUBLE_EQ(ledger->portfolio->holding("VOLV-B.ST")->shares(), 11);
+}
+
+// With the quote service out of reach the panel says so, still suggests the stocks it knows, and
+// logs a ticker typed in full at a typed price.
+TEST_F(TradePanelTest, OfflineAnExactTickerIsLoggedAtATypedPrice) {
+  ledger = std::make_unique<TradeLedger>(testing::closedPort());
+  open();
+  TradeOptionsBox* options = suggest(QStringLiteral("volvo"));
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->options()[0].ticker, "VOLV-B.ST");
+  EXPECT_EQ(trade->messageLine()->text(), LogTradeViewModel::unreachableText());
+
+  trade->stockInput()->clear();
+  QTest::keyClicks(trade->stockInput(), QStringLiteral("HTRO.ST"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !trade->viewModel()->searchPending(); }, 5000));
+  EXPECT_TRUE(trade->viewModel()->searchUnreachable());
+  EXPECT_EQ(trade->messageLine()->text(), LogTradeViewModel::unreachableText());
+  EXPECT_EQ(trade->currencyLine()->text(), QStringLiteral("SEK"));
+  QTest::keyClicks(trade->sharesInput(), QStringLiteral("40"));
+  QTest::keyClicks(trade->priceInput(), QStringLiteral("212,4"));
+  ASSERT_TRUE(clickAdd());
+  const Trade logged = ledger->lastTrade().second;
+  EXPECT_EQ(logged.ticker, "HTRO.ST");
+  EXPECT_EQ(logged.nativeCurrency, "SEK");
+  EXPECT_DOUBLE_EQ(logged.shares, 40);
+  EXPECT_DOUBLE_EQ(logged.priceNative, 212.4);
+  EXPECT_EQ(logged.priceSource, "typed");
+  ASSERT_TRUE(ledger->portfolio->holding("HTRO.ST"));
+}
+
 }  // namespace
 }  // namespace vantory

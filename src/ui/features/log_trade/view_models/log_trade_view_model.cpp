@@ -1,6 +1,10 @@
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
 #include <QPointer>
+#include <QRegularExpression>
 #include <cmath>
 #include <utility>
 
@@ -25,12 +29,12 @@ constexpr double kSameValue = 0.000000000001;
 
 }  // namespace
 
-QCoro::Task<std::optional<std::vector<Instrument>>> LatestSearch::run(QString text) {
+QCoro::Task<std::optional<InstrumentSearch>> LatestSearch::run(QString text) {
   const std::shared_ptr<std::uint64_t> counter = counter_;
   const std::uint64_t mine = ++*counter;
   const std::string trimmed = text.trimmed().toStdString();
-  std::vector<Instrument> found;
-  if (!trimmed.empty()) found = co_await market_.search(trimmed);
+  InstrumentSearch found;
+  if (!trimmed.empty()) found = co_await market_.findInstruments(trimmed);
   if (*counter != mine) co_return std::nullopt;
   co_return found;
 }
@@ -85,8 +89,7 @@ QCoro::Task<void> LogTradeViewModel::pick(Instrument instrument) {
   QPointer<LogTradeViewModel> self(this);
   const std::uint64_t mine = ++pickCount_;
   results_.clear();
-  error_.reset();
-  errorMessage_.reset();
+  clearError();
   quote_.reset();
   const std::string symbol = instrument.ticker;
   instrument_ = std::move(instrument);
@@ -112,18 +115,31 @@ void LogTradeViewModel::clearStock() {
 QCoro::Task<void> LogTradeViewModel::search(QString text) {
   QPointer<LogTradeViewModel> self(this);
   if (!search_) search_ = std::make_unique<LatestSearch>(services_.market);
-  std::optional<std::vector<Instrument>> found = co_await search_->run(std::move(text));
+  searchText_ = text.trimmed();
+  searchPending_ = !searchText_.isEmpty();
+  std::optional<InstrumentSearch> found = co_await search_->run(std::move(text));
   if (!self || !found) co_return;
-  if (found->size() > kMaxResults) found->resize(kMaxResults);
-  results_ = std::move(*found);
+  searchPending_ = false;
+  std::vector<Instrument> results = std::move(found->found);
+  if (results.size() > kMaxResults) results.resize(kMaxResults);
+  results_ = std::move(results);
+  // A blank search asks nothing and so says nothing of the service.
+  if (!searchText_.isEmpty()) searchReached_ = found->reached;
+  // No quote can come while the service is out of reach: the price has to be typed.
+  if (!searchReached_ && !instrument_) marketPrice_ = false;
   Q_EMIT changed();
 }
 
 void LogTradeViewModel::setBuy(bool buy) {
   buy_ = buy;
+  clearError();
+  Q_EMIT changed();
+}
+
+void LogTradeViewModel::clearError() {
   error_.reset();
   errorMessage_.reset();
-  Q_EMIT changed();
+  failure_.clear();
 }
 
 void LogTradeViewModel::setMarketPrice(bool on) {
@@ -137,9 +153,13 @@ void LogTradeViewModel::setDate(const QDate& date) {
 }
 
 double LogTradeViewModel::sellable() const {
-  if (!instrument_) return 0;
+  return sellableOf(instrument_ ? instrument_ : typedInstrument());
+}
+
+double LogTradeViewModel::sellableOf(const std::optional<Instrument>& instrument) const {
+  if (!instrument) return 0;
   double shares = 0;
-  if (const auto holding = services_.portfolio.holding(instrument_->ticker)) shares = holding->shares();
+  if (const auto holding = services_.portfolio.holding(instrument->ticker)) shares = holding->shares();
   if (const Trade* trade = editedTrade(); trade != nullptr && trade->shares < 0)
     shares += std::abs(trade->shares);
   return shares;
@@ -157,7 +177,34 @@ std::optional<TradeOriginal> LogTradeViewModel::original() const {
 
 std::string LogTradeViewModel::tradeCurrency() const {
   if (quote_ && !quote_->currency.empty()) return quote_->currency;
-  return instrument_ ? instrument_->currency : std::string();
+  if (instrument_) return instrument_->currency;
+  if (const std::optional<Instrument> typed = typedInstrument()) return typed->currency;
+  return {};
+}
+
+std::optional<Instrument> LogTradeViewModel::typedInstrument() const {
+  if (searchReached_ || instrument_ || editTradeId_) return std::nullopt;
+  const QString text = searchText_.toUpper();
+  static const QRegularExpression shape(QStringLiteral("^[A-Z0-9][A-Z0-9&-]*(\\.[A-Z]{1,3})?$"));
+  if (!shape.match(text).hasMatch() || text.size() > 20) return std::nullopt;
+  const std::string ticker = text.toStdString();
+  if (std::optional<Instrument> known = services_.market.instrument(ticker)) {
+    if (!known->currency.empty()) return known;
+  }
+  for (const Instrument& listed : results_) {
+    if (listed.ticker == ticker && !listed.currency.empty()) return listed;
+  }
+  // A bare word is taken for a ticker only when typed in capitals and no known name holds it:
+  // "volvo" or "Tesla" is a name, not a listing on a US exchange.
+  if (!text.contains(QLatin1Char('.'))) {
+    if (searchText_ != text) return std::nullopt;
+    for (const Instrument& listed : results_) {
+      if (QString::fromStdString(listed.name).contains(searchText_, Qt::CaseInsensitive)) return std::nullopt;
+    }
+  }
+  const std::optional<std::string> currency = currencyOfTicker(ticker);
+  if (!currency) return std::nullopt;
+  return substituteInstrument(ticker, *currency);
 }
 
 QDateTime LogTradeViewModel::tradeInstant(const QDate& date, const QDateTime& now) {
@@ -167,6 +214,7 @@ QDateTime LogTradeViewModel::tradeInstant(const QDate& date, const QDateTime& no
 }
 
 bool LogTradeViewModel::fail(TradeError error, std::optional<std::string> message) {
+  failure_.clear();
   error_ = error;
   errorMessage_ = std::move(message);
   Q_EMIT changed();
@@ -175,14 +223,18 @@ bool LogTradeViewModel::fail(TradeError error, std::optional<std::string> messag
 
 QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> price,
                                           std::optional<double> shares) {
-  if (!instrument_) co_return fail(TradeError::pickStock);
+  // Out of reach of the quote service, a ticker typed in full stands for the stock, priced by hand.
+  const std::optional<Instrument> typed = instrument_ ? std::optional<Instrument>() : typedInstrument();
+  const std::optional<Instrument> stock = instrument_ ? instrument_ : typed;
+  if (!stock) co_return fail(TradeError::pickStock);
   if (!shares || !(*shares > 0)) co_return fail(TradeError::shares);
   std::optional<double> unitPrice = price;
-  if (marketPrice_) unitPrice = quote_ ? std::optional<double>(quote_->price) : std::nullopt;
+  const bool atMarket = marketPrice_ && !typed;
+  if (atMarket) unitPrice = quote_ ? std::optional<double>(quote_->price) : std::nullopt;
   if (!unitPrice || !(*unitPrice > 0)) co_return fail(TradeError::price);
   const double count = *shares;
   if (!buy_) {
-    const double held = sellable();
+    const double held = sellableOf(stock);
     if (count > held + kSellSlack) {
       errorSellable_ = held;
       co_return fail(TradeError::oversell);
@@ -212,9 +264,9 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
       }
       if (!change.empty()) services.records.append(tradeAmend(*editId, change));
     } else {
-      const std::string ticker = instrument_->ticker;
+      const std::string ticker = stock->ticker;
       const std::string currency = tradeCurrency();
-      const std::string priceSource = marketPrice_ ? "market" : "typed";
+      const std::string priceSource = atMarket ? "market" : "typed";
       const QDate date = tradeTime_.date();
       const double tradePrice = *unitPrice;
       // The selected portfolio is read here rather than through ensurePortfolio's result, which in
@@ -249,13 +301,57 @@ QCoro::Task<bool> LogTradeViewModel::save(QString broker, std::optional<double> 
   if (!brokerText.empty()) services.prefs.set("last_broker", brokerText);
   if (!self) co_return true;
   saving_ = false;
-  error_.reset();
-  errorMessage_.reset();
+  clearError();
   Q_EMIT changed();
   co_return true;
 }
 
+void LogTradeViewModel::reportFailure(const std::exception& error) {
+  error_.reset();
+  errorMessage_.reset();
+  failure_ = failureText(error);
+  Q_EMIT changed();
+}
+
+namespace {
+
+// Why writing to the database failed, as a clause after "wasn't saved: ".
+QString failureReason(const std::exception& error) {
+  if (const auto* rejected = dynamic_cast<const RecordRejected*>(&error))
+    return QString::fromStdString(rejected->message());
+  if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error)) {
+    switch (sqlite->getErrorCode() & 0xff) {
+      case SQLITE_READONLY:
+        return LogTradeViewModel::tr("the database file is read-only.");
+      case SQLITE_FULL:
+        return LogTradeViewModel::tr("the disk is full.");
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        return LogTradeViewModel::tr("another program is using the database. Try again.");
+      default:
+        return LogTradeViewModel::tr("the database could not be written to (%1).")
+            .arg(QString::fromUtf8(sqlite->getErrorStr()));
+    }
+  }
+  return LogTradeViewModel::tr("something went wrong (%1).").arg(QString::fromUtf8(error.what()));
+}
+
+}  // namespace
+
+QString LogTradeViewModel::failureText(const std::exception& error) {
+  return tr("The trade wasn't saved: %1").arg(failureReason(error));
+}
+
+QString LogTradeViewModel::deleteFailureText(const std::exception& error) {
+  return tr("The trade wasn't deleted: %1").arg(failureReason(error));
+}
+
+QString LogTradeViewModel::unreachableText() {
+  return tr("Quote service out of reach: known stocks only, or a full ticker like VOLV-B.ST.");
+}
+
 QString LogTradeViewModel::errorText() const {
+  if (!failure_.isEmpty()) return failure_;
   if (!error_) return {};
   return textFor(*error_, errorSellable_, errorMessage_.value_or(std::string()));
 }

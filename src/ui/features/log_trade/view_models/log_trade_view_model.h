@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +39,13 @@ struct TradeServices {
 };
 
 // Instrument searches where only the newest answer counts: an answer that arrives after a later
-// search was started is dropped.
+// search was started is dropped. Each answer says whether the quote service could be reached.
 class LatestSearch {
  public:
   explicit LatestSearch(MarketData& market) : market_(market) {}
 
   // The results for `text` (none searched for blank text), or nothing when overtaken meanwhile.
-  QCoro::Task<std::optional<std::vector<Instrument>>> run(QString text);
+  QCoro::Task<std::optional<InstrumentSearch>> run(QString text);
 
  private:
   MarketData& market_;
@@ -87,11 +88,23 @@ class LogTradeViewModel : public QObject {
   // Local date-time; only its date matters for a new trade.
   [[nodiscard]] const QDateTime& tradeTime() const { return tradeTime_; }
   [[nodiscard]] const std::vector<Instrument>& searchResults() const { return results_; }
+  // True from the start of a search until its answer (or a later search's) arrives.
+  [[nodiscard]] bool searchPending() const { return searchPending_; }
+  // True when the last search answered could not reach the quote service; the results are then
+  // what was known without it.
+  [[nodiscard]] bool searchUnreachable() const { return !searchReached_; }
+  // The stock a save uses when none was picked: with the quote service out of reach, the text last
+  // searched for when it is a ticker whose currency its exchange suffix tells (or a ticker already
+  // known). None otherwise.
+  [[nodiscard]] std::optional<Instrument> typedInstrument() const;
   [[nodiscard]] const std::optional<TradeError>& error() const { return error_; }
   // The reason given by record validation, for `rejected`.
   [[nodiscard]] const std::optional<std::string>& errorMessage() const { return errorMessage_; }
-  // The error as the user reads it, in the current language; empty without an error.
+  // The error as the user reads it, in the current language; empty without an error. A failure
+  // reported with `reportFailure` is shown the same way.
   [[nodiscard]] QString errorText() const;
+  // The text of the last failure reported, empty when none.
+  [[nodiscard]] const QString& failure() const { return failure_; }
   // The currency a new trade is recorded in: the quote's when it names one, else the instrument's.
   [[nodiscard]] std::string tradeCurrency() const;
   // True while `save` runs.
@@ -120,9 +133,18 @@ class LogTradeViewModel : public QObject {
   // Checks the entry and appends its record. False with `error` set when it cannot be saved; a
   // refused record is such a failure, anything else propagates.
   QCoro::Task<bool> save(QString broker, std::optional<double> price, std::optional<double> shares);
+  // Keeps the text of a save that failed for another reason than a refusal (`failureText`), shown
+  // as the error until the next save, pick or side change; notifies.
+  void reportFailure(const std::exception& error);
 
   // The error text for `error` as the views show it.
   static QString textFor(TradeError error, double sellable, const std::string& message);
+  // What the user reads when a trade could not be written (the database file read-only, the disk
+  // full, ...) or deleted.
+  static QString failureText(const std::exception& error);
+  static QString deleteFailureText(const std::exception& error);
+  // The text shown under the stock input while the quote service cannot be reached.
+  static QString unreachableText();
   // The stand-in for a stock the instrument cache does not know.
   static Instrument substituteInstrument(const std::string& ticker, const std::string& currency);
   // The instant a new trade dated `date` is written with: `now` for today, else noon local time.
@@ -134,6 +156,8 @@ class LogTradeViewModel : public QObject {
  private:
   bool fail(TradeError error, std::optional<std::string> message = std::nullopt);
   [[nodiscard]] const Trade* editedTrade() const;
+  [[nodiscard]] double sellableOf(const std::optional<Instrument>& instrument) const;
+  void clearError();
 
   TradeServices services_;
   std::optional<std::string> editTradeId_;
@@ -144,6 +168,10 @@ class LogTradeViewModel : public QObject {
   std::optional<Quote> quote_;
   QDateTime tradeTime_;
   std::vector<Instrument> results_;
+  bool searchPending_ = false;
+  bool searchReached_ = true;
+  QString searchText_;
+  QString failure_;
   std::optional<TradeError> error_;
   std::optional<std::string> errorMessage_;
   double errorSellable_ = 0;

@@ -95,14 +95,6 @@ TextLine* caption(QWidget* parent) {
   return new TextLine(QString(), Fonts::body(11.5), &VantoryColors::muted, parent);
 }
 
-// Removes ordinary, no-break and narrow no-break spaces, so that a grouped count stays typable.
-QString withoutSpaces(QString text) {
-  text.remove(QLatin1Char(' '));
-  text.remove(QChar(0x00A0));
-  text.remove(QChar(0x202F));
-  return text;
-}
-
 // The answer of a dialog, kept apart from the dialog so that a dialog destroyed with its window
 // still ends the wait.
 class DialogAnswer : public QObject {
@@ -199,6 +191,12 @@ LogTradeSheet::LogTradeSheet(TradeServices services, LogTradeViewModel::Options 
     rebuildResults();
   });
   column->addWidget(search_);
+  unreachable_ = new QLabel(this);
+  unreachable_->setObjectName(QStringLiteral("sheetUnreachable"));
+  unreachable_->setWordWrap(true);
+  unreachable_->setFont(Fonts::body(12.5));
+  unreachable_->hide();
+  column->addWidget(unreachable_);
   resultsBox_ = new QWidget(this);
   resultsLayout_ = new QVBoxLayout(resultsBox_);
   resultsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -322,8 +320,9 @@ QCoro::Task<void> LogTradeSheet::start() {
   if (!model_->editing()) {
     broker_->setText(QString::fromStdString(model_->lastBroker()));
   } else if (const auto original = model_->original()) {
-    shares_->setText(withoutSpaces(formatNumber(locale, original->shares)));
-    price_->setText(priceText(original->price, locale));
+    // Every stored decimal and no grouping, so that saving untouched fields changes nothing.
+    shares_->setText(inputNumber(locale, original->shares));
+    price_->setText(inputNumber(locale, original->price, 2));
     broker_->setText(QString::fromStdString(original->broker));
   }
   refresh();
@@ -335,7 +334,6 @@ void LogTradeSheet::retranslate() {
   side_->setLabels({tr("Buy"), tr("Sell")});
   stockCaption_->setText(tr("Stock"));
   search_->setHint(tr("Search by name or ticker"));
-  noMatches_->setText(tr("No matches"));
   change_->setText(tr("Change"));
   sharesCaption_->setText(tr("Shares"));
   marketChip_->setText(tr("Market price"));
@@ -351,6 +349,7 @@ void LogTradeSheet::restyle() {
   save_->setStyleSheet(filledButtonCss(pcCreateColour(c), c.dark ? c.onAccent : QColor(Qt::white)));
   delete_->setStyleSheet(outlinedButtonCss(c.loss, c.loss));
   delete_->setIcon(binIcon(c.loss));
+  unreachable_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
   change_->setStyleSheet(
       QStringLiteral("QPushButton { background: transparent; color: %1; border: none; %2 }")
           .arg(cssColor(pcCreateColour(c)), Fonts::bodyCss(14, 600)));
@@ -374,7 +373,12 @@ void LogTradeSheet::changeEvent(QEvent* event) {
 void LogTradeSheet::rebuildResults() {
   const bool searching = !model_->instrument() && !search_->text().trimmed().isEmpty();
   resultsBox_->setVisible(searching);
+  const bool unreachable = !model_->instrument() && model_->searchUnreachable();
+  unreachable_->setText(LogTradeViewModel::unreachableText());
+  unreachable_->setVisible(unreachable);
   if (!searching) return;
+  // Until the first answer, an empty list means nothing yet, not no matches.
+  noMatches_->setText(model_->searchPending() ? tr("Searching…") : tr("No matches"));
   if (shownResults_ == model_->searchResults() && !resultButtons_.empty()) return;
   for (QPushButton* b : resultButtons_) delete b;
   resultButtons_.clear();
@@ -416,9 +420,14 @@ void LogTradeSheet::refresh() {
   }
   rebuildResults();
 
-  priceCaption_->setText(instrument ? tr("Price") + QStringLiteral(" (") +
-                                          QString::fromStdString(instrument->currency) + QStringLiteral(")")
-                                    : tr("Price"));
+  // A ticker typed in full while the quote service is out of reach has its currency too.
+  const std::string currency =
+      instrument ? instrument->currency
+                 : (model_->typedInstrument() ? model_->typedInstrument()->currency : std::string());
+  priceCaption_->setText(instrument || !currency.empty()
+                             ? tr("Price") + QStringLiteral(" (") + QString::fromStdString(currency) +
+                                   QStringLiteral(")")
+                             : tr("Price"));
   const bool market = model_->marketPrice();
   price_->setReadOnly(market);
   if (market) {
@@ -470,6 +479,7 @@ QCoro::Task<void> LogTradeSheet::saveTrade() {
     ok = co_await model_->save(broker, price, shares);
   } catch (const std::exception& e) {
     qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    if (self) model_->reportFailure(e);
   }
   if (!self) co_return;
   busy_ = false;
@@ -560,6 +570,14 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
   column->addWidget(title);
   column->addWidget(text);
+  // Why the delete failed, when it did; the question stays open to try again or cancel.
+  auto* failure = new QLabel(dialog);
+  failure->setObjectName(QStringLiteral("tradeDeleteError"));
+  failure->setWordWrap(true);
+  failure->setFont(Fonts::body(13));
+  failure->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.loss)));
+  failure->hide();
+  column->addWidget(failure);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   const QString plain = QStringLiteral(
@@ -576,7 +594,18 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
                                           "border-radius: 10px; min-height: 36px; padding: 0 16px; %2 }")
                                .arg(cssColor(c.loss), Fonts::bodyCss(14, 600)));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, failure, services, tradeId] {
+      try {
+        services.records.append(tradeVoid(tradeId));
+      } catch (const std::exception& e) {
+        qCWarning(lcTrade).noquote() << QStringLiteral("Trade delete failed: ") + QString::fromUtf8(e.what());
+        failure->setText(LogTradeViewModel::deleteFailureText(e));
+        failure->show();
+        dialog->adjustSize();
+        return;
+      }
+      dialog->accept();
+    });
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
   } else {
@@ -588,15 +617,9 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   }
   column->addLayout(buttons);
   QPointer<QWidget> where(context);
+  // "Delete" accepts only once the trade has been voided.
   const int answer = co_await answerOf(dialog);
   if (!allowed || answer != QDialog::Accepted) co_return false;
-  try {
-    services.records.append(tradeVoid(tradeId));
-  } catch (const RecordRejected& rejected) {
-    qCWarning(lcTrade).noquote() << QStringLiteral("Trade delete refused: ") +
-                                        QString::fromStdString(rejected.message());
-    co_return false;
-  }
   if (where != nullptr) showTradeNotice(where, LogTradeSheet::tr("Trade deleted"));
   co_return true;
 }

@@ -15,6 +15,7 @@
 #include "ui/core/kit/text_line.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace vantory {
@@ -37,7 +38,10 @@ class LogTradeSheet : public QWidget {
   [[nodiscard]] PcTextField* searchInput() const { return search_; }
   // One button per search result, top to bottom.
   [[nodiscard]] const std::vector<QPushButton*>& resultButtons() const { return resultButtons_; }
+  // "Searching…" until the first answer, then "No matches" when there are none.
   [[nodiscard]] TextLine* noMatchesLine() const { return noMatches_; }
+  // Says that the quote service cannot be reached; hidden while it can.
+  [[nodiscard]] QLabel* unreachableLine() const { return unreachable_; }
   [[nodiscard]] TextLine* chosenLine() const { return chosen_; }
   [[nodiscard]] QPushButton* changeButton() const { return change_; }
   [[nodiscard]] TextLine* priceCaption() const { return priceCaption_; }
@@ -82,6 +86,7 @@ class LogTradeSheet : public QWidget {
   Segmented* side_;
   TextLine* stockCaption_;
   PcTextField* search_;
+  QLabel* unreachable_;
   QWidget* resultsBox_;
   QVBoxLayout* resultsLayout_;
   std::vector<QPushButton*> resultButtons_;

@@ -404,9 +404,12 @@ void PcTradePanel::refreshForm() {
   }
   const QDateTime when = vm != nullptr ? vm->tradeTime() : services_.clock.now().toLocalTime();
   date_->setText(when.date().toString(QStringLiteral("yyyy-MM-dd")));
-  if (vm != nullptr && vm->error()) {
-    message_->setText(vm->errorText());
+  if (const QString error = vm != nullptr ? vm->errorText() : QString(); !error.isEmpty()) {
+    message_->setText(error);
     message_->setColor(&VantoryColors::loss);
+  } else if (vm != nullptr && vm->searchUnreachable() && !vm->instrument()) {
+    message_->setText(LogTradeViewModel::unreachableText());
+    message_->setColor(&VantoryColors::text);
   } else {
     message_->setText(tr("If we're not already tracking this stock, we'll start automatically."));
     message_->setColor(&VantoryColors::muted);
@@ -527,6 +530,7 @@ QCoro::Task<void> PcTradePanel::addTrade() {
     saved = co_await vm->save(broker, price, shares);
   } catch (const std::exception& e) {
     qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    if (vm != nullptr) vm->reportFailure(e);
   }
   if (!self) co_return;
   adding_ = false;
@@ -688,6 +692,7 @@ QCoro::Task<void> PcTradePanel::sell(std::string ticker) {
     if (!saved) failure = vm->errorText();
   } catch (const std::exception& e) {
     qCWarning(lcTrade).noquote() << QStringLiteral("Trade save failed: ") + QString::fromUtf8(e.what());
+    failure = LogTradeViewModel::failureText(e);
   }
   if (!self) co_return;
   if (button != nullptr) button->setEnabled(true);
