@@ -11,9 +11,24 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+
+#include <csignal>
+#endif
+
 #include "net/http_client.h"
 
 namespace vantory::testing {
+
+// A test program that crashes must not leave the stand-in running, holding its output open.
+inline void endWithParent(QProcess& process) {
+#ifdef __linux__
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#else
+  static_cast<void>(process);
+#endif
+}
 
 class Standin {
  public:
@@ -25,6 +40,7 @@ class Standin {
     process_.setProgram(QStringLiteral(QUOTE_STANDIN_PATH));
     process_.setArguments(args);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(process_);
     process_.start();
     if (!process_.waitForStarted(5000)) throw std::runtime_error("quote-standin did not start");
     QByteArray line;

@@ -224,11 +224,16 @@ TEST_F(TradeLogViewsTest, ADeleteTheStoreRefusesIsShownAndTheTradeStays) {
   auto* dialog = waitForChild<QDialog>(QStringLiteral("tradeDeleteDialog"));
   ASSERT_NE(dialog, nullptr);
   QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteConfirm")), Qt::LeftButton);
+  // The question stays open with the reason, to try again or cancel.
+  auto* failure = dialog->findChild<QLabel*>(QStringLiteral("tradeDeleteError"));
+  ASSERT_NE(failure, nullptr);
+  EXPECT_TRUE(failure->isVisible());
+  EXPECT_TRUE(failure->text().startsWith(QStringLiteral("The trade wasn't deleted: ")))
+      << qPrintable(failure->text());
+  EXPECT_TRUE(live(id));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("tradeDeleteCancel")), Qt::LeftButton);
   EXPECT_FALSE(run(std::move(deleting)).get());
   EXPECT_TRUE(live(id));
-  EXPECT_TRUE(screen->errorLine()->isVisible());
-  EXPECT_EQ(screen->errorLine()->text(),
-            QStringLiteral("Couldn't delete the trade: database or disk is full"));
   ASSERT_NE(screen->box(id), nullptr);
   EXPECT_EQ(screen->summaryText(QStringLiteral("position")), QStringLiteral("10"));
 }

@@ -101,11 +101,21 @@ class DialogAnswer : public QObject {
   Q_OBJECT
  public:
   explicit DialogAnswer(QDialog* dialog) {
-    connect(dialog, &QDialog::finished, this, [this](int result) { Q_EMIT done(result); });
-    connect(dialog, &QObject::destroyed, this, [this] { Q_EMIT done(QDialog::Rejected); });
+    connect(dialog, &QDialog::finished, this, [this](int result) { answer(result); });
+    connect(dialog, &QObject::destroyed, this, [this] { answer(QDialog::Rejected); });
   }
  Q_SIGNALS:
   void done(int result);
+
+ private:
+  // Once only: a dialog closed on delete finishes and is then destroyed, and the awaiting side
+  // receives the signal queued, so a second answer would resume a coroutine that has ended.
+  void answer(int result) {
+    if (answered_) return;
+    answered_ = true;
+    Q_EMIT done(result);
+  }
+  bool answered_ = false;
 };
 
 QCoro::Task<int> answerOf(QDialog* dialog) {

@@ -321,7 +321,7 @@ QCoro::Task<bool> TradeLogScreen::deleteTrade(std::string tradeId) {
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  // The store refused the change (full disk, a lock held too long): the trade is still there.
+  // The question shows the store's refusals itself; this catches what fails before it opens.
   if (self) self->showError(tr("Couldn't delete the trade: %1").arg(failure));
   co_return false;
 }
