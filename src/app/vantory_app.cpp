@@ -30,6 +30,7 @@
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -118,6 +119,10 @@ DesktopViews VantoryApp::views() {
   };
   views.welcome = [this](const RouteState&) {
     return new WelcomeScreen(portfolio(), services_.prefs, router_);
+  };
+  views.portfolio = [this](const RouteState& state) {
+    const DetailTab tab = PortfolioDetailViewModel::tabFromQuery(state.queryValue(QStringLiteral("tab")));
+    return new PortfolioDetailScreen(portfolio(), router_, tab);
   };
   return views;
 }
