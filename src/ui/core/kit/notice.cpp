@@ -10,7 +10,7 @@
 namespace vantory {
 
 namespace {
-constexpr int kShownMs = 2600;
+constexpr int kNoticeMs = 2600;
 }
 
 void showNotice(QWidget* context, const QString& text) {
@@ -29,7 +29,7 @@ void showNotice(QWidget* context, const QString& text) {
   notice->move((host->width() - notice->width()) / 2, host->height() - notice->height() - 24);
   notice->show();
   notice->raise();
-  QTimer::singleShot(kShownMs, notice, &QObject::deleteLater);
+  QTimer::singleShot(kNoticeMs, notice, &QObject::deleteLater);
 }
 
 }  // namespace vantory

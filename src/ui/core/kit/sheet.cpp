@@ -20,27 +20,37 @@ constexpr qreal kQuestionRadius = 16;
 
 // The answer of a dialog, kept apart from the dialog so that a dialog destroyed with its window
 // still ends the wait.
-class DialogAnswer : public QObject {
+class SheetAnswer : public QObject {
   Q_OBJECT
  public:
-  explicit DialogAnswer(QDialog* dialog) {
-    connect(dialog, &QDialog::finished, this, [this](int result) { Q_EMIT done(result); });
-    connect(dialog, &QObject::destroyed, this, [this] { Q_EMIT done(QDialog::Rejected); });
+  explicit SheetAnswer(QDialog* dialog) {
+    connect(dialog, &QDialog::finished, this, [this](int result) { answer(result); });
+    connect(dialog, &QObject::destroyed, this, [this] { answer(QDialog::Rejected); });
   }
  Q_SIGNALS:
   void done(int result);
+
+ private:
+  // Once only: a dialog that is answered is also destroyed afterwards, and a second `done` would
+  // resume a wait that has already ended.
+  void answer(int result) {
+    if (answered_) return;
+    answered_ = true;
+    Q_EMIT done(result);
+  }
+  bool answered_ = false;
 };
 
 }  // namespace
 
-SheetFrame::SheetFrame(QWidget* parent, Shape shape) : QDialog(parent), shape_(shape) {
+PcSheet::PcSheet(QWidget* parent, Shape shape) : QDialog(parent), shape_(shape) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
 }
 
-void SheetFrame::paintEvent(QPaintEvent*) {
+void PcSheet::paintEvent(QPaintEvent*) {
   const VantoryColors& c = vantoryColors();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -60,9 +70,9 @@ void SheetFrame::paintEvent(QPaintEvent*) {
   painter.drawPath(path);
 }
 
-SheetFrame* showBottomSheet(QWidget* context, QWidget* content, int maxWidth) {
+PcSheet* showBottomSheet(QWidget* context, QWidget* content, int maxWidth) {
   QWidget* host = context != nullptr ? context->window() : nullptr;
-  auto* frame = new SheetFrame(host, SheetFrame::Shape::bottom);
+  auto* frame = new PcSheet(host, PcSheet::Shape::bottom);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(frame);
@@ -93,16 +103,16 @@ SheetFrame* showBottomSheet(QWidget* context, QWidget* content, int maxWidth) {
   return frame;
 }
 
-SheetFrame* questionFrame(QWidget* context, int minWidth) {
-  auto* frame = new SheetFrame(context != nullptr ? context->window() : nullptr, SheetFrame::Shape::dialog);
+PcSheet* questionFrame(QWidget* context, int minWidth) {
+  auto* frame = new PcSheet(context != nullptr ? context->window() : nullptr, PcSheet::Shape::dialog);
   frame->setMinimumWidth(minWidth);
   return frame;
 }
 
-QCoro::Task<int> answerOf(QDialog* dialog) {
-  auto answer = std::make_unique<DialogAnswer>(dialog);
+QCoro::Task<int> awaitAnswer(QDialog* dialog) {
+  auto answer = std::make_unique<SheetAnswer>(dialog);
   dialog->open();
-  const int result = co_await qCoro(answer.get(), &DialogAnswer::done);
+  const int result = co_await qCoro(answer.get(), &SheetAnswer::done);
   // Still inside the signal that resumed this coroutine: not deleted here.
   answer.release()->deleteLater();
   co_return result;

@@ -9,7 +9,7 @@
 
 namespace vantory {
 
-class SheetFrame : public QDialog {
+class PcSheet : public QDialog {
   Q_OBJECT
 
  public:
@@ -18,7 +18,7 @@ class SheetFrame : public QDialog {
     dialog,  // rounded all round
   };
 
-  SheetFrame(QWidget* parent, Shape shape);
+  PcSheet(QWidget* parent, Shape shape);
   [[nodiscard]] Shape shape() const { return shape_; }
 
  protected:
@@ -31,14 +31,14 @@ class SheetFrame : public QDialog {
 // Shows `content` in a sheet over the window of `context`: centred, at most `maxWidth` wide and nine
 // tenths of the window high (taller content scrolls), sliding up from the bottom edge. The sheet
 // owns the content and is deleted when it closes.
-SheetFrame* showBottomSheet(QWidget* context, QWidget* content, int maxWidth = 560);
+PcSheet* showBottomSheet(QWidget* context, QWidget* content, int maxWidth = 560);
 
 // A centred question over the window of `context`, at least `minWidth` wide, not yet shown: the
-// caller fills it and waits for `answerOf`. Deleted when it closes.
-SheetFrame* questionFrame(QWidget* context, int minWidth = 360);
+// caller fills it and waits for `awaitAnswer`. Deleted when it closes.
+PcSheet* questionFrame(QWidget* context, int minWidth = 360);
 
 // Opens the dialog window-modal and completes with its result; a dialog destroyed before it is
 // answered counts as rejected.
-QCoro::Task<int> answerOf(QDialog* dialog);
+QCoro::Task<int> awaitAnswer(QDialog* dialog);
 
 }  // namespace vantory

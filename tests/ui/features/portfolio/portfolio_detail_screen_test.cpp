@@ -59,10 +59,17 @@ class PortfolioDetailScreenTest : public testing::HomeTest {
   PortfolioDetailScreen* open(const QString& location) {
     app_->router()->go(QStringLiteral("/home"));
     app_->router()->push(location);
+    return shownScreen();
+  }
+  // The detail window on screen; windows closed before may still wait for their deletion.
+  PortfolioDetailScreen* shownScreen() {
     PortfolioDetailScreen* screen = nullptr;
     static_cast<void>(QTest::qWaitFor(
         [&] {
-          return (screen = root_->findChild<PortfolioDetailScreen*>()) != nullptr && screen->isVisible();
+          for (auto* candidate : root_->findChildren<PortfolioDetailScreen*>()) {
+            if (candidate->isVisible()) screen = candidate;
+          }
+          return screen != nullptr;
         },
         3000));
     return screen;
@@ -133,11 +140,12 @@ TEST_F(PortfolioDetailScreenTest, TheRouteChoosesTheTabAndTheWindowClosesBackHom
   auto* panel = root_->findChild<PcPortfolioPanel*>();
   ASSERT_NE(panel, nullptr);
   QTest::mouseClick(panel->manageButton(), Qt::LeftButton);
-  screen = nullptr;
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return (screen = root_->findChild<PortfolioDetailScreen*>()) != nullptr; }));
+  screen = shownScreen();
+  ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->model()->tab(), DetailTab::portfolios);
-  auto* frame = root_->findChild<DesktopWindow*>();
+  DesktopWindow* frame = nullptr;
+  for (QWidget* w = screen; w != nullptr && frame == nullptr; w = w->parentWidget())
+    frame = qobject_cast<DesktopWindow*>(w);
   ASSERT_NE(frame, nullptr);
   QTest::mouseClick(frame->closeButton(), Qt::LeftButton);
   EXPECT_EQ(app_->router()->location(), QStringLiteral("/home"));

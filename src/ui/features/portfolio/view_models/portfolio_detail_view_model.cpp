@@ -18,9 +18,9 @@ namespace vantory {
 
 namespace {
 
-constexpr double kShareTolerance = 1e-9;
+constexpr double kOpenShares = 1e-9;
 
-QString locale() {
+QString detailLocale() {
   return Language::currentName();
 }
 
@@ -42,6 +42,10 @@ void PortfolioDetailViewModel::setTab(DetailTab tab) {
   Q_EMIT tabChanged();
 }
 
+PortfolioViewModel* PortfolioDetailViewModel::portfolio() const {
+  return portfolio_;
+}
+
 QString PortfolioDetailViewModel::refCurrency() const {
   return portfolio_ ? qs(portfolio_->refCurrency()) : QStringLiteral("SEK");
 }
@@ -56,7 +60,7 @@ QString PortfolioDetailViewModel::shortName(const std::string& ticker) const {
 }
 
 QString PortfolioDetailViewModel::percentText(double pct) {
-  return formatNumber(locale(), pct, 2);
+  return formatNumber(detailLocale(), pct, 2);
 }
 
 template <typename Write>
@@ -143,7 +147,7 @@ std::vector<DetailPosition> PortfolioDetailViewModel::positions() const {
     const QString last = h.price ? money(*h.price, currency, 2) : QStringLiteral("—");
     row.detail = tr("avg %1 · last %2").arg(money(h.avgCost(), currency, 2), last);
     const double share = total > 0 ? h.valueRef() / total * 100 : 0;
-    row.share = formatPct(share, locale(), 1);
+    row.share = formatPct(share, detailLocale(), 1);
     if (row.share.startsWith(QLatin1Char('+'))) row.share.remove(0, 1);
     row.value = money(h.valueRef(), ref, 0);
     out.push_back(std::move(row));
@@ -263,7 +267,7 @@ std::vector<DetailPortfolio> PortfolioDetailViewModel::portfolioRows() const {
     row.selected = portfolio_->selectedId() == ref.id;
     if (const auto* held = all.find(ref.id)) {
       for (const auto& entry : *held) {
-        if (entry.value.shares > kShareTolerance) ++row.holdings;
+        if (entry.value.shares > kOpenShares) ++row.holdings;
       }
     }
     row.holdingsText = row.holdings == 1 ? tr("1 holding") : tr("%1 holdings").arg(row.holdings);

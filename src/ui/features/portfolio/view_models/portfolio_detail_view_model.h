@@ -90,7 +90,7 @@ class PortfolioDetailViewModel : public QObject {
 
   [[nodiscard]] DetailTab tab() const { return tab_; }
   void setTab(DetailTab tab);
-  [[nodiscard]] PortfolioViewModel* portfolio() const { return portfolio_; }
+  [[nodiscard]] PortfolioViewModel* portfolio() const;
   [[nodiscard]] QString refCurrency() const;
 
   // ---- Overview ----

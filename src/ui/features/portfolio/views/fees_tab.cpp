@@ -24,21 +24,21 @@ namespace vantory {
 
 namespace {
 
-const QString kPerStock = QStringLiteral("per_stock");
-const QString kGlobal = QStringLiteral("global");
+const QString kPerStockMode = QStringLiteral("per_stock");
+const QString kGlobalMode = QStringLiteral("global");
 
-QLabel* paragraph(QWidget* parent = nullptr) {
+QLabel* feesParagraph(QWidget* parent = nullptr) {
   auto* label = new QLabel(parent);
   label->setWordWrap(true);
   label->setFont(Fonts::body(13));
   return label;
 }
 
-void colour(QLabel* label, const QColor& colour) {
+void setLabelColour(QLabel* label, const QColor& colour) {
   label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colour)));
 }
 
-QHBoxLayout* bare(QHBoxLayout* layout, int spacing) {
+QHBoxLayout* bareRow(QHBoxLayout* layout, int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
@@ -55,7 +55,7 @@ PoolEditor::PoolEditor(PortfolioDetailViewModel* model, std::string pool, QWidge
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  auto* header = bare(new QHBoxLayout(), 12);
+  auto* header = bareRow(new QHBoxLayout(), 12);
   title_ =
       new TextLine(QString(), PcText::body(13.5, std::nullopt, QFont::DemiBold).font, &VantoryColors::text);
   summary_ = new TextLine(QString(), Fonts::mono(12.5), &VantoryColors::muted);
@@ -66,7 +66,7 @@ PoolEditor::PoolEditor(PortfolioDetailViewModel* model, std::string pool, QWidge
   column->addLayout(header);
 
   const auto makeRow = [&](PcTextField*& field, PcButton*& add, PcButton*& remove, bool percent) {
-    auto* line = bare(new QHBoxLayout(), 8);
+    auto* line = bareRow(new QHBoxLayout(), 8);
     field = new PcTextField(QStringLiteral("0"), true, true);
     field->setObjectName(percent ? QStringLiteral("percentField") : QStringLiteral("fixedField"));
     add = new PcButton(QString(), PcButton::Look::outlined);
@@ -119,26 +119,26 @@ FeesTab::FeesTab(PortfolioDetailViewModel* model, QWidget* parent) : QWidget(par
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  explanation_ = paragraph();
+  explanation_ = feesParagraph();
   explanation_->setObjectName(QStringLiteral("feesExplanation"));
   column->addWidget(explanation_);
 
-  auto* heading = bare(new QHBoxLayout(), 16);
+  auto* heading = bareRow(new QHBoxLayout(), 16);
   deductionsHeading_ = new TextLine(QString(), Fonts::title(15), &VantoryColors::text);
   heading->addWidget(deductionsHeading_, 1, Qt::AlignVCenter);
-  mode_ = new Segmented({kPerStock, kGlobal}, {QString(), QString()}, kPerStock);
+  mode_ = new Segmented({kPerStockMode, kGlobalMode}, {QString(), QString()}, kPerStockMode);
   mode_->setObjectName(QStringLiteral("deductionMode"));
   heading->addWidget(mode_, 0, Qt::AlignVCenter);
   column->addSpacing(22);
   column->addLayout(heading);
   column->addSpacing(10);
   connect(mode_, &Segmented::changeRequested, this, [this](const QString& value) {
-    const DetailOutcome outcome = model_->setGlobalDeductions(value == kGlobal);
+    const DetailOutcome outcome = model_->setGlobalDeductions(value == kGlobalMode);
     if (!outcome.ok && !outcome.message.isEmpty()) showNotice(this, outcome.message);
     refresh();
   });
 
-  empty_ = paragraph();
+  empty_ = feesParagraph();
   empty_->setObjectName(QStringLiteral("feesEmpty"));
   column->addWidget(empty_);
 
@@ -149,7 +149,7 @@ FeesTab::FeesTab(PortfolioDetailViewModel* model, QWidget* parent) : QWidget(par
   poolsColumn->setContentsMargins(0, 0, 0, 0);
   poolsColumn->setSpacing(14);
   auto* chips = new QWidget();
-  chipRow_ = bare(new QHBoxLayout(chips), 8);
+  chipRow_ = bareRow(new QHBoxLayout(chips), 8);
   chipRow_->addStretch(1);
   poolsColumn->addWidget(chips);
   poolTitle_ = new TextLine(QString(), Fonts::title(16), &VantoryColors::text);
@@ -173,10 +173,10 @@ FeesTab::FeesTab(PortfolioDetailViewModel* model, QWidget* parent) : QWidget(par
   auto* taxColumn = new QVBoxLayout(taxBody);
   taxColumn->setContentsMargins(0, 0, 0, 0);
   taxColumn->setSpacing(10);
-  taxText_ = paragraph();
+  taxText_ = feesParagraph();
   taxColumn->addWidget(taxText_);
   auto* fieldBox = new QWidget();
-  auto* fieldRow = bare(new QHBoxLayout(fieldBox), 8);
+  auto* fieldRow = bareRow(new QHBoxLayout(fieldBox), 8);
   taxField_ = new PcTextField(QString(), true, true);
   taxField_->setObjectName(QStringLiteral("taxField"));
   taxField_->setSuffix(QStringLiteral("%"));
@@ -230,10 +230,10 @@ void FeesTab::retranslate() {
 
 void FeesTab::refresh() {
   const VantoryColors& c = vantoryColors();
-  colour(explanation_, c.muted);
-  colour(empty_, c.muted);
-  colour(taxText_, c.muted);
-  mode_->setSelected(model_->globalDeductions() ? kGlobal : kPerStock);
+  setLabelColour(explanation_, c.muted);
+  setLabelColour(empty_, c.muted);
+  setLabelColour(taxText_, c.muted);
+  mode_->setSelected(model_->globalDeductions() ? kGlobalMode : kPerStockMode);
   mode_->setEnabled(model_->hasPortfolio());
   const bool pools = model_->showsPools();
   empty_->setVisible(!pools);

@@ -1,11 +1,11 @@
 #include "ui/features/portfolio/views/overview_tab.h"
 
 #include <QBoxLayout>
-#include <functional>
 #include <QEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <functional>
 
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"
@@ -25,13 +25,13 @@ namespace vantory {
 
 namespace {
 
-constexpr double kRingDiameter = 120;
-constexpr double kRingThickness = 22;
+constexpr double kOverviewRingDiameter = 120;
+constexpr double kOverviewRingThickness = 22;
 
 // A row that reacts to the mouse like a list entry and runs its action on a click.
-class PositionRow : public QWidget {
+class OverviewPositionRow : public QWidget {
  public:
-  PositionRow(std::function<void()> action, QWidget* parent = nullptr)
+  OverviewPositionRow(std::function<void()> action, QWidget* parent = nullptr)
       : QWidget(parent), action_(std::move(action)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -67,8 +67,8 @@ class PositionRow : public QWidget {
 };
 
 // A ring with its title above and its total, and what the total is, in the centre.
-QWidget* ring(const QString& title, const DetailRing& data, const QString& total, const QString& word,
-              const QString& name) {
+QWidget* overviewRing(const QString& title, const DetailRing& data, const QString& total, const QString& word,
+                      const QString& name) {
   auto* box = new QWidget();
   box->setObjectName(name);
   auto* column = new QVBoxLayout(box);
@@ -79,8 +79,8 @@ QWidget* ring(const QString& title, const DetailRing& data, const QString& total
   heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   column->addWidget(heading);
   auto* chart = new Donut();
-  chart->setDiameter(kRingDiameter);
-  chart->setThickness(kRingThickness);
+  chart->setDiameter(kOverviewRingDiameter);
+  chart->setThickness(kOverviewRingThickness);
   chart->setValues(data.values, data.labels);
   auto* centre = new QWidget();
   auto* centreColumn = new QVBoxLayout(centre);
@@ -150,10 +150,10 @@ void OverviewTab::rebuild() {
   rings->addStretch(1);
   const DetailRing value = model_->valueRing();
   const DetailRing cost = model_->costRing();
-  rings->addWidget(
-      ring(tr("Current value"), value, money(value.total, ref, 0), tr("value"), QStringLiteral("valueRing")));
-  rings->addWidget(
-      ring(tr("Bought value"), cost, money(cost.total, ref, 0), tr("cost"), QStringLiteral("costRing")));
+  rings->addWidget(overviewRing(tr("Current value"), value, money(value.total, ref, 0), tr("value"),
+                                QStringLiteral("valueRing")));
+  rings->addWidget(overviewRing(tr("Bought value"), cost, money(cost.total, ref, 0), tr("cost"),
+                                QStringLiteral("costRing")));
   rings->addStretch(1);
   column->addLayout(rings);
   column->addSpacing(20);
@@ -199,7 +199,7 @@ void OverviewTab::rebuild() {
     if (!first) rowColumn->addWidget(new Rule());
     first = false;
     const std::string ticker = p.ticker;
-    auto* row = new PositionRow([this, ticker] { openStock(ticker); });
+    auto* row = new OverviewPositionRow([this, ticker] { openStock(ticker); });
     row->setObjectName(QStringLiteral("position:") + qs(p.ticker));
     row->setAccessibleName(p.name);
     auto* line = new QHBoxLayout(row);

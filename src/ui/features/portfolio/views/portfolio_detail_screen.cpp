@@ -15,7 +15,7 @@
 namespace vantory {
 
 namespace {
-constexpr DetailTab kTabs[] = {DetailTab::overview, DetailTab::fees, DetailTab::portfolios};
+constexpr DetailTab kDetailTabs[] = {DetailTab::overview, DetailTab::fees, DetailTab::portfolios};
 }
 
 PortfolioDetailScreen::PortfolioDetailScreen(PortfolioViewModel* portfolio, Router* router, DetailTab initial,
@@ -49,7 +49,7 @@ PortfolioDetailScreen::PortfolioDetailScreen(PortfolioViewModel* portfolio, Rout
   auto* chipRow = new QHBoxLayout();
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(8);
-  for (const DetailTab tab : kTabs) {
+  for (const DetailTab tab : kDetailTabs) {
     auto* chip = new ChoiceChip();
     chipRow->addWidget(chip);
     chips_.push_back(chip);
@@ -86,7 +86,7 @@ ChoiceChip* PortfolioDetailScreen::chip(DetailTab tab) const {
 
 void PortfolioDetailScreen::showTab() {
   const DetailTab open = model_->tab();
-  for (const DetailTab tab : kTabs) chip(tab)->setChecked(tab == open);
+  for (const DetailTab tab : kDetailTabs) chip(tab)->setChecked(tab == open);
   overview_->setVisible(open == DetailTab::overview);
   fees_->setVisible(open == DetailTab::fees);
   portfolios_->setVisible(open == DetailTab::portfolios);

@@ -1,7 +1,6 @@
 #include "ui/features/portfolio/views/portfolios_tab.h"
 
 #include <QBoxLayout>
-#include <functional>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -11,6 +10,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QWidgetAction>
+#include <functional>
 #include <memory>
 
 #include "ui/core/colors.h"
@@ -34,14 +34,15 @@ namespace vantory {
 
 namespace {
 
-QString css(const QString& role, const QColor& colour, const QString& font) {
+QString checkCssFor(const QString& role, const QColor& colour, const QString& font) {
   return QStringLiteral("%1 { color: %2; %3 }").arg(role, cssColor(colour), font);
 }
 
 // A radio mark: a ring, filled in the accent colour when selected.
-class RadioMark : public QWidget {
+class PortfolioRadioMark : public QWidget {
  public:
-  explicit RadioMark(bool selected, QWidget* parent = nullptr) : QWidget(parent), selected_(selected) {
+  explicit PortfolioRadioMark(bool selected, QWidget* parent = nullptr)
+      : QWidget(parent), selected_(selected) {
     setFixedSize(18, 18);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -66,9 +67,9 @@ class RadioMark : public QWidget {
 };
 
 // A portfolio's row: a click anywhere but its menu button selects it.
-class PortfolioRow : public QWidget {
+class PortfolioListRow : public QWidget {
  public:
-  PortfolioRow(std::function<void()> action, QWidget* parent = nullptr)
+  PortfolioListRow(std::function<void()> action, QWidget* parent = nullptr)
       : QWidget(parent), action_(std::move(action)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -104,9 +105,10 @@ class PortfolioRow : public QWidget {
 };
 
 // An entry of the actions menu, with an optional note under it.
-class MenuEntry : public QWidget {
+class PortfolioMenuEntry : public QWidget {
  public:
-  MenuEntry(const QString& text, const QString& note, ColorRef colour, QAction* action, QWidget* parent)
+  PortfolioMenuEntry(const QString& text, const QString& note, ColorRef colour, QAction* action,
+                     QWidget* parent)
       : QWidget(parent), action_(action) {
     setAttribute(Qt::WA_Hover);
     setCursor(action->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -143,7 +145,7 @@ class MenuEntry : public QWidget {
   QPointer<QAction> action_;
 };
 
-QLabel* dialogTitle(const QString& text, QWidget* parent) {
+QLabel* portfolioDialogTitle(const QString& text, QWidget* parent) {
   auto* title = new QLabel(text, parent);
   title->setObjectName(QStringLiteral("dialogTitle"));
   title->setFont(Fonts::title(19, -0.01));
@@ -157,12 +159,12 @@ QLabel* dialogTitle(const QString& text, QWidget* parent) {
 // Dialogs
 
 QCoro::Task<std::optional<QString>> askPortfolioName(QWidget* context, QString title, QString current) {
-  SheetFrame* dialog = questionFrame(context, 380);
+  PcSheet* dialog = questionFrame(context, 380);
   dialog->setObjectName(QStringLiteral("portfolioNameDialog"));
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(14);
-  column->addWidget(dialogTitle(title, dialog));
+  column->addWidget(portfolioDialogTitle(title, dialog));
   auto* field = new PcTextField();
   field->setObjectName(QStringLiteral("portfolioNameField"));
   field->setMaxLength(PortfolioDetailViewModel::kMaxNameLength);
@@ -192,7 +194,7 @@ QCoro::Task<std::optional<QString>> askPortfolioName(QWidget* context, QString t
   QObject::connect(field, &QLineEdit::returnPressed, dialog, trySave);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   field->setFocus();
-  const int answer = co_await answerOf(dialog);
+  const int answer = co_await awaitAnswer(dialog);
   if (answer != QDialog::Accepted) co_return std::nullopt;
   co_return *chosen;
 }
@@ -213,8 +215,8 @@ MoveSheet::MoveSheet(PortfolioDetailViewModel* model, QWidget* parent) : QWidget
   column->addWidget(text);
   column->addSpacing(8);
 
-  const QString checkCss = css(QStringLiteral("QCheckBox"), c.text, Fonts::bodyCss(14, 600)) +
-                           css(QStringLiteral("QRadioButton"), c.text, Fonts::bodyCss(14, 500));
+  const QString checkCss = checkCssFor(QStringLiteral("QCheckBox"), c.text, Fonts::bodyCss(14, 600)) +
+                           checkCssFor(QStringLiteral("QRadioButton"), c.text, Fonts::bodyCss(14, 500));
   for (const MoveCandidate& candidate : model_->moveCandidates()) {
     auto* box = new QCheckBox(candidate.symbol);
     box->setObjectName(QStringLiteral("moveHolding:") + qs(candidate.ticker));
@@ -359,7 +361,7 @@ void PortfoliosTab::rebuild() {
     if (!first) list_->addWidget(new Rule());
     first = false;
     const std::string id = p.id;
-    auto* row = new PortfolioRow([this, id] {
+    auto* row = new PortfolioListRow([this, id] {
       if (model_) static_cast<void>(model_->select(id));
     });
     row->setObjectName(QStringLiteral("portfolioRow"));
@@ -368,7 +370,7 @@ void PortfoliosTab::rebuild() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 10, 6, 10);
     line->setSpacing(12);
-    line->addWidget(new RadioMark(p.selected), 0, Qt::AlignVCenter);
+    line->addWidget(new PortfolioRadioMark(p.selected), 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
     auto* name =
@@ -423,7 +425,8 @@ void PortfoliosTab::openActions(int index) {
 
   auto* rename = new QWidgetAction(menu_);
   rename->setText(tr("Rename"));
-  rename->setDefaultWidget(new MenuEntry(rename->text(), QString(), &VantoryColors::text, rename, menu_));
+  rename->setDefaultWidget(
+      new PortfolioMenuEntry(rename->text(), QString(), &VantoryColors::text, rename, menu_));
   connect(rename, &QAction::triggered, this, [this, id] { static_cast<void>(renamePortfolio(id)); });
   menu_->addAction(rename);
 
@@ -431,9 +434,9 @@ void PortfoliosTab::openActions(int index) {
   auto* remove = new QWidgetAction(menu_);
   remove->setText(tr("Delete portfolio"));
   remove->setEnabled(deletable);
-  remove->setDefaultWidget(new MenuEntry(remove->text(),
-                                         deletable ? QString() : tr("You need at least one portfolio."),
-                                         &VantoryColors::loss, remove, menu_));
+  remove->setDefaultWidget(
+      new PortfolioMenuEntry(remove->text(), deletable ? QString() : tr("You need at least one portfolio."),
+                             &VantoryColors::loss, remove, menu_));
   connect(remove, &QAction::triggered, this, [this, id] { static_cast<void>(deletePortfolio(id)); });
   menu_->addAction(remove);
 
@@ -463,12 +466,12 @@ QCoro::Task<void> PortfoliosTab::deletePortfolio(std::string id) {
   if (!model_) co_return;
   QPointer<PortfoliosTab> self(this);
   const VantoryColors& c = vantoryColors();
-  SheetFrame* dialog = questionFrame(this, 380);
+  PcSheet* dialog = questionFrame(this, 380);
   dialog->setObjectName(QStringLiteral("portfolioDeleteDialog"));
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(12);
-  column->addWidget(dialogTitle(tr("Delete %1?").arg(model_->nameOf(id)), dialog));
+  column->addWidget(portfolioDialogTitle(tr("Delete %1?").arg(model_->nameOf(id)), dialog));
   auto* text = new QLabel(tr("Its trades are hidden with it. You can't undo this here."), dialog);
   text->setWordWrap(true);
   text->setFont(Fonts::body(14));
@@ -487,7 +490,7 @@ QCoro::Task<void> PortfoliosTab::deletePortfolio(std::string id) {
   column->addLayout(buttons);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-  const int answer = co_await answerOf(dialog);
+  const int answer = co_await awaitAnswer(dialog);
   if (!self || !model_ || answer != QDialog::Accepted) co_return;
   const DetailOutcome outcome = model_->remove(id);
   if (!outcome.ok && !outcome.message.isEmpty()) showNotice(this, outcome.message);
@@ -496,7 +499,7 @@ QCoro::Task<void> PortfoliosTab::deletePortfolio(std::string id) {
 void PortfoliosTab::openMoveSheet() {
   if (!model_ || !model_->canMove()) return;
   auto* sheet = new MoveSheet(model_);
-  SheetFrame* frame = showBottomSheet(this, sheet);
+  PcSheet* frame = showBottomSheet(this, sheet);
   frame->setObjectName(QStringLiteral("moveSheetFrame"));
   QPointer<PortfoliosTab> self(this);
   connect(sheet, &MoveSheet::moved, frame, [frame, self](const QString& message) {
