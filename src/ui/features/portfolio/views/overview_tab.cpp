@@ -13,6 +13,7 @@
 #include "ui/core/kit/donut.h"
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/figures.h"
+#include "ui/core/kit/fit_text.h"
 #include "ui/core/kit/panel.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/text_line.h"
@@ -86,9 +87,10 @@ QWidget* overviewRing(const QString& title, const DetailRing& data, const QStrin
   auto* centreColumn = new QVBoxLayout(centre);
   centreColumn->setContentsMargins(0, 0, 0, 0);
   centreColumn->setSpacing(0);
-  auto* amount = new Fig(total, 11.5, QFont::DemiBold);
+  // A large total shrinks to fit the small disc instead of losing its digits.
+  auto* amount = new FitText(Fonts::mono(10.5, QFont::DemiBold), &VantoryColors::text, Qt::AlignHCenter);
+  amount->setText(total);
   amount->setObjectName(name + QStringLiteral("Total"));
-  amount->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   auto* caption = new TextLine(word, PcText::body(10).font, &VantoryColors::muted);
   caption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   centreColumn->addStretch(1);

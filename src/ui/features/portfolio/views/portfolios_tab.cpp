@@ -223,8 +223,11 @@ MoveSheet::MoveSheet(PortfolioDetailViewModel* model, QWidget* parent) : QWidget
     box->setStyleSheet(checkCss);
     column->addWidget(box);
     auto* shares = new TextLine(candidate.sharesText, Fonts::mono(12), &VantoryColors::muted);
-    shares->setContentsMargins(26, 0, 0, 4);
-    column->addWidget(shares);
+    // Under the symbol, past the box.
+    auto* indent = new QHBoxLayout();
+    indent->setContentsMargins(26, 0, 0, 6);
+    indent->addWidget(shares);
+    column->addLayout(indent);
     boxes_.push_back(box);
     tickers_.push_back(candidate.ticker);
     connect(box, &QCheckBox::toggled, this, &MoveSheet::refreshButton);

@@ -4,6 +4,7 @@
 // one to another.
 
 #include <QCoro/QCoroTask>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,6 @@
 
 class QAbstractButton;
 class QCheckBox;
-class QMenu;
 class QRadioButton;
 class QVBoxLayout;
 
