@@ -243,6 +243,19 @@ TEST_F(PortfolioDetailScreenTest, RenameAndDeleteThroughTheMenuAndItsDialogs) {
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return tab->rowText(1) == QStringLiteral("Day trading · 0 holdings"); }, 3000));
 
+  // A name the record check refuses (a control character) is reported to the user, and nothing is stored.
+  QTest::mouseClick(tab->actionsButton(1), Qt::LeftButton);
+  ASSERT_TRUE(clickEntry(tab->menu(), QStringLiteral("Rename")));
+  dialog = waitForChild<QDialog>(QStringLiteral("portfolioNameDialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<PcTextField*>(QStringLiteral("portfolioNameField"))
+      ->setText(QStringLiteral("Bad\u0007name"));
+  before = appended();
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("portfolioNameSave")), Qt::LeftButton);
+  EXPECT_TRUE(noticeText().startsWith(QStringLiteral("Couldn't save: ")));
+  EXPECT_EQ(appended(), before);
+  EXPECT_EQ(tab->rowText(1), QStringLiteral("Day trading · 0 holdings"));
+
   // Select the second by its row, then delete the first: the menu's entry is enabled now.
   QTest::mouseClick(tab->row(1), Qt::LeftButton, {}, QPoint(40, 10));
   EXPECT_TRUE(tab->rowSelected(1));
