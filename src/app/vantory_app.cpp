@@ -31,6 +31,7 @@
 #include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
 #include "ui/features/trade_log/views/trade_log_screen.h"
@@ -141,6 +142,10 @@ DesktopViews VantoryApp::views() {
       return confirmDeleteTrade(context, trade, std::move(tradeId));
     };
     return new TradeLogScreen(*portfolio(), std::move(actions), ticker.toStdString());
+  };
+  views.portfolio = [this](const RouteState& state) {
+    const DetailTab tab = PortfolioDetailViewModel::tabFromQuery(state.queryValue(QStringLiteral("tab")));
+    return new PortfolioDetailScreen(portfolio(), router_, tab);
   };
   return views;
 }

@@ -33,6 +33,9 @@ const char* pathsOf(IconName name) {
       return R"(<path d="M6 9.5l6 6 6-6"/>)";
     case IconName::settings:
       return R"(<path d="M4 7h9M17 7h3M4 17h3M11 17h9"/><circle cx="15" cy="7" r="2"/><circle cx="9" cy="17" r="2"/>)";
+    case IconName::moreVert:
+      // Three dots, drawn as zero-length strokes so that the round caps make them.
+      return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
   }
   return "";
 }
