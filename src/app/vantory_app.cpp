@@ -30,6 +30,7 @@
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/performance/views/pc_stats_panel.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
@@ -129,6 +130,7 @@ QWidget* VantoryApp::makePanel(const QString& key) {
     return new PcTradePanel(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
                                           services_.records, services_.clock});
   }
+  if (key == PanelKey::stats) return new PcStatsPanel(portfolio(), services_.marketData);
   return DesktopShell::emptyPanel(key);
 }
 

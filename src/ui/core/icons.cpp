@@ -33,6 +33,8 @@ const char* pathsOf(IconName name) {
       return R"(<path d="M6 9.5l6 6 6-6"/>)";
     case IconName::settings:
       return R"(<path d="M4 7h9M17 7h3M4 17h3M11 17h9"/><circle cx="15" cy="7" r="2"/><circle cx="9" cy="17" r="2"/>)";
+    case IconName::info:
+      return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
   }
   return "";
 }

@@ -20,7 +20,8 @@ enum class IconName {
   plus,
   search,
   chevronDown,
-  settings
+  settings,
+  info
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
