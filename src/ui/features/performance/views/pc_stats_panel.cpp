@@ -96,7 +96,7 @@ PcStatsPanel::PcStatsPanel(PortfolioViewModel* portfolio, MarketData* market, QW
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
   auto* upper = new QHBoxLayout();
-  upper->setSpacing(22);
+  upper->setSpacing(16);
   column->addLayout(upper, 1);
 
   // The value chart: heading, gain over the period, the line and the range chips.
@@ -105,7 +105,7 @@ PcStatsPanel::PcStatsPanel(PortfolioViewModel* portfolio, MarketData* market, QW
   upper->addLayout(chartBox, 3);
   auto* headingRow = new QHBoxLayout();
   headingRow->setSpacing(4);
-  const TextStyle keyStyle = PcText::keyLabel(vantoryColors().muted, 10.5, 0.06);
+  const TextStyle keyStyle = PcText::keyLabel(vantoryColors().muted, 10, 0.03);
   heading_ = new TextLine({}, keyStyle.font, &VantoryColors::muted);
   heading_->setObjectName(QStringLiteral("valueHeading"));
   info_ = new PcIconButton(IconName::info, 18, 13, {});
@@ -159,13 +159,13 @@ PcStatsPanel::PcStatsPanel(PortfolioViewModel* portfolio, MarketData* market, QW
 
   // The key figures: two columns of label above value.
   auto* figures = new QGridLayout();
-  figures->setHorizontalSpacing(16);
+  figures->setHorizontalSpacing(10);
   figures->setVerticalSpacing(12);
   for (int i = 0; i < kFigureCount; ++i) {
     auto* cell = new QVBoxLayout();
     cell->setSpacing(3);
     auto* label = new TextLine({}, keyStyle.font, &VantoryColors::muted);
-    auto* value = new TextLine({}, Fonts::mono(14.5, QFont::Medium), &VantoryColors::text);
+    auto* value = new TextLine({}, Fonts::mono(13, QFont::Medium), &VantoryColors::text);
     label->setObjectName(QStringLiteral("figureLabel-%1").arg(i));
     value->setObjectName(QStringLiteral("figureValue-%1").arg(i));
     cell->addWidget(label);
