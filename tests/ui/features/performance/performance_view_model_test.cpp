@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -119,6 +120,29 @@ TEST_F(PerformanceViewModelTest, RealisedGainsByLocalMonthThisYearAndWinRate) {
   ASSERT_TRUE(vm.figures());
   EXPECT_NEAR(vm.totalReturnPct(), vm.figures()->gain() / vm.figures()->cost() * 100, 1e-9);
   EXPECT_EQ(vm.refCurrency(), "SEK");
+}
+
+// Sales in the last hour before local midnight in UTC terms fall in the next local month, with
+// summer time (+2) and winter time (+1) each applied on its own side of the changes.
+TEST_F(PerformanceViewModelTest, MonthsFollowSummerAndWinterTime) {
+  device_->trade(main_, "VOLV-B.ST", 10, 100, "SEK", "2023-03-01T09:00:00Z");
+  device_->trade(main_, "VOLV-B.ST", -1, 110, "SEK", "2023-03-31T22:30:00Z");  // 1 April, 00:30 summer time
+  device_->trade(main_, "VOLV-B.ST", -1, 110, "SEK", "2023-09-30T22:30:00Z");  // 1 October, 00:30
+  device_->trade(main_, "VOLV-B.ST", -1, 110, "SEK",
+                 "2023-11-30T22:30:00Z");  // 30 November, 23:30 winter time
+  PerformanceViewModel& vm = start();
+  struct Case {
+    YearMonth month;
+    double gain;
+  };
+  const Case cases[] = {{{2023, 4}, 10}, {{2023, 9}, 0}, {{2023, 10}, 10}, {{2023, 11}, 10}, {{2023, 12}, 0}};
+  const auto months = vm.lastMonths(12);
+  for (const Case& c : cases) {
+    const auto it =
+        std::find_if(months.begin(), months.end(), [&](const MonthGain& m) { return m.month == c.month; });
+    ASSERT_NE(it, months.end());
+    EXPECT_NEAR(it->gain, c.gain, 1e-9) << c.month.year << "-" << c.month.month;
+  }
 }
 
 TEST_F(PerformanceViewModelTest, BestAndWorstArePricedHoldingsByReturnAndNoneWithoutPrices) {

@@ -1,8 +1,10 @@
 #include "ui/features/performance/view_models/performance_view_model.h"
 
 #include <QDebug>
+#include <QTimeZone>
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -18,13 +20,48 @@ namespace {
 // Six months back from now, as the chart counts them.
 constexpr qint64 kSixMonthsSecs = 182LL * 86'400;
 
-// Zone changes fall on whole quarter hours, so one look-up per quarter hour is exact.
-constexpr std::int64_t kOffsetBucketMicros = 15LL * 60 * 1'000'000;
+QDateTime perfDateTime(Instant at) {
+  return QDateTime::fromMSecsSinceEpoch(at.time_since_epoch().count() / 1000, Qt::UTC);
+}
 
 std::int64_t perfLocalOffsetAt(Instant at) {
-  const qint64 ms = at.time_since_epoch().count() / 1000;
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+  return perfDateTime(at).toLocalTime().offsetFromUtc();
 }
+
+// The local clock's offsets over a span of time, read once from the zone's transitions: a look-up is
+// then a binary search instead of a conversion of a date-time, which on a long ledger is most of the
+// work. Where the zone cannot list its transitions, or disagrees with the local clock, every
+// look-up asks the local clock.
+class LocalOffsets {
+ public:
+  LocalOffsets(Instant from, Instant to) {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime start = perfDateTime(from).addDays(-1);
+    const QDateTime end = perfDateTime(to).addDays(1);
+    if (!zone.isValid() || zone.offsetFromUtc(start) != perfLocalOffsetAt(Clock::toInstant(start)) ||
+        zone.offsetFromUtc(end) != perfLocalOffsetAt(Clock::toInstant(end))) {
+      return;
+    }
+    listed_ = true;
+    before_ = zone.offsetFromUtc(start);
+    for (const QTimeZone::OffsetData& t : zone.transitions(start, end)) {
+      changes_.emplace_back(Clock::toInstant(t.atUtc), t.offsetFromUtc);
+    }
+  }
+
+  std::int64_t operator()(Instant at) const {
+    if (!listed_) return perfLocalOffsetAt(at);
+    const auto it =
+        std::upper_bound(changes_.begin(), changes_.end(), at,
+                         [](Instant t, const std::pair<Instant, std::int64_t>& c) { return t < c.first; });
+    return it == changes_.begin() ? before_ : std::prev(it)->second;
+  }
+
+ private:
+  bool listed_ = false;
+  std::int64_t before_ = 0;
+  std::vector<std::pair<Instant, std::int64_t>> changes_;
+};
 
 YearMonth perfPreviousMonth(YearMonth m) {
   if (m.month == 1) return {m.year - 1, 12};
@@ -105,18 +142,16 @@ void PerformanceViewModel::recompute() {
     rates_[e.key()] = pvm.fx(from, ref);
   }
 
-  // Local months of the sales: the offset is asked once per quarter hour of trade times.
-  std::unordered_map<std::int64_t, std::int64_t> offsets;
-  const UtcOffset offset = [&offsets](Instant at) {
-    const std::int64_t micros = at.time_since_epoch().count();
-    const std::int64_t bucket =
-        micros >= 0 ? micros / kOffsetBucketMicros : (micros + 1) / kOffsetBucketMicros - 1;
-    const auto it = offsets.find(bucket);
-    if (it != offsets.end()) return it->second;
-    const std::int64_t found = perfLocalOffsetAt(at);
-    offsets.emplace(bucket, found);
-    return found;
-  };
+  // Local months of the sales.
+  std::optional<Instant> first;
+  std::optional<Instant> last;
+  for (const auto& e : trades_) {
+    if (e.value.empty()) continue;
+    if (!first || e.value.front().tradeTime < *first) first = e.value.front().tradeTime;
+    if (!last || e.value.back().tradeTime > *last) last = e.value.back().tradeTime;
+  }
+  const LocalOffsets offsets(first.value_or(Instant{}), last.value_or(Instant{}));
+  const UtcOffset offset = [&offsets](Instant at) { return offsets(at); };
   const ToRef rate = [this](const std::string& ticker) { return toRef(ticker); };
   months_ = realizedByMonth(rate, trades_, offset);
   wins_ = winRate(trades_);
