@@ -31,6 +31,7 @@
 #include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/performance/views/pc_stats_panel.h"
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
@@ -157,6 +158,7 @@ QWidget* VantoryApp::makePanel(const QString& key) {
     return new PcTradePanel(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
                                           services_.records, services_.clock});
   }
+  if (key == PanelKey::stats) return new PcStatsPanel(portfolio(), services_.marketData);
   return DesktopShell::emptyPanel(key);
 }
 

@@ -36,6 +36,8 @@ const char* pathsOf(IconName name) {
     case IconName::moreVert:
       // Three dots, drawn as zero-length strokes so that the round caps make them.
       return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
+    case IconName::info:
+      return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
   }
   return "";
 }

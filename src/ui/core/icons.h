@@ -21,7 +21,8 @@ enum class IconName {
   search,
   chevronDown,
   settings,
-  moreVert
+  moreVert,
+  info
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
