@@ -180,15 +180,24 @@ TEST_F(StatsPanelTest, AHistoryThatCannotBeFetchedIsSaid) {
   logTrades();
   const QString expected = QStringLiteral("No price history for %1 could be fetched.")
                                .arg(qs(app_->portfolio()->displaySymbol("ERIC-B.ST")));
-  EXPECT_EQ(panel_->statusText(), expected);
-  EXPECT_EQ(panel_->valueChart()->placeholder(), expected) << "no history yet: the chart says it too";
+  EXPECT_EQ(panel_->valueChart()->placeholder(), expected) << "no history yet: the chart says it";
+  EXPECT_TRUE(panel_->statusText().isEmpty()) << "said once, not again under the chart";
   EXPECT_TRUE(panel_->valueChart()->points().empty());
+  EXPECT_EQ(panel_->periodGainText(), QStringLiteral("—")) << "no gain made up from a missing history";
 
   standin_->clearFaults();
   QTest::mouseClick(panel_->rangeChip(PerfRange::y1), Qt::LeftButton);
   settle();
   EXPECT_TRUE(panel_->statusText().isEmpty());
-  EXPECT_GT(panel_->valueChart()->points().size(), 200u);
+  const std::size_t drawn = panel_->valueChart()->points().size();
+  EXPECT_GT(drawn, 200u);
+
+  // A later failure keeps the line drawn and says so under it.
+  standin_->fault({{"path", "/v8/finance/chart/ERIC-B.ST"}, {"status", 500}, {"times", -1}});
+  QTest::mouseClick(panel_->rangeChip(PerfRange::all), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(panel_->statusText(), expected);
+  EXPECT_EQ(panel_->valueChart()->points().size(), drawn);
 }
 
 TEST_F(StatsPanelTest, SwedishTextsAndTheContentScrollsInALowPanel) {

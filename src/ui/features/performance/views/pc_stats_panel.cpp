@@ -244,6 +244,11 @@ void PcStatsPanel::refresh() {
     gain_->setText(tr("Loading…"));
     gain_->setColor(&VantoryColors::muted);
     period_->setText({});
+  } else if (vm_->history().empty()) {
+    // No history drawn (none fetched, or too little): a gain of zero would be a made-up figure.
+    gain_->setText(QStringLiteral("—"));
+    gain_->setColor(&VantoryColors::muted);
+    period_->setText(QStringLiteral("  ") + tr("over %1").arg(perfRangeLabel(shownRange)));
   } else {
     const double gain = vm_->periodGain();
     gain_->setText(formatSignedMoney(gain, currency, locale, 0));
@@ -261,7 +266,8 @@ void PcStatsPanel::refresh() {
                                        .arg(portfolio_ ? qs(portfolio_->displaySymbol(*failed)) : qs(*failed))
                                  : QString();
   status_->setText(failure);
-  status_->setVisible(!failure.isEmpty());
+  // Said once: inside the chart when nothing is drawn, under it when an older line still shows.
+  status_->setVisible(!failure.isEmpty() && !vm_->history().empty());
   if (vm_->loading())
     chart_->setPlaceholder(tr("Loading price history…"));
   else if (!failure.isEmpty())
@@ -336,7 +342,7 @@ QString PcStatsPanel::periodText() const {
 }
 
 QString PcStatsPanel::statusText() const {
-  return status_->text();
+  return status_->isVisibleTo(this) ? status_->text() : QString();
 }
 
 QString PcStatsPanel::figureLabel(Figure figure) const {
