@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+class QMessageBox;
+
 namespace vantory {
 
 // What the command line asks of the program.
@@ -10,6 +12,10 @@ struct StartOptions {
 };
 
 StartOptions parseStartOptions(const QStringList& arguments);
+
+// The message shown when the program cannot start: the database file and the reason. The caller
+// owns it.
+QMessageBox* startupFailureBox(const QString& databasePath, const QString& reason);
 
 // The application module's entry point: opens the database, loads the stores, creates the
 // services in their fixed order, shows the root view and runs the event loop. Returns the process
