@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -23,8 +24,8 @@
 #include "data/storage/clock.h"
 #include "l10n/app_locale.h"
 #include "l10n/language.h"
+#include "platform/desktop_services.h"
 #include "platform/keychain_secure_store.h"
-#include "platform/linux/xdg_autostart.h"
 #include "platform/qt_tray_icon.h"
 #include "platform/qt_window.h"
 #include "platform/single_instance.h"
@@ -88,6 +89,27 @@ QMessageBox* startupFailureBox(const QString& databasePath, const QString& reaso
   box->setObjectName(QStringLiteral("startupFailure"));
   box->setInformativeText(QCoreApplication::translate("vantory::StartupFailure", "Reason: %1").arg(reason));
   return box;
+}
+
+void connectTray(DesktopTray& tray, LocalNotifier& notifier, SingleInstance& instance, QWidget& window) {
+  if (auto* fallback = qobject_cast<TrayMessageNotifications*>(notifier.fallback())) {
+    fallback->setPresenter(
+        [&tray](const QString& title, const QString& body) { tray.showMessage(title, body); });
+    QObject::connect(&tray, &DesktopTray::messageClicked, fallback,
+                     &TrayMessageNotifications::messageClicked);
+  }
+  QObject::connect(&instance, &SingleInstance::forwardRequested, &tray, [&tray] {
+    std::fputs("vantory: window brought forward for a later start\n", stderr);
+    tray.showWindow();
+  });
+  // The notifier's tap opens its place through the root; the window has to be there to show it.
+  QObject::connect(&notifier, &LocalNotifier::tapped, &tray, &DesktopTray::showWindow);
+  QObject::connect(&tray, &DesktopTray::closeQuestion, &tray, [&tray, window = QPointer<QWidget>(&window)] {
+    if (window == nullptr) return;
+    askClose(window, [tray = QPointer<DesktopTray>(&tray)](bool toTray) {
+      if (tray != nullptr) tray->answerClose(toTray);
+    });
+  });
 }
 
 StartOptions parseStartOptions(const QStringList& arguments) {
@@ -199,23 +221,10 @@ int appMain(int argc, char* argv[]) {
     // "Open" and a clicked notification bring the window forward.
     DesktopTray tray(
         std::make_unique<QtTrayIcon>(), std::make_unique<QtWindow>(&window),
-        std::make_unique<XdgAutostart>(QCoreApplication::applicationFilePath()), store.prefs(),
+        makeAutostart(QCoreApplication::applicationFilePath()), store.prefs(),
         [&root] { return traySummary(*root.portfolio(), Language::instance().current()); },
         [] { return trayTexts(); });
-    if (auto* fallback = qobject_cast<TrayMessageNotifications*>(notifier.fallback())) {
-      fallback->setPresenter(
-          [&tray](const QString& title, const QString& body) { tray.showMessage(title, body); });
-      QObject::connect(&tray, &DesktopTray::messageClicked, fallback,
-                       &TrayMessageNotifications::messageClicked);
-    }
-    QObject::connect(&instance, &SingleInstance::forwardRequested, &tray, [&tray] {
-      std::fputs("vantory: window brought forward for a later start\n", stderr);
-      tray.showWindow();
-    });
-    QObject::connect(&notifier, &LocalNotifier::tapped, &tray, &DesktopTray::showWindow);
-    QObject::connect(&tray, &DesktopTray::closeQuestion, &tray, [&tray, &window] {
-      askClose(&window, [&tray](bool toTray) { tray.answerClose(toTray); });
-    });
+    connectTray(tray, notifier, instance, window);
     root.setTray(&tray);
     QTimer::singleShot(0, &tray, [&tray, &root, hidden = options.hidden] {
       tray.start(hidden);

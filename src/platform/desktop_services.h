@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,5 +62,9 @@ class AutostartService {
   // False when the entry could not be written or removed.
   virtual bool set(bool on) = 0;
 };
+
+// This platform's entry for starting `executable` at log-in: the freedesktop autostart folder on
+// Linux; the per-user Run key belongs in windows/ and is built only there.
+std::unique_ptr<AutostartService> makeAutostart(const QString& executable);
 
 }  // namespace vantory

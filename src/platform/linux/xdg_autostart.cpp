@@ -84,4 +84,8 @@ bool XdgAutostart::set(bool on) {
   return file.commit();
 }
 
+std::unique_ptr<AutostartService> makeAutostart(const QString& executable) {
+  return std::make_unique<XdgAutostart>(executable);
+}
+
 }  // namespace vantory

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "data/storage/clock.h"
+#include "l10n/language.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/test_device.h"
 #include "ui/core/kit/segmented.h"
 #include "ui/desktop/close_question.h"
@@ -19,80 +21,9 @@
 namespace vantory {
 namespace {
 
-struct FakeTray final : TrayIconService {
-  bool available = true;
-  bool shown = false;
-  bool removed = false;
-  QString tip;
-  std::vector<TrayMenuRow> menu;
-  std::vector<std::pair<QString, QString>> messages;
-  std::function<void()> activated;
-  std::function<void(const QString&)> picked;
-  std::function<void()> messageClicked;
-
-  bool show(const QString& iconPath) override {
-    // The icon has to be one the program carries.
-    shown = available && !iconPath.isEmpty();
-    return shown;
-  }
-  void listen(std::function<void()> onActivated, std::function<void(const QString&)> onPicked,
-              std::function<void()> onMessageClicked) override {
-    activated = std::move(onActivated);
-    picked = std::move(onPicked);
-    messageClicked = std::move(onMessageClicked);
-  }
-  void setTip(const QString& text) override { tip = text; }
-  void setMenu(const std::vector<TrayMenuRow>& rows) override { menu = rows; }
-  void showMessage(const QString& title, const QString& body) override { messages.emplace_back(title, body); }
-  void remove() override {
-    removed = true;
-    shown = false;
-  }
-  [[nodiscard]] QStringList menuKeys() const {
-    QStringList keys;
-    for (const TrayMenuRow& row : menu) keys.append(row.key);
-    return keys;
-  }
-};
-
-struct FakeWindow final : WindowService {
-  bool isVisible = false;
-  int shows = 0;
-  int quits = 0;
-  std::function<void()> onClose;
-
-  void show() override {
-    isVisible = true;
-    ++shows;
-  }
-  void hide() override { isVisible = false; }
-  [[nodiscard]] bool visible() const override { return isVisible; }
-  void interceptClose(std::function<void()> handler) override { onClose = std::move(handler); }
-  void quitApp() override {
-    isVisible = false;
-    ++quits;
-  }
-  // The user closes the window; without an interceptor it simply closes.
-  void close() {
-    if (onClose) {
-      onClose();
-    } else {
-      isVisible = false;
-    }
-  }
-};
-
-struct FakeAutostart final : AutostartService {
-  bool on = false;
-  bool writable = true;
-  int writes = 0;
-  [[nodiscard]] bool enabled() const override { return on; }
-  bool set(bool value) override {
-    ++writes;
-    if (writable) on = value;
-    return writable;
-  }
-};
+using testing::FakeAutostart;
+using testing::FakeTray;
+using testing::FakeWindow;
 
 TraySummary fullSummary() {
   return {.name = QStringLiteral("Main"),
@@ -342,6 +273,43 @@ TEST_F(DesktopTrayTest, MessagesNeedTheIcon) {
     tray->showMessage(QStringLiteral("AAPL above 100"), QStringLiteral("Now 101"));
     EXPECT_EQ(fakeTray->messages.size(), available ? 1U : 0U);
   }
+}
+
+// The tray speaks the language in force: Swedish by preference, English otherwise, also on a
+// German system.
+TEST(TrayTextsTest, FollowTheLanguage) {
+  Language& language = Language::instance();
+  struct Case {
+    const char* preference;
+    const char* system;
+    QStringList texts;
+  };
+  const QStringList english{QStringLiteral("Open Vantory"),    QStringLiteral("Quit"),
+                            QStringLiteral("Start at log-in"), QStringLiteral("Portfolio value"),
+                            QStringLiteral("Today"),           QStringLiteral("Best today"),
+                            QStringLiteral("Worst today"),     QStringLiteral("Market")};
+  const QStringList swedish{
+      QStringLiteral("Öppna Vantory"), QStringLiteral("Avsluta"),  QStringLiteral("Starta vid inloggning"),
+      QStringLiteral("Portföljvärde"), QStringLiteral("Idag"),     QStringLiteral("Bäst idag"),
+      QStringLiteral("Sämst idag"),    QStringLiteral("Marknaden")};
+  for (const Case& c : {Case{"sv", "en_US", swedish}, Case{"", "en_US", english}, Case{"", "de_DE", english},
+                        Case{"", "sv_SE", swedish}}) {
+    SCOPED_TRACE(::testing::Message() << c.preference << " / " << c.system);
+    const QString system = QString::fromLatin1(c.system);
+    language.setSystemLocaleSource([system] { return system; });
+    language.setPreference(QString::fromLatin1(c.preference));
+    const TrayTexts t = trayTexts();
+    EXPECT_EQ((QStringList{t.open, t.quit, t.autostart, t.portfolioValue, t.today, t.bestToday, t.worstToday,
+                           t.market}),
+              c.texts);
+    // The close question too.
+    CloseQuestion question;
+    EXPECT_EQ(question.windowTitle(), c.texts == swedish
+                                          ? QStringLiteral("Låta Vantory köra vidare i systemfältet?")
+                                          : QStringLiteral("Keep Vantory running in the tray?"));
+  }
+  language.setSystemLocaleSource([] { return QStringLiteral("en_US"); });
+  language.setPreference(QStringLiteral("en"));
 }
 
 // The close question: "Keep running" answers yes, "Quit" no, and dismissing it answers nothing.
