@@ -6,13 +6,14 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace vantory {
 namespace {
 
 constexpr char kForward[] = "forward\n";
 
-QString lockFolder() {
+QString defaultLockFolder() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
   return folder;
@@ -20,8 +21,10 @@ QString lockFolder() {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& databasePath, QObject* parent)
-    : QObject(parent), key_(keyFor(databasePath)) {
+SingleInstance::SingleInstance(const QString& databasePath, QString lockFolder, QObject* parent)
+    : QObject(parent),
+      key_(keyFor(databasePath)),
+      lockFolder_(lockFolder.isEmpty() ? defaultLockFolder() : lockFolder) {
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
 }
 
@@ -43,12 +46,16 @@ QString SingleInstance::keyFor(const QString& databasePath) {
 }
 
 bool SingleInstance::claim() {
-  lock_ = std::make_unique<QLockFile>(lockFolder() + QLatin1Char('/') + key_ + QStringLiteral(".lock"));
+  lock_ = std::make_unique<QLockFile>(lockFolder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock"));
   // A lock left by a program that died is taken over (QLockFile checks whether its process lives).
   lock_->setStaleLockTime(0);
   if (!lock_->tryLock(0)) {
+    const QLockFile::LockError error = lock_->error();
     lock_.reset();
-    return false;
+    if (error == QLockFile::LockFailedError) return false;
+    std::fprintf(stderr, "vantory: no single-instance lock can be made in %s; running without one\n",
+                 qPrintable(lockFolder_));
+    return true;
   }
   // Holding the lock, any socket of that name is a leftover of a program that crashed.
   server_.setSocketOptions(QLocalServer::UserAccessOption);

@@ -17,13 +17,15 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  explicit SingleInstance(const QString& databasePath, QObject* parent = nullptr);
+  // `lockFolder` empty: the user's runtime folder, else the temporary folder.
+  explicit SingleInstance(const QString& databasePath, QString lockFolder = {}, QObject* parent = nullptr);
   ~SingleInstance() override;
 
   // The name the lock file and the socket share for this database.
   static QString keyFor(const QString& databasePath);
 
   // True when this process is now the one running on the database (and listens for later starts).
+  // Where no lock file can be made at all, the program runs unguarded rather than not at all.
   bool claim();
   // From a later start: asks the running program to bring its window forward. False when it did not
   // take the request (it may be starting up, or gone).
@@ -36,6 +38,7 @@ class SingleInstance : public QObject {
  private:
   void onConnection();
   QString key_;
+  QString lockFolder_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
 };

@@ -138,6 +138,15 @@ TEST(SingleInstanceTest, OneClaimPerDatabaseFile) {
   EXPECT_TRUE(again.claim());
 }
 
+// Where no lock file can be made (the folder is a file), the program runs rather than end silently.
+TEST(SingleInstanceTest, NoPlaceForTheLockRunsUnguarded) {
+  const QTemporaryDir dir;
+  const QString notAFolder = dir.filePath(QStringLiteral("runtime"));
+  writeFile(notAFolder, QStringLiteral("x"));
+  SingleInstance instance(dir.filePath(QStringLiteral("a.sqlite")), notAFolder);
+  EXPECT_TRUE(instance.claim());
+}
+
 // A later start's request reaches the running one as a request to come forward.
 TEST(SingleInstanceTest, AskForwardReachesTheRunningOne) {
   const QTemporaryDir dir;
