@@ -9,10 +9,14 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/test_device.h"
 #include "app/app.h"
+#include "data/storage/clock.h"
+#include "domain/ids.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/single_instance.h"
 
@@ -269,6 +273,46 @@ TEST_F(TwoProgramsTest, AForeignDatabaseFileEndsTheStartWithItsReason) {
   QString err;
   EXPECT_EQ(runToEnd(db, {}, &err), 1);
   EXPECT_TRUE(err.contains(QStringLiteral("Start-up failed"))) << err.toStdString();
+}
+
+// On a desktop with a tray host (a StatusNotifierWatcher on the session bus), the program's item
+// appears there with the portfolio's tooltip and the tray menu. A private bus and X server keep the
+// user's desktop out of it.
+TEST(TrayOnTheBusTest, TheItemAppearsWithItsTooltipAndMenu) {
+  for (const char* tool : {"dbus-run-session", "xvfb-run"}) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is missing";
+  }
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString db = dir.filePath(QStringLiteral("vantory.sqlite"));
+  {
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
+    testing::TestDevice device(db.toStdString(), clock);
+    device.records->append(portfolioCreate(newId(clock.instant()), "Pension"));
+    device.prefs->set("welcomed", "true");
+  }
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.insert(QStringLiteral("VANTORY_DB"), db);
+  env.insert(QStringLiteral("VANTORY_QUOTE_BASE"), QStringLiteral("http://127.0.0.1:9"));
+  // The keyring the private bus may start keeps its files here, not in the user's home.
+  env.insert(QStringLiteral("HOME"), dir.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+  host.setProcessEnvironment(env);
+  host.start(QStringLiteral("dbus-run-session"),
+             {QStringLiteral("--"), QStringLiteral("xvfb-run"), QStringLiteral("-a"),
+              QStringLiteral(SNI_WATCHER_PATH), QStringLiteral(VANTORY_EXE_PATH)});
+  ASSERT_TRUE(host.waitForFinished(120000));
+  const QString out = QString::fromUtf8(host.readAllStandardOutput());
+  ASSERT_EQ(host.exitCode(), 0) << out.toStdString() << host.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("tooltip: Vantory · Pension "))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("menu: Portfolio value: "))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral(";Open Vantory;Start at log-in;Quit\n"))) << out.toStdString();
 }
 
 }  // namespace
