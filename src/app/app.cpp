@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -22,10 +24,17 @@
 #include "data/storage/clock.h"
 #include "l10n/app_locale.h"
 #include "l10n/language.h"
+#include "platform/desktop_services.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/qt_tray_icon.h"
+#include "platform/qt_window.h"
+#include "platform/single_instance.h"
 #include "ui/core/fonts.h"
 #include "ui/core/notification_texts.h"
 #include "ui/core/theme.h"
+#include "ui/desktop/close_question.h"
+#include "ui/desktop/desktop_tray.h"
+#include "ui/desktop/tray_summary.h"
 #include "vantory_version.h"
 
 namespace vantory {
@@ -70,6 +79,39 @@ class FirstFrameProbe : public QObject {
 
 }  // namespace
 
+QMessageBox* startupFailureBox(const QString& databasePath, const QString& reason) {
+  auto* box = new QMessageBox(
+      QMessageBox::Critical,
+      QCoreApplication::translate("vantory::StartupFailure", "Vantory could not start"),
+      QCoreApplication::translate("vantory::StartupFailure", "The database %1 could not be opened.")
+          .arg(databasePath),
+      QMessageBox::Ok);
+  box->setObjectName(QStringLiteral("startupFailure"));
+  box->setInformativeText(QCoreApplication::translate("vantory::StartupFailure", "Reason: %1").arg(reason));
+  return box;
+}
+
+void connectTray(DesktopTray& tray, LocalNotifier& notifier, SingleInstance& instance, QWidget& window) {
+  if (auto* fallback = qobject_cast<TrayMessageNotifications*>(notifier.fallback())) {
+    fallback->setPresenter(
+        [&tray](const QString& title, const QString& body) { tray.showMessage(title, body); });
+    QObject::connect(&tray, &DesktopTray::messageClicked, fallback,
+                     &TrayMessageNotifications::messageClicked);
+  }
+  QObject::connect(&instance, &SingleInstance::forwardRequested, &tray, [&tray] {
+    std::fputs("vantory: window brought forward for a later start\n", stderr);
+    tray.showWindow();
+  });
+  // The notifier's tap opens its place through the root; the window has to be there to show it.
+  QObject::connect(&notifier, &LocalNotifier::tapped, &tray, &DesktopTray::showWindow);
+  QObject::connect(&tray, &DesktopTray::closeQuestion, &tray, [&tray, window = QPointer<QWidget>(&window)] {
+    if (window == nullptr) return;
+    askClose(window, [tray = QPointer<DesktopTray>(&tray)](bool toTray) {
+      if (tray != nullptr) tray->answerClose(toTray);
+    });
+  });
+}
+
 StartOptions parseStartOptions(const QStringList& arguments) {
   StartOptions options;
   options.hidden = arguments.contains(QStringLiteral("--hidden"));
@@ -94,6 +136,17 @@ int appMain(int argc, char* argv[]) {
     if (probe != nullptr) probe->mark(step);
   };
   const StartOptions options = parseStartOptions(QApplication::arguments());
+  const QString databasePath = QString::fromStdString(LocalStore::pathFromEnvironment());
+
+  // One program per database file: a later start brings the running window forward (unless it was
+  // started hidden, at log-in) and ends.
+  SingleInstance instance(databasePath);
+  if (!instance.claim()) {
+    if (!options.hidden && !instance.askForward()) {
+      std::fputs("vantory: already running on this database, and it did not answer\n", stderr);
+    }
+    return 0;
+  }
 
   try {
     // 1. The user-interface bindings: fonts, theme and language before any view exists.
@@ -105,7 +158,7 @@ int appMain(int argc, char* argv[]) {
     // 2. The local store: the database in the application-support folder (VANTORY_DB picks another
     // file) and the repositories on it, loaded one after the other.
     SystemClock clock;
-    LocalStore store(LocalStore::pathFromEnvironment(), clock, mark);
+    LocalStore store(databasePath.toStdString(), clock, mark);
 
     // 3. The market data: the quote client (one-second pause before its retry, ten-second request
     // time-out, VANTORY_QUOTE_BASE when set) and the market data on it, the database and the
@@ -162,9 +215,35 @@ int appMain(int argc, char* argv[]) {
     mark("root view built");
     if (probe != nullptr) window.installEventFilter(probe);
     if (!options.hidden) window.show();
+
+    // 7. The tray: the icon with today's figures, closing into the tray, start at log-in. Its message
+    // stands in for notifications where no notification service answers. A later start, the tray's
+    // "Open" and a clicked notification bring the window forward.
+    DesktopTray tray(
+        std::make_unique<QtTrayIcon>(), std::make_unique<QtWindow>(&window),
+        makeAutostart(QCoreApplication::applicationFilePath()), store.prefs(),
+        [&root] { return traySummary(*root.portfolio(), Language::instance().current()); },
+        [] { return trayTexts(); });
+    connectTray(tray, notifier, instance, window);
+    root.setTray(&tray);
+    QTimer::singleShot(0, &tray, [&tray, &root, hidden = options.hidden] {
+      tray.start(hidden);
+      // With an icon to come back through, the program lives on with no window shown; it ends
+      // through the tray or the close answer.
+      if (tray.iconShown()) QApplication::setQuitOnLastWindowClosed(false);
+      // Started hidden at log-in: alerts are checked now, not only a minute later.
+      if (!tray.window().visible()) root.tick();
+    });
     return QApplication::exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());
+    // Started from the desktop, standard error is seen by nobody: the reason goes on screen too. The
+    // off-screen platform has no screen to show it on.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
+      std::unique_ptr<QMessageBox> box(startupFailureBox(databasePath, QString::fromUtf8(e.what())));
+      box->exec();
+    }
     return 1;
   }
 }

@@ -24,6 +24,7 @@
 #include "ui/desktop/account_gate.h"
 #include "ui/desktop/desktop_rail.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/desktop_tray.h"
 #include "ui/desktop/router_view.h"
 #include "ui/desktop/sync_status_line.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
@@ -253,8 +254,17 @@ void VantoryApp::startUp() {
   }
 }
 
+void VantoryApp::setTray(DesktopTray* tray) {
+  tray_ = tray;
+  if (tray != nullptr) connect(portfolio(), &PortfolioViewModel::changed, tray, &DesktopTray::refresh);
+}
+
 void VantoryApp::tick() {
-  if (!alertChecker_ || root_ == nullptr || !root_->isVisible()) return;
+  if (!alertChecker_ || root_ == nullptr) return;
+  // Hidden in the tray the program is still running for its alerts; hidden without a tray icon it
+  // cannot be reached, and the scheduled background check does the work.
+  const bool inTray = tray_ != nullptr && tray_->iconShown();
+  if (!root_->isVisible() && !inTray) return;
   [](QPointer<VantoryApp> self) -> QCoro::Task<void> {
     try {
       self->alertChecker_->heartbeat();

@@ -18,6 +18,7 @@ class AccountService;
 class ApiClient;
 class AppDatabase;
 class BanGuard;
+class DesktopTray;
 class Clock;
 class DeviceIdentity;
 class LocalNotifier;
@@ -95,8 +96,13 @@ class VantoryApp : public QObject {
 
   // The alert checker, made at start-up; the sync service hands it the records other devices fired.
   [[nodiscard]] AlertChecker* alertChecker() const { return alertChecker_.get(); }
-  // One alert tick: a heartbeat and a check, unless the window is hidden. Failures are only logged.
+  // One alert tick: a heartbeat and a check, unless the window is hidden with no tray icon to keep
+  // the program in view. Failures are only logged.
   void tick();
+
+  // The tray, once made: refreshed whenever the portfolio changes; while its icon is shown, a hidden
+  // window still has its alerts checked.
+  void setTray(DesktopTray* tray);
 
  Q_SIGNALS:
   // A tapped notification asks for the watchlist's alerts tab (its view model answers this), and
@@ -122,6 +128,7 @@ class VantoryApp : public QObject {
   std::unique_ptr<ReminderScheduler> reminders_;
   std::unique_ptr<AlertChecker> alertChecker_;
   QTimer alertTick_;
+  QPointer<DesktopTray> tray_;
 };
 
 }  // namespace vantory

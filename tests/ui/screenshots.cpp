@@ -44,8 +44,10 @@
 #include "ui/core/kit/text_styles.h"
 #include "ui/core/kit/value_box.h"
 #include "ui/core/theme.h"
+#include "ui/desktop/close_question.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/desktop/desktop_tray_settings.h"
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/portfolio/views/portfolios_tab.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
@@ -423,6 +425,14 @@ int main(int argc, char* argv[]) {
         QWidget host;
         auto* picker = new DatePicker(kClock.now().date().addDays(3), kClock.now().date(), &host);
         ok &= save(picker, out + QStringLiteral("/date-picker-") + suffix + QStringLiteral(".png"));
+      }
+      {
+        // The question on the first close, and the tray's settings as they show before any choice.
+        CloseQuestion question;
+        ok &= save(&question, out + QStringLiteral("/close-question-") + suffix + QStringLiteral(".png"));
+        DesktopTraySettings settings(nullptr);
+        settings.resize(420, settings.sizeHint().height());
+        ok &= save(&settings, out + QStringLiteral("/tray-settings-") + suffix + QStringLiteral(".png"));
       }
     }
   }

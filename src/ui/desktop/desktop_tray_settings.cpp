@@ -1,0 +1,76 @@
+#include "ui/desktop/desktop_tray_settings.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "ui/core/colors.h"
+#include "ui/core/kit/segmented.h"
+#include "ui/core/kit/text_line.h"
+#include "ui/core/kit/text_styles.h"
+#include "ui/desktop/desktop_tray.h"
+
+namespace vantory {
+
+DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, QWidget* parent)
+    : QWidget(parent),
+      tray_(tray),
+      title_(
+          new TextLine({}, PcText::body(15, std::nullopt, QFont::DemiBold).font, &VantoryColors::text, this)),
+      caption_(new TextLine({}, PcText::body(12.5).font, &VantoryColors::muted, this)),
+      closeChoice_(new Segmented({QStringLiteral("tray"), QStringLiteral("quit")}, {QString(), QString()},
+                                 QStringLiteral("tray"), this)),
+      autostart_(new QCheckBox(this)),
+      autostartHint_(new TextLine({}, PcText::body(12).font, &VantoryColors::muted, this)) {
+  setObjectName(QStringLiteral("desktopTraySettings"));
+  closeChoice_->setObjectName(QStringLiteral("closeChoice"));
+  autostart_->setObjectName(QStringLiteral("autostartSwitch"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  layout->addWidget(title_);
+  layout->addWidget(caption_);
+  layout->addWidget(closeChoice_);
+  layout->addSpacing(8);
+  layout->addWidget(autostart_);
+  layout->addWidget(autostartHint_);
+  retranslate();
+
+  // The switch waits for the state to be read.
+  autostart_->setEnabled(false);
+  connect(closeChoice_, &Segmented::changeRequested, this, [this](const QString& value) {
+    if (tray_ != nullptr)
+      tray_->setCloseAction(value == QStringLiteral("quit") ? CloseAction::quit : CloseAction::tray);
+  });
+  connect(autostart_, &QCheckBox::clicked, this, [this](bool on) {
+    if (tray_ != nullptr) tray_->setAutostart(on);
+    // Whatever was asked, the switch shows what the entry now says.
+    sync();
+  });
+  if (tray_ != nullptr) connect(tray_, &DesktopTray::changed, this, &DesktopTraySettings::sync);
+  sync();
+}
+
+void DesktopTraySettings::sync() {
+  if (tray_ == nullptr) return;
+  // Nothing stored yet reads as the tray.
+  closeChoice_->setSelected(tray_->closeAction() == CloseAction::quit ? QStringLiteral("quit")
+                                                                      : QStringLiteral("tray"));
+  autostart_->setChecked(tray_->autostartEnabled());
+  autostart_->setEnabled(true);
+}
+
+void DesktopTraySettings::retranslate() {
+  title_->setText(tr("Desktop"));
+  caption_->setText(tr("When I close the window"));
+  closeChoice_->setLabels({tr("Keep running in the tray"), tr("Quit Vantory")});
+  autostart_->setText(tr("Start at log-in"));
+  autostartHint_->setText(tr("Opens in the tray when you log in."));
+}
+
+void DesktopTraySettings::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(event);
+}
+
+}  // namespace vantory
