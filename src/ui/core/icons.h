@@ -20,7 +20,14 @@ enum class IconName {
   plus,
   search,
   chevronDown,
-  settings
+  settings,
+  filter,
+  refresh,
+  check,
+  openInNew,
+  barrel,
+  chart,
+  flag
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
