@@ -39,7 +39,7 @@ const QString kDash = QStringLiteral("\u2013");
 // The real window over `device`.
 class Window {
  public:
-  explicit Window(TestDevice& device, const Clock& clock) {
+  explicit Window(testing::TestDevice& device, const Clock& clock) {
     device.prefs->set("welcomed", "true");
     AppServices services{*device.db, *device.records, *device.prefs, *device.instruments,
                          clock,      false,           device.market};
@@ -119,7 +119,7 @@ TEST_F(WatchlistViewsTest, PanelListsTrackedTickersWithPricesAndTheirCount) {
   EXPECT_TRUE(panel().emptyText().isEmpty());
   ASSERT_TRUE(waitForPrice("VOLV-B.ST"));
   WatchRowItem* volvo = panel().rowFor("VOLV-B.ST");
-  EXPECT_EQ(volvo->text(QStringLiteral("symbol")), QStringLiteral("VOLV B"));
+  EXPECT_EQ(volvo->text(QStringLiteral("symbol")), QStringLiteral("VOLV-B"));
   EXPECT_TRUE(volvo->text(QStringLiteral("price")).contains(QStringLiteral("kr")))
       << volvo->text(QStringLiteral("price")).toStdString();
   EXPECT_TRUE(panel().unavailableText().isEmpty());
@@ -254,7 +254,7 @@ TEST_F(WatchlistViewsTest, RailOpensTheAddSheetWhoseSearchTracksAndReportsTheCou
 }
 
 // The quote service out of reach: rows say so instead of showing zeros.
-class OutOfReachDevice : public testing::TradeClock, public TestDevice {
+class OutOfReachDevice : public testing::TradeClock, public testing::TestDevice {
  public:
   OutOfReachDevice() : TestDevice(clock, {.market = testing::marketAt(testing::closedPort())}) {}
 };
