@@ -416,10 +416,10 @@ bool watchlistShots(const QString& out, const QString& suffix, const QString& la
   panel->filterButton()->click();
 
   QDialog* add = showAddStockOrListSheet(panel, watch);
-  ok &= save(window.get(), out + QStringLiteral("/watchlist-add-") + suffix + QStringLiteral(".png"));
+  ok &= save(add, out + QStringLiteral("/watchlist-add-") + suffix + QStringLiteral(".png"));
   add->accept();
   QDialog* pick = showPickSheet(panel, watch, device.market->lists().back());
-  ok &= save(window.get(), out + QStringLiteral("/watchlist-pick-") + suffix + QStringLiteral(".png"));
+  ok &= save(pick, out + QStringLiteral("/watchlist-pick-") + suffix + QStringLiteral(".png"));
   pick->accept();
   QApplication::processEvents();
 

@@ -130,6 +130,22 @@ TEST_F(WatchlistViewsTest, PanelListsTrackedTickersWithPricesAndTheirCount) {
   EXPECT_EQ(panel().row(0)->ticker(), "VOLV-B.ST");
 }
 
+TEST_F(WatchlistViewsTest, SearchOfTwoCharactersOffersUntrackedStocksToTrack) {
+  get(watch().track("VOLV-B.ST"));
+  // One character: no untracked results, even once the search has answered.
+  QTest::keyClicks(panel().searchField(), QStringLiteral("s"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watch().searchResults().empty(); }, 5000));
+  EXPECT_TRUE(panel().results().empty());
+  QTest::keyClicks(panel().searchField(), QStringLiteral("a"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel().results().empty(); }, 5000));
+  EXPECT_EQ(panel().rowCount(), 0);  // no tracked ticker matches "sa"
+  for (UntrackedResultItem* r : panel().results()) EXPECT_FALSE(watch().isTracked(r->ticker()));
+  const std::string ticker = panel().results().front()->ticker();
+  QTest::mouseClick(panel().results().front()->trackButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch().isTracked(ticker); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().rowFor(ticker) != nullptr; }, 3000));
+}
+
 TEST_F(WatchlistViewsTest, ClickShowsTheQuickLookAndDoubleClickOpensTheStock) {
   device_->trade(main_, "VOLV-B.ST", 10, 100, "SEK");
   ASSERT_TRUE(waitForPrice("VOLV-B.ST"));

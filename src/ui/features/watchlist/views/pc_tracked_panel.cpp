@@ -19,6 +19,7 @@
 #include "ui/core/format.h"
 #include "ui/core/kit/badge.h"
 #include "ui/core/kit/chip.h"
+#include "ui/core/kit/fit_text.h"
 #include "ui/core/kit/icon_button.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/sheet.h"
@@ -275,8 +276,9 @@ QuickLook::QuickLook(WatchlistViewModel* watch, PortfolioViewModel* portfolio, s
     auto* key = new TextLine(QString(), PcText::keyLabel(vantoryColors().muted, 11, 0.04).font,
                              &VantoryColors::muted, cell);
     key->setTextSource([label = f.label] { return PcTrackedPanel::tr(label).toUpper(); });
-    auto* value = new TextLine(kLookDash, Fonts::mono(12.5), &VantoryColors::text, cell);
-    value->setMinimumWidth(0);
+    // Figures shrink to fit their column rather than lose digits to an ellipsis.
+    auto* value = new FitText(Fonts::mono(12.5), &VantoryColors::text, Qt::AlignLeft, cell);
+    value->setText(kLookDash);
     cellColumn->addWidget(key);
     cellColumn->addWidget(value);
     values_.emplace_back(QString::fromLatin1(f.key), value);
@@ -332,7 +334,7 @@ void QuickLook::showQuote(const std::optional<Quote>& quote) {
     const QString currency = qs(quote->currency);
     price_->setText(formatMoney(currency, locale, quote->price));
     const double change = quote->changePct();
-    TextLine* today = value("today");
+    FitText* today = value("today");
     today->setText(formatPct(change, locale));
     today->setColor(change >= 0 ? ColorRef(&VantoryColors::gain) : ColorRef(&VantoryColors::loss));
     value("dayRange")->setText(rangeText(currency, locale, quote->dayLow, quote->dayHigh));

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace vantory {
 
+class FitText;
 class MarketTab;
 class PcBadge;
 class PcButtonRow;
@@ -123,7 +124,7 @@ class QuickLook : public QWidget {
   TextLine* price_;
   TextLine* name_;
   Sparkline* sparkline_;
-  std::vector<std::pair<QString, TextLine*>> values_;
+  std::vector<std::pair<QString, FitText*>> values_;
 };
 
 class PcTrackedPanel : public PcPanel {
