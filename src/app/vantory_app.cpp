@@ -31,6 +31,8 @@
 #include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/log_trade/views/pc_trade_panel.h"
 #include "ui/features/onboarding/views/welcome_screen.h"
+#include "ui/features/performance/views/pc_stats_panel.h"
+#include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
@@ -150,6 +152,10 @@ DesktopViews VantoryApp::views() {
     };
     return new TradeLogScreen(*portfolio(), std::move(actions), ticker.toStdString());
   };
+  views.portfolio = [this](const RouteState& state) {
+    const DetailTab tab = PortfolioDetailViewModel::tabFromQuery(state.queryValue(QStringLiteral("tab")));
+    return new PortfolioDetailScreen(portfolio(), router_, tab);
+  };
   return views;
 }
 
@@ -164,6 +170,7 @@ QWidget* VantoryApp::makePanel(const QString& key) {
     return new PcTrackedPanel(watchlist(), portfolio(), router_,
                               [this](QWidget* context) { showAddStockOrListSheet(context, watchlist()); });
   }
+  if (key == PanelKey::stats) return new PcStatsPanel(portfolio(), services_.marketData);
   return DesktopShell::emptyPanel(key);
 }
 

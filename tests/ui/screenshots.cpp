@@ -3,12 +3,14 @@
 // compared). Usage: ui_screenshots OUTPUT_DIR
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -44,6 +46,8 @@
 #include "ui/core/theme.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/features/portfolio/views/portfolio_detail_screen.h"
+#include "ui/features/portfolio/views/portfolios_tab.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 #include "ui/features/trade_log/views/trade_box.h"
@@ -326,6 +330,43 @@ bool homeShots(const QString& out, const QString& suffix, const QString& languag
     ok &= save(window.get(), out + QStringLiteral("/home-") + suffix + QStringLiteral(".png"));
     window->resize(1000, 760);
     ok &= save(window.get(), out + QStringLiteral("/home-narrow-") + suffix + QStringLiteral(".png"));
+    // The portfolio detail window's three tabs, over the same ledger.
+    window->resize(MainWindow::kWidth, MainWindow::kHeight);
+    Router* router = device.app->router();
+    router->push(QStringLiteral("/home/portfolio"));
+    ok &= save(window.get(),
+               out + QStringLiteral("/portfolio-detail-overview-") + suffix + QStringLiteral(".png"));
+    if (auto* detail = window->findChild<PortfolioDetailScreen*>()) {
+      detail->model()->setTab(DetailTab::fees);
+      ok &= save(window.get(),
+                 out + QStringLiteral("/portfolio-detail-fees-") + suffix + QStringLiteral(".png"));
+      // With a tax, the after-tax figures and the tax line appear.
+      device.app->portfolio()->setTaxPct(30);
+      ok &= save(window.get(),
+                 out + QStringLiteral("/portfolio-detail-fees-tax-") + suffix + QStringLiteral(".png"));
+      detail->model()->setTab(DetailTab::overview);
+      ok &= save(window.get(),
+                 out + QStringLiteral("/portfolio-detail-overview-tax-") + suffix + QStringLiteral(".png"));
+    }
+    router->go(QStringLiteral("/home/portfolio?tab=portfolios"));
+    ok &= save(window.get(),
+               out + QStringLiteral("/portfolio-detail-portfolios-") + suffix + QStringLiteral(".png"));
+    if (auto* tab = window->findChild<PortfoliosTab*>()) {
+      tab->openMoveSheet();
+      if (auto* sheet = window->findChild<MoveSheet*>()) {
+        if (!sheet->holdingBoxes().empty()) sheet->holdingBoxes().front()->setChecked(true);
+        if (!sheet->targetButtons().empty()) sheet->targetButtons().front()->setChecked(true);
+        QDialog* frame = qobject_cast<QDialog*>(sheet->window());
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        // The sheet slides up for 200 ms.
+        QEventLoop settle;
+        QTimer::singleShot(260, &settle, &QEventLoop::quit);
+        settle.exec();
+        ok &= save(frame, out + QStringLiteral("/portfolio-detail-move-") + suffix + QStringLiteral(".png"));
+        frame->reject();
+      }
+    }
+    router->go(QStringLiteral("/home"));
     // A portfolio without trades.
     auto id = device.app->portfolio()->createPortfolio("Empty");
     QCoro::waitFor(device.app->portfolio()->select(QCoro::waitFor(std::move(id))));

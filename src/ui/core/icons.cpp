@@ -47,6 +47,11 @@ const char* pathsOf(IconName name) {
       return R"(<path d="M5.5 21V4"/><path d="M5.5 4.5h11l-2 4 2 4h-11"/>)";
     case IconName::openInNew:
       return R"(<path d="M14 4h6v6M20 4l-9 9"/><path d="M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5"/>)";
+    case IconName::moreVert:
+      // Three dots, drawn as zero-length strokes so that the round caps make them.
+      return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
+    case IconName::info:
+      return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
   }
   return "";
 }

@@ -27,7 +27,9 @@ enum class IconName {
   openInNew,
   barrel,
   chart,
-  flag
+  flag,
+  moreVert,
+  info
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.

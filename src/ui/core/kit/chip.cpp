@@ -1,23 +1,27 @@
 #include "ui/core/kit/chip.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 #include "ui/core/colors.h"
-#include "ui/core/kit/text_styles.h"
+#include "ui/core/fonts.h"
 
 namespace vantory {
 namespace {
+
 QFont chipFont() {
-  return PcText::body(12, std::nullopt, QFont::DemiBold).font;
+  return Fonts::body(12, QFont::Medium);
 }
+
 }  // namespace
 
-PcChip::PcChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-  setText(text);
+PcChip::PcChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+  setText(label);
+  setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -28,8 +32,8 @@ void PcChip::setSelected(bool selected) {
 }
 
 QSize PcChip::sizeHint() const {
-  const QFontMetrics metrics(chipFont());
-  return {metrics.horizontalAdvance(text()) + 24, 28};
+  const QFontMetricsF metrics(chipFont());
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 22, kHeight};
 }
 
 void PcChip::paintEvent(QPaintEvent*) {
@@ -37,8 +41,10 @@ void PcChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(selected_ ? c.accent : (underMouse() || hasFocus() ? c.accent : c.border), 1));
-  painter.setBrush(selected_ ? c.accentSoft : c.inputFill);
+  QColor fill = Qt::transparent;
+  if (selected_ || underMouse()) fill = c.accentSoft;
+  painter.setPen(QPen(selected_ || hasFocus() ? c.accent : c.border, 1));
+  painter.setBrush(fill);
   painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   painter.setFont(chipFont());
   painter.setPen(selected_ ? c.accent : c.muted);

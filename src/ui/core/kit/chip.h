@@ -1,7 +1,7 @@
 #pragma once
 
-// A small rounded choice button: body 12, muted on the input fill; when selected the text takes
-// the accent on the accent tint. Rows of chips pick one value among a few.
+// A small choice chip: a rounded outline holding a short label; the selected chip is filled with
+// the accent tint and outlined and written in the accent colour.
 
 #include <QAbstractButton>
 #include <QString>
@@ -12,10 +12,13 @@ class PcChip : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit PcChip(const QString& text, QWidget* parent = nullptr);
+  explicit PcChip(const QString& label, QWidget* parent = nullptr);
+
   void setSelected(bool selected);
   [[nodiscard]] bool selected() const { return selected_; }
+
   [[nodiscard]] QSize sizeHint() const override;
+  static constexpr int kHeight = 26;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,48 +1,78 @@
 #include "ui/core/kit/sheet.h"
 
 #include <QBoxLayout>
-#include <QLabel>
+#include <QCoro/QCoroSignal>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "ui/core/colors.h"
-#include "ui/core/fonts.h"
 
 namespace vantory {
 
-PcSheetFrame::PcSheetFrame(QWidget* parent, qreal radius) : QDialog(parent), radius_(radius) {
+namespace {
+
+constexpr qreal kSheetRadius = 20;
+constexpr qreal kQuestionRadius = 16;
+
+// The answer of a dialog, kept apart from the dialog so that a dialog destroyed with its window
+// still ends the wait.
+class SheetAnswer : public QObject {
+  Q_OBJECT
+ public:
+  explicit SheetAnswer(QDialog* dialog) {
+    connect(dialog, &QDialog::finished, this, [this](int result) { answer(result); });
+    connect(dialog, &QObject::destroyed, this, [this] { answer(QDialog::Rejected); });
+  }
+ Q_SIGNALS:
+  void done(int result);
+
+ private:
+  // Once only: a dialog that is answered is also destroyed afterwards, and a second `done` would
+  // resume a wait that has already ended.
+  void answer(int result) {
+    if (answered_) return;
+    answered_ = true;
+    Q_EMIT done(result);
+  }
+  bool answered_ = false;
+};
+
+}  // namespace
+
+PcSheet::PcSheet(QWidget* parent, Shape shape) : QDialog(parent), shape_(shape) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
 }
 
-void PcSheetFrame::paintEvent(QPaintEvent*) {
+void PcSheet::paintEvent(QPaintEvent*) {
   const VantoryColors& c = vantoryColors();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  // Rounded at the top only: the sheet rests on the bottom edge.
-  QPainterPath rounded;
-  rounded.addRoundedRect(box.adjusted(0, 0, 0, radius_), radius_, radius_);
-  QPainterPath clip;
-  clip.addRect(box);
+  if (shape_ == Shape::bottom) {
+    // A rounded box reaching below the edge, cut at the edge: only the top corners are round.
+    path.addRoundedRect(box.adjusted(0, 0, 0, kSheetRadius), kSheetRadius, kSheetRadius);
+    QPainterPath clip;
+    clip.addRect(box);
+    path = path.intersected(clip);
+  } else {
+    path.addRoundedRect(box, kQuestionRadius, kQuestionRadius);
+  }
   painter.setPen(QPen(c.border, 1));
   painter.setBrush(c.surface);
-  painter.drawPath(rounded.intersected(clip));
+  painter.drawPath(path);
 }
 
-PcSheetFrame* openBottomSheet(QWidget* context, QWidget* content, const QString& objectName) {
+PcSheet* showBottomSheet(QWidget* context, QWidget* content, int maxWidth) {
   QWidget* host = context != nullptr ? context->window() : nullptr;
-  // A sheet opened from a sheet lies over the window beneath it.
-  if (host != nullptr && host->parentWidget() != nullptr && qobject_cast<QDialog*>(host) != nullptr)
-    host = host->parentWidget()->window();
-  auto* frame = new PcSheetFrame(host);
-  frame->setObjectName(objectName);
-  frame->setAttribute(Qt::WA_DeleteOnClose);
+  auto* frame = new PcSheet(host, PcSheet::Shape::bottom);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(frame);
@@ -57,8 +87,10 @@ PcSheetFrame* openBottomSheet(QWidget* context, QWidget* content, const QString&
   layout->addWidget(scroll);
 
   const QRect area = host != nullptr ? host->geometry() : QRect(0, 0, 900, 800);
-  const int width = std::min(560, area.width());
-  const int height = std::min(content->sizeHint().height() + 4, area.height() * 9 / 10);
+  const int width = std::min(maxWidth, area.width());
+  const int wanted =
+      content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  const int height = std::min(wanted + 4, area.height() * 9 / 10);
   const QRect target(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
   frame->setGeometry(target.translated(0, height));
   frame->open();
@@ -71,23 +103,21 @@ PcSheetFrame* openBottomSheet(QWidget* context, QWidget* content, const QString&
   return frame;
 }
 
-void showNotice(QWidget* context, const QString& text) {
-  QWidget* host = context != nullptr ? context->window() : nullptr;
-  if (host == nullptr) return;
-  if (host->parentWidget() != nullptr && qobject_cast<QDialog*>(host) != nullptr)
-    host = host->parentWidget()->window();
-  const VantoryColors& c = vantoryColors();
-  auto* notice = new QLabel(text, host);
-  notice->setObjectName(QStringLiteral("notice"));
-  notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-  notice->setStyleSheet(
-      QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 16px; %3 }")
-          .arg(cssColor(c.text), cssColor(c.surface), Fonts::bodyCss(13.5, 500)));
-  notice->adjustSize();
-  notice->move((host->width() - notice->width()) / 2, host->height() - notice->height() - 24);
-  notice->show();
-  notice->raise();
-  QTimer::singleShot(2600, notice, &QObject::deleteLater);
+PcSheet* questionFrame(QWidget* context, int minWidth) {
+  auto* frame = new PcSheet(context != nullptr ? context->window() : nullptr, PcSheet::Shape::dialog);
+  frame->setMinimumWidth(minWidth);
+  return frame;
+}
+
+QCoro::Task<int> awaitAnswer(QDialog* dialog) {
+  auto answer = std::make_unique<SheetAnswer>(dialog);
+  dialog->open();
+  const int result = co_await qCoro(answer.get(), &SheetAnswer::done);
+  // Still inside the signal that resumed this coroutine: not deleted here.
+  answer.release()->deleteLater();
+  co_return result;
 }
 
 }  // namespace vantory
+
+#include "sheet.moc"

@@ -1,32 +1,44 @@
 #pragma once
 
-// The modal sheet that rises from the bottom of the window (a frameless dialog with the surface
-// fill, rounded at the top), and the short notice that shows at the foot of a window and goes by
-// itself.
+// Modal surfaces over the window: a sheet that slides up from the bottom edge, and a centred
+// question. Both are frameless dialogs painted on the surface colour with a border, deleted when
+// they close.
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QString>
 
 namespace vantory {
 
-class PcSheetFrame : public QDialog {
+class PcSheet : public QDialog {
   Q_OBJECT
 
  public:
-  explicit PcSheetFrame(QWidget* parent, qreal radius = 20);
+  enum class Shape {
+    bottom,  // rounded at the top only: it rests on the bottom edge
+    dialog,  // rounded all round
+  };
+
+  PcSheet(QWidget* parent, Shape shape);
+  [[nodiscard]] Shape shape() const { return shape_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  qreal radius_;
+  Shape shape_;
 };
 
-// Opens `content` in a sheet over the window of `context`, scrolling when taller than nine tenths
-// of it, at most 560 wide; the sheet deletes itself when closed.
-PcSheetFrame* openBottomSheet(QWidget* context, QWidget* content, const QString& objectName);
+// Shows `content` in a sheet over the window of `context`: centred, at most `maxWidth` wide and nine
+// tenths of the window high (taller content scrolls), sliding up from the bottom edge. The sheet
+// owns the content and is deleted when it closes.
+PcSheet* showBottomSheet(QWidget* context, QWidget* content, int maxWidth = 560);
 
-// A notice at the foot of the window beneath `context` (never on a sheet that is closing).
-void showNotice(QWidget* context, const QString& text);
+// A centred question over the window of `context`, at least `minWidth` wide, not yet shown: the
+// caller fills it and waits for `awaitAnswer`. Deleted when it closes.
+PcSheet* questionFrame(QWidget* context, int minWidth = 360);
+
+// Opens the dialog window-modal and completes with its result; a dialog destroyed before it is
+// answered counts as rejected.
+QCoro::Task<int> awaitAnswer(QDialog* dialog);
 
 }  // namespace vantory

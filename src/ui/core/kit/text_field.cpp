@@ -1,6 +1,8 @@
 #include "ui/core/kit/text_field.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <algorithm>
 
 #include "ui/core/colors.h"
@@ -60,6 +62,23 @@ void PcTextField::setFill(std::optional<QColor> fill) {
 void PcTextField::setError(bool error) {
   decoration_.error = error;
   restyle();
+}
+
+void PcTextField::setSuffix(const QString& suffix) {
+  suffix_ = suffix;
+  const int room = suffix.isEmpty() ? 0 : QFontMetrics(Fonts::body(12)).horizontalAdvance(suffix) + 8;
+  decoration_.padding.setRight(10 + room);
+  restyle();
+  update();
+}
+
+void PcTextField::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (suffix_.isEmpty()) return;
+  QPainter painter(this);
+  painter.setFont(Fonts::body(12));
+  painter.setPen(vantoryColors().muted);
+  painter.drawText(rect().adjusted(0, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter, suffix_);
 }
 
 void PcTextField::restyle() {

@@ -35,14 +35,19 @@ class PcTextField : public QLineEdit {
   void setFill(std::optional<QColor> fill);
   void setError(bool error);
   [[nodiscard]] bool error() const { return decoration_.error; }
+  // A unit shown muted at the right end of the input ("%", "SEK"); the text stops before it.
+  void setSuffix(const QString& suffix);
+  [[nodiscard]] const QString& suffix() const { return suffix_; }
   static constexpr int kHeight = 36;
 
  protected:
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void restyle();
   InputDecoration decoration_;
+  QString suffix_;
 };
 
 }  // namespace vantory

@@ -55,13 +55,45 @@ class FakeMarket : public MarketData {
     if (it == last_.end()) return std::nullopt;
     return it->second;
   }
-  QCoro::Task<Series> series(std::string symbol, PriceRange) override {
+  // A daily (weekly, monthly for the long spans) path over the span that drifts by a steady amount
+  // per symbol, waves a little, and ends at the current price.
+  QCoro::Task<Series> series(std::string symbol, PriceRange range) override {
     Series s;
     const auto it = base_.find(symbol);
     if (it != base_.end()) {
       const QDateTime now = clock_.now().toUTC();
-      s.points.push_back({now.addDays(-7), price(symbol) / (1 + spread(symbol, 7) * 0.12)});
-      s.points.push_back({now, price(symbol)});
+      int days = 7;
+      int step = 1;
+      switch (range) {
+        case PriceRange::d1:
+        case PriceRange::w1:
+          break;
+        case PriceRange::m1:
+          days = 30;
+          break;
+        case PriceRange::m3:
+          days = 91;
+          break;
+        case PriceRange::y1:
+          days = 365;
+          break;
+        case PriceRange::y5:
+          days = 5 * 365;
+          step = 7;
+          break;
+        case PriceRange::max:
+          days = 10 * 365;
+          step = 30;
+          break;
+      }
+      const double last = price(symbol);
+      const double drift = spread(symbol, 7) * 0.5;
+      const double phase = spread(symbol, 3) * 6;
+      for (int back = days; back >= 0; back -= step) {
+        const double f = static_cast<double>(back) / days;
+        const double wave = 0.04 * std::sin(back * 0.09 + phase) * f;
+        s.points.push_back({now.addDays(-back), last / (1 + drift * f) * (1 + wave)});
+      }
     }
     co_return s;
   }

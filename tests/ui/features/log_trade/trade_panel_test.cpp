@@ -228,8 +228,10 @@ TEST_F(TradePanelTest, FormIsOneLineOnlyInAWideWindow) {
             trade->dateBox()->mapTo(trade, QPoint(0, 0)).x());
 
   window->resize(1200, 560);
-  QTest::qWait(20);
-  EXPECT_FALSE(trade->wideLayout());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !trade->wideLayout(); }, 3000));
+  // The narrow form is laid out by posted layout requests, nested ones included; a busy machine
+  // must not see the widgets half-way.
+  for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   EXPECT_GT(bottom(trade->addButton()), bottom(trade->dateBox()));
   EXPECT_GT(bottom(trade->priceInput()), bottom(trade->stockInput()));
   // The button runs the whole width of the form below the fields.

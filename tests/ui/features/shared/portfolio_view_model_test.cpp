@@ -136,6 +136,32 @@ TEST_F(PortfolioViewModelTest, SelectionSurvivesARestartAndFallsBackFromADeleted
   EXPECT_FALSE(vm->selectedName());
 }
 
+// Switching portfolio fetches the new one's prices at once instead of showing its holdings at
+// cost until the next periodic refresh (an hour away here).
+TEST_F(PortfolioViewModelTest, SelectingAPortfolioFetchesItsPricesAtOnce) {
+  const std::string a = device_->portfolio("Swedish");
+  const std::string b = device_->portfolio("American");
+  device_->trade(a, "VOLV-B.ST", 10, 250, "SEK");
+  device_->trade(b, "AAPL", 3, 170, "USD");
+  auto vm = makeViewModel();
+  get(vm->refresh());
+  ASSERT_TRUE(vm->quote("VOLV-B.ST"));
+  ASSERT_FALSE(vm->quote("AAPL")) << "only the selected portfolio's tickers are priced";
+
+  QSignalSpy refreshed(vm.get(), &PortfolioViewModel::refreshed);
+  get(vm->select(b));
+  const auto atCost = vm->holding("AAPL");
+  ASSERT_TRUE(atCost);
+  EXPECT_FALSE(atCost->price) << "selecting does not wait for the network";
+  if (refreshed.isEmpty()) {
+    ASSERT_TRUE(refreshed.wait(10'000)) << "no fetch followed the selection";
+  }
+  const auto priced = vm->holding("AAPL");
+  ASSERT_TRUE(priced && priced->price);
+  EXPECT_EQ(priced->price, vm->quote("AAPL")->price);
+  EXPECT_GT(vm->fx("USD", "SEK"), 5) << "and the rate its currency needs";
+}
+
 // While the service fails, the last prices stay and say how old they are; a quote
 // exactly 180 seconds old is still fresh.
 TEST_F(PortfolioViewModelTest, FailingQuotesKeepTheLastPricesAndMarkThemStale) {

@@ -215,6 +215,9 @@ std::string PortfolioViewModel::displaySymbol(const std::string& ticker) const {
 QCoro::Task<void> PortfolioViewModel::select(std::string id) {
   prefs_.set(kSelectedPref, id);
   recompute();
+  // The newly selected portfolio's prices at once, not at the next tick: until they arrive its
+  // holdings are valued at cost. Not awaited, so that selecting never waits for the network.
+  if (!disposed_) static_cast<void>(refresh());
   co_return;
 }
 

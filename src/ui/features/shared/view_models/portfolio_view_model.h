@@ -103,7 +103,7 @@ class PortfolioViewModel : public QObject {
   // ---- Write side ----
   // Appends go through the record repository; `RecordRejected` propagates to the caller (from a
   // task, when it is awaited).
-  // Remembers `id` in "selected_portfolio" and recomputes.
+  // Remembers `id` in "selected_portfolio", recomputes and starts fetching its prices.
   QCoro::Task<void> select(std::string id);
   // A new portfolio; returns its id. Does not select it.
   QCoro::Task<std::string> createPortfolio(std::string name);

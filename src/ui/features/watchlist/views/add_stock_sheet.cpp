@@ -13,6 +13,7 @@
 #include "l10n/language.h"
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
+#include "ui/core/kit/notice.h"
 #include "ui/core/kit/sheet.h"
 #include "ui/core/kit/text_field.h"
 #include "ui/core/kit/text_line.h"
@@ -322,7 +323,8 @@ QCoro::Task<int> PickSheet::add() {
 
 QDialog* showAddStockOrListSheet(QWidget* context, WatchlistViewModel* watch) {
   auto* sheet = new AddStockSheet(watch);
-  PcSheetFrame* frame = openBottomSheet(context, sheet, QStringLiteral("addStockSheetFrame"));
+  PcSheet* frame = showBottomSheet(context, sheet);
+  frame->setObjectName(QStringLiteral("addStockSheetFrame"));
   QObject::connect(sheet, &AddStockSheet::closeRequested, frame, &QDialog::accept);
   QPointer<QWidget> host = frame->parentWidget();
   QObject::connect(sheet, &AddStockSheet::listChosen, frame, [frame, host, watch](int index) {
@@ -337,7 +339,8 @@ QDialog* showAddStockOrListSheet(QWidget* context, WatchlistViewModel* watch) {
 
 QDialog* showPickSheet(QWidget* context, WatchlistViewModel* watch, const StockList& list) {
   auto* sheet = new PickSheet(watch, list);
-  PcSheetFrame* frame = openBottomSheet(context, sheet, QStringLiteral("pickSheetFrame"));
+  PcSheet* frame = showBottomSheet(context, sheet);
+  frame->setObjectName(QStringLiteral("pickSheetFrame"));
   QObject::connect(sheet, &PickSheet::closeRequested, frame, &QDialog::accept);
   return frame;
 }
