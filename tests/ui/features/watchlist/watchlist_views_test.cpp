@@ -143,7 +143,11 @@ TEST_F(WatchlistViewsTest, SearchOfTwoCharactersOffersUntrackedStocksToTrack) {
   const std::string ticker = panel().results().front()->ticker();
   QTest::mouseClick(panel().results().front()->trackButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return watch().isTracked(ticker); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return panel().rowFor(ticker) != nullptr; }, 3000));
+  // It leaves the untracked results and, with the search cleared, is listed.
+  for (UntrackedResultItem* r : panel().results()) EXPECT_NE(r->ticker(), ticker);
+  panel().searchField()->clear();
+  EXPECT_NE(panel().rowFor(ticker), nullptr);
+  EXPECT_NE(panel().rowFor("VOLV-B.ST"), nullptr);
 }
 
 TEST_F(WatchlistViewsTest, ClickShowsTheQuickLookAndDoubleClickOpensTheStock) {
