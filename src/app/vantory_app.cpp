@@ -35,8 +35,11 @@
 #include "ui/features/performance/views/pc_stats_panel.h"
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/watchlist_view_model.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
 #include "ui/features/trade_log/views/trade_log_screen.h"
+#include "ui/features/watchlist/views/add_stock_sheet.h"
+#include "ui/features/watchlist/views/pc_tracked_panel.h"
 
 namespace vantory {
 namespace {
@@ -117,7 +120,12 @@ VantoryApp::~VantoryApp() {
 DesktopViews VantoryApp::views() {
   DesktopViews views;
   views.shell = [this](const RouteState&) {
-    auto* shell = new DesktopShell(router_, [this](const QString& key) { return makePanel(key); });
+    std::function<void()> browseLists;
+    if (services_.marketData != nullptr) {
+      browseLists = [this] { showAddStockOrListSheet(root_, watchlist()); };
+    }
+    auto* shell = new DesktopShell(
+        router_, [this](const QString& key) { return makePanel(key); }, std::move(browseLists));
     // Sync trouble shows at the foot of the rail: the status line as tooltip, refused changes on click.
     if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
     return shell;
@@ -159,8 +167,21 @@ QWidget* VantoryApp::makePanel(const QString& key) {
     return new PcTradePanel(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
                                           services_.records, services_.clock});
   }
+  if (key == PanelKey::tracked) {
+    return new PcTrackedPanel(watchlist(), portfolio(), router_,
+                              [this](QWidget* context) { showAddStockOrListSheet(context, watchlist()); });
+  }
   if (key == PanelKey::stats) return new PcStatsPanel(portfolio(), services_.marketData);
   return DesktopShell::emptyPanel(key);
+}
+
+WatchlistViewModel* VantoryApp::watchlist() {
+  if (watchlist_ == nullptr) {
+    watchlist_ = new WatchlistViewModel(services_.marketData, services_.records, services_.clock, this);
+    connect(this, &VantoryApp::alertsTabRequested, watchlist_,
+            [this] { watchlist_->showTab(WatchTab::alerts); });
+  }
+  return watchlist_;
 }
 
 PortfolioViewModel* VantoryApp::portfolio() {
@@ -181,6 +202,8 @@ RootView* VantoryApp::rootView() {
   }
   if (!started_) {
     started_ = true;
+    // Lives with the root view: from now on a bought ticker is tracked without being asked.
+    watchlist();
     startUp();
   }
   return root_;

@@ -31,6 +31,7 @@ class SyncService;
 class InstrumentRepository;
 class MarketData;
 class PortfolioViewModel;
+class WatchlistViewModel;
 class PrefsRepository;
 class RecordRepository;
 class RouterView;
@@ -90,6 +91,8 @@ class VantoryApp : public QObject {
   [[nodiscard]] const AppServices& services() const { return services_; }
   // The shared portfolio view model, made on first use and owned by the root.
   PortfolioViewModel* portfolio();
+  // The shared watchlist view model, made with the root view; it tracks held tickers from then on.
+  WatchlistViewModel* watchlist();
 
   // Reads the theme and language preferences again and applies them.
   void applySettings();
@@ -123,6 +126,7 @@ class VantoryApp : public QObject {
   // Runs sync passes while the root lives; in view while the window is shown.
   std::unique_ptr<SyncScheduler> syncScheduler_;
   PortfolioViewModel* portfolio_ = nullptr;
+  WatchlistViewModel* watchlist_ = nullptr;
   // Opens what a tapped notification points at; anything unknown is ignored.
   void openFromNotification(const QString& payload);
   std::unique_ptr<ReminderScheduler> reminders_;

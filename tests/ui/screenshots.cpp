@@ -51,8 +51,11 @@
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/portfolio/views/portfolios_tab.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
+#include "ui/features/shared/view_models/watchlist_view_model.h"
 #include "ui/features/trade_log/views/trade_box.h"
 #include "ui/features/trade_log/views/trade_log_screen.h"
+#include "ui/features/watchlist/views/add_stock_sheet.h"
+#include "ui/features/watchlist/views/pc_tracked_panel.h"
 
 using namespace vantory;
 
@@ -237,6 +240,56 @@ bool save(QWidget* window, const QString& path) {
   return ok;
 }
 
+// The in-process market with what the watchlist shows besides: the market tiles' futures, a few
+// headlines, two built-in lists, and a switch that makes every price fetch come back empty, as
+// when the quote service cannot be reached.
+class WatchMarket : public testing::FakeMarket {
+ public:
+  WatchMarket(const AccountState& state, const Clock& clock) : FakeMarket(state, clock), clock_(clock) {
+    lists_.push_back({"Indices", {"^OMX", "^GSPC", "^STOXX50E"}, {{"^OMX", "OMX Stockholm 30"}}});
+    lists_.push_back({"Commodities", {"CL=F", "BZ=F", "GC=F", "SI=F", "HG=F"}, {}});
+  }
+  bool offline = false;
+
+  QCoro::Task<std::map<std::string, Quote>> quotes(std::vector<std::string> symbols) override {
+    if (offline) co_return std::map<std::string, Quote>{};
+    std::map<std::string, Quote> out = co_await FakeMarket::quotes(symbols);
+    for (const auto& [symbol, price, previous] :
+         {std::tuple{"ES=F", 5234.5, 5210.0}, std::tuple{"GC=F", 2171.4, 2180.9}}) {
+      Quote q;
+      q.symbol = symbol;
+      q.currency = "USD";
+      q.price = price;
+      q.previousClose = previous;
+      q.low52 = price * 0.8;
+      q.high52 = price * 1.05;
+      q.fetchedAt = clock_.now();
+      out.emplace(symbol, q);
+    }
+    co_return out;
+  }
+  QCoro::Task<std::optional<Quote>> quote(std::string symbol) override {
+    if (offline) co_return std::nullopt;
+    co_return co_await FakeMarket::quote(std::move(symbol));
+  }
+  QCoro::Task<std::vector<Headline>> marketNews() override {
+    const QDateTime now = clock_.now().toUTC();
+    co_return std::vector<Headline>{
+        {"", "Riksbank holds its policy rate and signals cuts later in the year", "Reuters",
+         now.addSecs(-35 * 60), "https://example.com/a"},
+        {"", "Oil steadies as traders weigh supply cuts against slower demand", "Bloomberg",
+         now.addSecs(-5 * 3600), "https://example.com/b"},
+        {"", "European stocks edge higher led by industrials", "Dagens industri", now.addDays(-2),
+         std::nullopt},
+    };
+  }
+  [[nodiscard]] const std::vector<StockList>& lists() const override { return lists_; }
+
+ private:
+  const Clock& clock_;
+  std::vector<StockList> lists_;
+};
+
 // A device of its own: a database file in `dir`, with a generated ledger imported when `records` is
 // not 0, and the program's root over it, priced by an in-process market.
 struct Device {
@@ -257,14 +310,14 @@ struct Device {
     }
     prefs.set("locale", language.toStdString());
     prefs.set("theme", dark ? "dark" : "light");
-    market = std::make_unique<testing::FakeMarket>(recordLog.state(), clock);
+    market = std::make_unique<WatchMarket>(recordLog.state(), clock);
     app = std::make_unique<VantoryApp>(
         AppServices{store.database(), recordLog, prefs, store.instruments(), clock, false, market.get()});
   }
 
   FixedClock clock;
   LocalStore store;
-  std::unique_ptr<testing::FakeMarket> market;
+  std::unique_ptr<WatchMarket> market;
   std::unique_ptr<VantoryApp> app;
 };
 
@@ -377,6 +430,56 @@ bool tradeLogShots(const QString& out, const QString& suffix, const QString& lan
   return ok;
 }
 
+// The tracked panel over the generated ledger (its held tickers tracked, one starred, one
+// selected for the quick look), its filter box and market tab, the add and pick sheets, and the
+// rows while the quote service cannot be reached.
+bool watchlistShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  Device device(dir.path(), 1500, language, dark);
+  QCoro::waitFor(device.app->portfolio()->refresh());
+  auto window = std::make_unique<MainWindow>(device.app->rootView());
+  WatchlistViewModel* watch = device.app->watchlist();
+  QCoro::waitFor(watch->refresh());
+  auto* panel = window->findChild<PcTrackedPanel*>();
+  if (panel == nullptr) return false;
+  const auto rows = watch->rows();
+  if (rows.size() > 1) watch->togglePin(rows[1].ticker);
+  if (!rows.empty()) panel->select(rows.front().ticker);
+  QCoro::waitFor(watch->refresh());
+  ok &= save(window.get(), out + QStringLiteral("/watchlist-") + suffix + QStringLiteral(".png"));
+  ok &= save(panel, out + QStringLiteral("/watchlist-panel-") + suffix + QStringLiteral(".png"));
+  panel->filterButton()->click();
+  watch->showTab(WatchTab::market);
+  ok &= save(panel, out + QStringLiteral("/watchlist-market-") + suffix + QStringLiteral(".png"));
+  watch->showTab(WatchTab::watching);
+  watch->showKind(AssetKind::marketIndex);
+  ok &= save(panel, out + QStringLiteral("/watchlist-filter-") + suffix + QStringLiteral(".png"));
+  watch->showKind(std::nullopt);
+  panel->filterButton()->click();
+
+  QDialog* add = showAddStockOrListSheet(panel, watch);
+  ok &= save(add, out + QStringLiteral("/watchlist-add-") + suffix + QStringLiteral(".png"));
+  add->accept();
+  QDialog* pick = showPickSheet(panel, watch, device.market->lists().back());
+  ok &= save(pick, out + QStringLiteral("/watchlist-pick-") + suffix + QStringLiteral(".png"));
+  pick->accept();
+  QApplication::processEvents();
+
+  {
+    // A second device whose quote service never answers, from the start.
+    QTemporaryDir offlineDir;
+    Device offline(offlineDir.path(), 1500, language, dark);
+    offline.market->offline = true;
+    auto offlineWindow = std::make_unique<MainWindow>(offline.app->rootView());
+    QCoro::waitFor(offline.app->watchlist()->refresh());
+    if (auto* offlinePanel = offlineWindow->findChild<PcTrackedPanel*>()) {
+      ok &= save(offlinePanel, out + QStringLiteral("/watchlist-offline-") + suffix + QStringLiteral(".png"));
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -415,6 +518,7 @@ int main(int argc, char* argv[]) {
       delete shellRouter;
       ok &= homeShots(out, suffix, language, dark);
       ok &= tradeLogShots(out, suffix, language, dark);
+      ok &= watchlistShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

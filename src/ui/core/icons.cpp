@@ -33,6 +33,20 @@ const char* pathsOf(IconName name) {
       return R"(<path d="M6 9.5l6 6 6-6"/>)";
     case IconName::settings:
       return R"(<path d="M4 7h9M17 7h3M4 17h3M11 17h9"/><circle cx="15" cy="7" r="2"/><circle cx="9" cy="17" r="2"/>)";
+    case IconName::filter:
+      return R"(<path d="M4 5h16l-6.2 7.4v5.6l-3.6 1.8v-7.4z"/>)";
+    case IconName::refresh:
+      return R"(<path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3"/><path d="M19.5 4.5v4h-4"/>)";
+    case IconName::check:
+      return R"(<path d="M5 12.5l4.5 4.5 9.5-10"/>)";
+    case IconName::barrel:
+      return R"(<path d="M7 3.5h10c1.2 2.6 1.8 5.4 1.8 8.5s-.6 5.9-1.8 8.5H7c-1.2-2.6-1.8-5.4-1.8-8.5S5.8 6.1 7 3.5z"/><path d="M5.6 8.5h12.8M5.6 15.5h12.8"/>)";
+    case IconName::chart:
+      return R"(<path d="M4 4v16h16"/><path d="M7.5 14.5l3.5-4 3 2.5 4.5-5.5"/>)";
+    case IconName::flag:
+      return R"(<path d="M5.5 21V4"/><path d="M5.5 4.5h11l-2 4 2 4h-11"/>)";
+    case IconName::openInNew:
+      return R"(<path d="M14 4h6v6M20 4l-9 9"/><path d="M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5"/>)";
     case IconName::moreVert:
       // Three dots, drawn as zero-length strokes so that the round caps make them.
       return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";

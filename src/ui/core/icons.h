@@ -21,6 +21,13 @@ enum class IconName {
   search,
   chevronDown,
   settings,
+  filter,
+  refresh,
+  check,
+  openInNew,
+  barrel,
+  chart,
+  flag,
   moreVert,
   info
 };
