@@ -46,6 +46,7 @@
 #include "ui/core/theme.h"
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
+#include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/portfolio/views/portfolios_tab.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
@@ -375,6 +376,52 @@ bool tradeLogShots(const QString& out, const QString& suffix, const QString& lan
   return ok;
 }
 
+// Waits for a sheet's slide-in (200 ms) and the first quote answers.
+void settle() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  QEventLoop wait;
+  QTimer::singleShot(260, &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
+// The trade sheet, new on a held stock and editing a sell, and the question before a trade is deleted.
+bool tradeSheetShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  Device device(dir.path(), 1500, language, dark);
+  PortfolioViewModel* portfolio = device.app->portfolio();
+  QCoro::waitFor(portfolio->refresh());
+  auto window = std::make_unique<MainWindow>(device.app->rootView());
+  window->show();
+  const TradeServices services{*device.market, *portfolio, device.store.prefs(), device.store.records(),
+                               device.clock};
+  const std::string ticker = portfolio->figures()->holdings.front().ticker;
+  std::optional<std::string> sell;
+  const auto& state = device.store.records().state();
+  for (const auto& entry : state.trades()) {
+    const Trade& trade = entry.value;
+    if (trade.ticker == ticker && trade.shares < 0 && !trade.voided && !trade.hidden) sell = entry.key();
+  }
+  QDialog* sheet = showLogTradeSheet(window.get(), services, ticker);
+  settle();
+  ok &= save(sheet, out + QStringLiteral("/trade-sheet-new-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  if (sell) {
+    sheet = showLogTradeSheet(window.get(), services, std::nullopt, *sell);
+    settle();
+    ok &= save(sheet, out + QStringLiteral("/trade-sheet-edit-") + suffix + QStringLiteral(".png"));
+    sheet->reject();
+    auto asked = confirmDeleteTrade(window.get(), services, *sell);
+    settle();
+    if (auto* question = window->findChild<QDialog*>(QStringLiteral("tradeDeleteDialog"))) {
+      ok &= save(question, out + QStringLiteral("/trade-delete-question-") + suffix + QStringLiteral(".png"));
+      question->reject();
+    }
+    QCoro::waitFor(std::move(asked));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -413,6 +460,7 @@ int main(int argc, char* argv[]) {
       delete shellRouter;
       ok &= homeShots(out, suffix, language, dark);
       ok &= tradeLogShots(out, suffix, language, dark);
+      ok &= tradeSheetShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);
