@@ -236,6 +236,14 @@ bool save(QWidget* window, const QString& path) {
   return ok;
 }
 
+// Waits for a sheet's slide-in (200 ms) and the first quote answers.
+void settle() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  QEventLoop wait;
+  QTimer::singleShot(260, &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
 // A device of its own: a database file in `dir`, with a generated ledger imported when `records` is
 // not 0, and the program's root over it, priced by an in-process market.
 struct Device {
@@ -305,11 +313,7 @@ bool homeShots(const QString& out, const QString& suffix, const QString& languag
         if (!sheet->holdingBoxes().empty()) sheet->holdingBoxes().front()->setChecked(true);
         if (!sheet->targetButtons().empty()) sheet->targetButtons().front()->setChecked(true);
         QDialog* frame = qobject_cast<QDialog*>(sheet->window());
-        for (int i = 0; i < 20; ++i) QApplication::processEvents();
-        // The sheet slides up for 200 ms.
-        QEventLoop settle;
-        QTimer::singleShot(260, &settle, &QEventLoop::quit);
-        settle.exec();
+        settle();
         ok &= save(frame, out + QStringLiteral("/portfolio-detail-move-") + suffix + QStringLiteral(".png"));
         frame->reject();
       }
@@ -326,6 +330,40 @@ bool homeShots(const QString& out, const QString& suffix, const QString& languag
     Device device(dir.path(), 0, language, dark);
     auto window = std::make_unique<MainWindow>(device.app->rootView());
     ok &= save(window.get(), out + QStringLiteral("/welcome-") + suffix + QStringLiteral(".png"));
+  }
+  return ok;
+}
+
+// The trade sheet over `window`, new on the largest holding and editing one of its sells, and the
+// question before that sell is deleted.
+bool tradeSheetShots(const QString& out, const QString& suffix, Device& device, QWidget* window) {
+  bool ok = true;
+  PortfolioViewModel* portfolio = device.app->portfolio();
+  const TradeServices services{*device.market, *portfolio, device.store.prefs(), device.store.records(),
+                               device.clock};
+  const std::string ticker = portfolio->figures()->holdings.front().ticker;
+  std::optional<std::string> sell;
+  const auto& state = device.store.records().state();
+  for (const auto& entry : state.trades()) {
+    const Trade& trade = entry.value;
+    if (trade.ticker == ticker && trade.shares < 0 && !trade.voided && !trade.hidden) sell = entry.key();
+  }
+  QDialog* sheet = showLogTradeSheet(window, services, ticker);
+  settle();
+  ok &= save(sheet, out + QStringLiteral("/trade-sheet-new-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  if (sell) {
+    sheet = showLogTradeSheet(window, services, std::nullopt, *sell);
+    settle();
+    ok &= save(sheet, out + QStringLiteral("/trade-sheet-edit-") + suffix + QStringLiteral(".png"));
+    sheet->reject();
+    auto asked = confirmDeleteTrade(window, services, *sell);
+    settle();
+    if (auto* question = window->findChild<QDialog*>(QStringLiteral("tradeDeleteDialog"))) {
+      ok &= save(question, out + QStringLiteral("/trade-delete-question-") + suffix + QStringLiteral(".png"));
+      question->reject();
+    }
+    QCoro::waitFor(std::move(asked));
   }
   return ok;
 }
@@ -368,57 +406,12 @@ bool tradeLogShots(const QString& out, const QString& suffix, const QString& lan
     turning.exec();
   }
   ok &= save(window.get(), out + QStringLiteral("/tradelog-open-") + suffix + QStringLiteral(".png"));
+  ok &= tradeSheetShots(out, suffix, device, window.get());
   router->go(QStringLiteral("/home"));
   auto id = portfolio->createPortfolio("Empty");
   QCoro::waitFor(portfolio->select(QCoro::waitFor(std::move(id))));
   router->push(QStringLiteral("/home/trades"));
   ok &= save(window.get(), out + QStringLiteral("/tradelog-empty-") + suffix + QStringLiteral(".png"));
-  return ok;
-}
-
-// Waits for a sheet's slide-in (200 ms) and the first quote answers.
-void settle() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  QEventLoop wait;
-  QTimer::singleShot(260, &wait, &QEventLoop::quit);
-  wait.exec();
-}
-
-// The trade sheet, new on a held stock and editing a sell, and the question before a trade is deleted.
-bool tradeSheetShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
-  bool ok = true;
-  QTemporaryDir dir;
-  Device device(dir.path(), 1500, language, dark);
-  PortfolioViewModel* portfolio = device.app->portfolio();
-  QCoro::waitFor(portfolio->refresh());
-  auto window = std::make_unique<MainWindow>(device.app->rootView());
-  window->show();
-  const TradeServices services{*device.market, *portfolio, device.store.prefs(), device.store.records(),
-                               device.clock};
-  const std::string ticker = portfolio->figures()->holdings.front().ticker;
-  std::optional<std::string> sell;
-  const auto& state = device.store.records().state();
-  for (const auto& entry : state.trades()) {
-    const Trade& trade = entry.value;
-    if (trade.ticker == ticker && trade.shares < 0 && !trade.voided && !trade.hidden) sell = entry.key();
-  }
-  QDialog* sheet = showLogTradeSheet(window.get(), services, ticker);
-  settle();
-  ok &= save(sheet, out + QStringLiteral("/trade-sheet-new-") + suffix + QStringLiteral(".png"));
-  sheet->reject();
-  if (sell) {
-    sheet = showLogTradeSheet(window.get(), services, std::nullopt, *sell);
-    settle();
-    ok &= save(sheet, out + QStringLiteral("/trade-sheet-edit-") + suffix + QStringLiteral(".png"));
-    sheet->reject();
-    auto asked = confirmDeleteTrade(window.get(), services, *sell);
-    settle();
-    if (auto* question = window->findChild<QDialog*>(QStringLiteral("tradeDeleteDialog"))) {
-      ok &= save(question, out + QStringLiteral("/trade-delete-question-") + suffix + QStringLiteral(".png"));
-      question->reject();
-    }
-    QCoro::waitFor(std::move(asked));
-  }
   return ok;
 }
 
@@ -460,7 +453,6 @@ int main(int argc, char* argv[]) {
       delete shellRouter;
       ok &= homeShots(out, suffix, language, dark);
       ok &= tradeLogShots(out, suffix, language, dark);
-      ok &= tradeSheetShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);
