@@ -1,6 +1,6 @@
-// Renders the desktop frame, the main window over a generated ledger, the welcome view, the trade log and the
-// shared views in both themes and both languages to PNG files, for people to look at (nothing is
-// compared). Usage: ui_screenshots OUTPUT_DIR
+// Renders the desktop frame, the main window over a generated ledger, the welcome view, the trade log,
+// the trade sheet and its delete question, and the shared views in both themes and both languages to PNG
+// files, for people to look at (nothing is compared). Usage: ui_screenshots OUTPUT_DIR
 
 #include <QApplication>
 #include <QCheckBox>
