@@ -1,6 +1,6 @@
-// Renders the desktop frame, the main window over a generated ledger, the welcome view, the trade log and the
-// shared views in both themes and both languages to PNG files, for people to look at (nothing is
-// compared). Usage: ui_screenshots OUTPUT_DIR
+// Renders the desktop frame, the main window over a generated ledger, the welcome view, the trade log,
+// the trade sheet and its delete question, and the shared views in both themes and both languages to PNG
+// files, for people to look at (nothing is compared). Usage: ui_screenshots OUTPUT_DIR
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +48,7 @@
 #include "ui/desktop/desktop_routes.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/desktop_tray_settings.h"
+#include "ui/features/log_trade/views/log_trade_sheet.h"
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
 #include "ui/features/portfolio/views/portfolios_tab.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
@@ -289,6 +290,13 @@ class WatchMarket : public testing::FakeMarket {
   const Clock& clock_;
   std::vector<StockList> lists_;
 };
+// Waits for a sheet's slide-in (200 ms) and the first quote answers.
+void settle() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  QEventLoop wait;
+  QTimer::singleShot(260, &wait, &QEventLoop::quit);
+  wait.exec();
+}
 
 // A device of its own: a database file in `dir`, with a generated ledger imported when `records` is
 // not 0, and the program's root over it, priced by an in-process market.
@@ -359,11 +367,7 @@ bool homeShots(const QString& out, const QString& suffix, const QString& languag
         if (!sheet->holdingBoxes().empty()) sheet->holdingBoxes().front()->setChecked(true);
         if (!sheet->targetButtons().empty()) sheet->targetButtons().front()->setChecked(true);
         QDialog* frame = qobject_cast<QDialog*>(sheet->window());
-        for (int i = 0; i < 20; ++i) QApplication::processEvents();
-        // The sheet slides up for 200 ms.
-        QEventLoop settle;
-        QTimer::singleShot(260, &settle, &QEventLoop::quit);
-        settle.exec();
+        settle();
         ok &= save(frame, out + QStringLiteral("/portfolio-detail-move-") + suffix + QStringLiteral(".png"));
         frame->reject();
       }
@@ -380,6 +384,40 @@ bool homeShots(const QString& out, const QString& suffix, const QString& languag
     Device device(dir.path(), 0, language, dark);
     auto window = std::make_unique<MainWindow>(device.app->rootView());
     ok &= save(window.get(), out + QStringLiteral("/welcome-") + suffix + QStringLiteral(".png"));
+  }
+  return ok;
+}
+
+// The trade sheet over `window`, new on the largest holding and editing one of its sells, and the
+// question before that sell is deleted.
+bool tradeSheetShots(const QString& out, const QString& suffix, Device& device, QWidget* window) {
+  bool ok = true;
+  PortfolioViewModel* portfolio = device.app->portfolio();
+  const TradeServices services{*device.market, *portfolio, device.store.prefs(), device.store.records(),
+                               device.clock};
+  const std::string ticker = portfolio->figures()->holdings.front().ticker;
+  std::optional<std::string> sell;
+  const auto& state = device.store.records().state();
+  for (const auto& entry : state.trades()) {
+    const Trade& trade = entry.value;
+    if (trade.ticker == ticker && trade.shares < 0 && !trade.voided && !trade.hidden) sell = entry.key();
+  }
+  QDialog* sheet = showLogTradeSheet(window, services, ticker);
+  settle();
+  ok &= save(sheet, out + QStringLiteral("/trade-sheet-new-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  if (sell) {
+    sheet = showLogTradeSheet(window, services, std::nullopt, *sell);
+    settle();
+    ok &= save(sheet, out + QStringLiteral("/trade-sheet-edit-") + suffix + QStringLiteral(".png"));
+    sheet->reject();
+    auto asked = confirmDeleteTrade(window, services, *sell);
+    settle();
+    if (auto* question = window->findChild<QDialog*>(QStringLiteral("tradeDeleteDialog"))) {
+      ok &= save(question, out + QStringLiteral("/trade-delete-question-") + suffix + QStringLiteral(".png"));
+      question->reject();
+    }
+    QCoro::waitFor(std::move(asked));
   }
   return ok;
 }
@@ -422,6 +460,7 @@ bool tradeLogShots(const QString& out, const QString& suffix, const QString& lan
     turning.exec();
   }
   ok &= save(window.get(), out + QStringLiteral("/tradelog-open-") + suffix + QStringLiteral(".png"));
+  ok &= tradeSheetShots(out, suffix, device, window.get());
   router->go(QStringLiteral("/home"));
   auto id = portfolio->createPortfolio("Empty");
   QCoro::waitFor(portfolio->select(QCoro::waitFor(std::move(id))));

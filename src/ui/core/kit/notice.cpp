@@ -13,14 +13,14 @@ namespace {
 constexpr int kNoticeMs = 2600;
 }
 
-void showNotice(QWidget* context, const QString& text) {
+void showNotice(QWidget* context, const QString& text, const QString& objectName) {
   QWidget* host = context != nullptr ? context->window() : nullptr;
   if (host == nullptr) return;
   if (host->parentWidget() != nullptr && qobject_cast<QDialog*>(host) != nullptr)
     host = host->parentWidget()->window();
   const VantoryColors& c = vantoryColors();
   auto* notice = new QLabel(text, host);
-  notice->setObjectName(QStringLiteral("notice"));
+  notice->setObjectName(objectName);
   notice->setAttribute(Qt::WA_TransparentForMouseEvents);
   notice->setStyleSheet(
       QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 16px; %3 }")

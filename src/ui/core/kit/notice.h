@@ -9,7 +9,7 @@ class QWidget;
 namespace vantory {
 
 // Shown over the window of `context`; over the window beneath when that is a closing dialog, so
-// that the notice outlives it. Its object name is "notice".
-void showNotice(QWidget* context, const QString& text);
+// that the notice outlives it. `objectName` names the notice's label.
+void showNotice(QWidget* context, const QString& text, const QString& objectName = QStringLiteral("notice"));
 
 }  // namespace vantory

@@ -1,20 +1,14 @@
 #include "ui/features/log_trade/views/log_trade_sheet.h"
 
 #include <QBoxLayout>
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
-#include <QPropertyAnimation>
-#include <QScrollArea>
-#include <QTimer>
 #include <exception>
-#include <memory>
 #include <utility>
 
 #include "data/logging.h"
@@ -27,8 +21,12 @@
 #include "ui/core/fonts.h"
 #include "ui/core/format.h"
 #include "ui/core/icons.h"
+#include "ui/core/kit/button.h"
+#include "ui/core/kit/choice_chip.h"
 #include "ui/core/kit/date_picker.h"
+#include "ui/core/kit/notice.h"
 #include "ui/core/kit/segmented.h"
+#include "ui/core/kit/sheet.h"
 #include "ui/core/kit/text_field.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/theme.h"
@@ -37,38 +35,6 @@
 namespace vantory {
 
 namespace {
-
-QString filledButtonCss(const QColor& fill, const QColor& text) {
-  QColor faded = fill;
-  faded.setAlphaF(0.45);
-  return QStringLiteral(
-             "QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
-             "min-height: 48px; padding: 0 18px; %3 }"
-             "QPushButton:disabled { background: %4; }")
-      .arg(cssColor(fill), cssColor(text), Fonts::bodyCss(15, 600), cssColor(faded));
-}
-
-QString outlinedButtonCss(const QColor& outline, const QColor& text) {
-  return QStringLiteral(
-             "QPushButton { background: transparent; color: %2; border: 1px solid %1; "
-             "border-radius: 12px; min-height: 48px; padding: 0 18px; %3 }"
-             "QPushButton:hover { background: %4; }")
-      .arg(cssColor(outline), cssColor(text), Fonts::bodyCss(15, 600), cssColor(vantoryColors().accentSoft));
-}
-
-QString chipCss() {
-  const VantoryColors& c = vantoryColors();
-  QColor selectedOutline = pcCreateColour(c);
-  if (c.dark) selectedOutline.setAlphaF(0.55);
-  const QColor selectedFill = c.dark ? c.accentSoft : c.gainSoft;
-  return QStringLiteral(
-             "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-             "min-height: 32px; padding: 0 12px; %4 }"
-             "QPushButton:checked { background: %5; border-color: %6; }"
-             "QPushButton:disabled { color: %7; }")
-      .arg(cssColor(c.surface), cssColor(c.text), cssColor(c.border), Fonts::bodyCss(13, 500),
-           cssColor(selectedFill), cssColor(selectedOutline), cssColor(c.faint));
-}
 
 // A waste bin outline, for the delete action.
 QIcon binIcon(const QColor& colour) {
@@ -94,76 +60,6 @@ QIcon binIcon(const QColor& colour) {
 TextLine* caption(QWidget* parent) {
   return new TextLine(QString(), Fonts::body(11.5), &VantoryColors::muted, parent);
 }
-
-// The answer of a dialog, kept apart from the dialog so that a dialog destroyed with its window
-// still ends the wait.
-class DialogAnswer : public QObject {
-  Q_OBJECT
- public:
-  explicit DialogAnswer(QDialog* dialog) {
-    connect(dialog, &QDialog::finished, this, [this](int result) { answer(result); });
-    connect(dialog, &QObject::destroyed, this, [this] { answer(QDialog::Rejected); });
-  }
- Q_SIGNALS:
-  void done(int result);
-
- private:
-  // Once only: a dialog closed on delete finishes and is then destroyed, and the awaiting side
-  // receives the signal queued, so a second answer would resume a coroutine that has ended.
-  void answer(int result) {
-    if (answered_) return;
-    answered_ = true;
-    Q_EMIT done(result);
-  }
-  bool answered_ = false;
-};
-
-QCoro::Task<int> answerOf(QDialog* dialog) {
-  auto answer = std::make_unique<DialogAnswer>(dialog);
-  dialog->open();
-  const int result = co_await qCoro(answer.get(), &DialogAnswer::done);
-  // Still inside the signal that resumed this coroutine: not deleted here.
-  answer.release()->deleteLater();
-  co_return result;
-}
-
-// The surface a modal sheet or question is drawn on.
-class SheetFrame : public QDialog {
- public:
-  SheetFrame(QWidget* parent, qreal radius, bool topOnly)
-      : QDialog(parent), radius_(radius), topOnly_(topOnly) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowModality(Qt::WindowModal);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const VantoryColors& c = vantoryColors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (topOnly_) {
-      // Rounded at the top only: the sheet rests on the bottom edge.
-      path.addRoundedRect(box.adjusted(0, 0, 0, radius_), radius_, radius_);
-      path = path.intersected([&] {
-        QPainterPath clip;
-        clip.addRect(box);
-        return clip;
-      }());
-    } else {
-      path.addRoundedRect(box, radius_, radius_);
-    }
-    painter.setPen(QPen(c.border, 1));
-    painter.setBrush(c.surface);
-    painter.drawPath(path);
-  }
-
- private:
-  qreal radius_;
-  bool topOnly_;
-};
 
 }  // namespace
 
@@ -253,15 +149,12 @@ LogTradeSheet::LogTradeSheet(TradeServices services, LogTradeViewModel::Options 
   auto* chipsLayout = new QHBoxLayout(chips_);
   chipsLayout->setContentsMargins(0, 0, 0, 0);
   chipsLayout->setSpacing(8);
-  marketChip_ = new QPushButton(chips_);
-  typedChip_ = new QPushButton(chips_);
+  marketChip_ = new ChoiceChip(QString(), chips_);
+  typedChip_ = new ChoiceChip(QString(), chips_);
   marketChip_->setObjectName(QStringLiteral("sheetMarketChip"));
   typedChip_->setObjectName(QStringLiteral("sheetTypedChip"));
-  for (QPushButton* chip : {marketChip_, typedChip_}) {
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chipsLayout->addWidget(chip);
-  }
+  chipsLayout->addWidget(marketChip_);
+  chipsLayout->addWidget(typedChip_);
   chipsLayout->addStretch(1);
   connect(marketChip_, &QPushButton::clicked, this, [this] { model_->setMarketPrice(true); });
   connect(typedChip_, &QPushButton::clicked, this, [this] { model_->setMarketPrice(false); });
@@ -292,15 +185,15 @@ LogTradeSheet::LogTradeSheet(TradeServices services, LogTradeViewModel::Options 
   error_->setObjectName(QStringLiteral("sheetError"));
   column->addWidget(error_);
 
-  save_ = new QPushButton(this);
+  save_ = new PcButton(QString(), PcButton::Look::filled, this);
+  save_->setSize(PcButton::Size::large);
   save_->setObjectName(QStringLiteral("sheetSave"));
-  save_->setCursor(Qt::PointingHandCursor);
   connect(save_, &QPushButton::clicked, this, [this] { static_cast<void>(saveTrade()); });
   column->addWidget(save_);
 
-  delete_ = new QPushButton(this);
+  delete_ = new PcButton(QString(), PcButton::Look::dangerOutlined, this);
+  delete_->setSize(PcButton::Size::large);
   delete_->setObjectName(QStringLiteral("sheetDelete"));
-  delete_->setCursor(Qt::PointingHandCursor);
   delete_->setVisible(editing);
   connect(delete_, &QPushButton::clicked, this, [this] { static_cast<void>(deleteTrade()); });
   column->addWidget(delete_);
@@ -356,8 +249,6 @@ void LogTradeSheet::retranslate() {
 
 void LogTradeSheet::restyle() {
   const VantoryColors& c = vantoryColors();
-  save_->setStyleSheet(filledButtonCss(pcCreateColour(c), c.dark ? c.onAccent : QColor(Qt::white)));
-  delete_->setStyleSheet(outlinedButtonCss(c.loss, c.loss));
   delete_->setIcon(binIcon(c.loss));
   unreachable_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
   change_->setStyleSheet(
@@ -368,8 +259,6 @@ void LogTradeSheet::restyle() {
                      "border-radius: 7px; text-align: left; padding: 0 10px; %4 }"
                      "QPushButton:disabled { color: %2; }")
           .arg(cssColor(c.inputFill), cssColor(c.text), cssColor(c.border), Fonts::bodyCss(13, 400)));
-  marketChip_->setStyleSheet(chipCss());
-  typedChip_->setStyleSheet(chipCss());
 }
 
 void LogTradeSheet::changeEvent(QEvent* event) {
@@ -495,7 +384,7 @@ QCoro::Task<void> LogTradeSheet::saveTrade() {
   busy_ = false;
   refresh();
   if (!ok) co_return;
-  showTradeNotice(this, tr("Trade saved"));
+  showNotice(this, tr("Trade saved"), QStringLiteral("tradeNotice"));
   Q_EMIT saved();
   Q_EMIT closeRequested();
 }
@@ -515,39 +404,11 @@ QCoro::Task<void> LogTradeSheet::deleteTrade() {
 
 QDialog* showLogTradeSheet(QWidget* context, TradeServices services, std::optional<std::string> ticker,
                            std::optional<std::string> editTradeId) {
-  QWidget* host = context != nullptr ? context->window() : nullptr;
-  auto* frame = new SheetFrame(host, 20, true);
-  frame->setObjectName(QStringLiteral("logTradeSheetFrame"));
-  frame->setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(frame);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   LogTradeViewModel::Options options{std::move(ticker), std::move(editTradeId)};
   auto* sheet = new LogTradeSheet(services, std::move(options));
-  sheet->setAutoFillBackground(false);
-  scroll->setWidget(sheet);
-  layout->addWidget(scroll);
+  PcSheet* frame = showBottomSheet(context, sheet);
+  frame->setObjectName(QStringLiteral("logTradeSheetFrame"));
   QObject::connect(sheet, &LogTradeSheet::closeRequested, frame, &QDialog::accept);
-
-  // Bottom-anchored over the window, at most 560 wide and nine tenths of its height.
-  const QRect area = host != nullptr ? host->geometry() : QRect(0, 0, 900, 800);
-  const int width = std::min(560, area.width());
-  const int height = std::min(sheet->sizeHint().height() + 4, area.height() * 9 / 10);
-  const QRect target(area.x() + (area.width() - width) / 2, area.bottom() - height + 1, width, height);
-  frame->setGeometry(target.translated(0, height));
-  frame->open();
-  auto* slide = new QPropertyAnimation(frame, "geometry", frame);
-  slide->setDuration(200);
-  slide->setStartValue(target.translated(0, height));
-  slide->setEndValue(target);
-  slide->setEasingCurve(QEasingCurve::OutCubic);
-  slide->start(QAbstractAnimation::DeleteWhenStopped);
   static_cast<void>(sheet->start());
   return frame;
 }
@@ -555,29 +416,22 @@ QDialog* showLogTradeSheet(QWidget* context, TradeServices services, std::option
 QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, std::string tradeId) {
   const bool allowed = keepsPositions(services.records.state(), tradeId, true);
   const VantoryColors& c = vantoryColors();
-  auto* dialog = new SheetFrame(context != nullptr ? context->window() : nullptr, 16, false);
+  PcSheet* dialog = questionFrame(context);
   dialog->setObjectName(allowed ? QStringLiteral("tradeDeleteDialog")
                                 : QStringLiteral("tradeCantDeleteDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setMinimumWidth(360);
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 22, 24, 20);
   column->setSpacing(12);
-  auto* title = new QLabel(
+  QLabel* title = questionTitle(
       allowed ? LogTradeSheet::tr("Delete this trade?") : LogTradeSheet::tr("Can't delete this trade"),
       dialog);
   title->setObjectName(QStringLiteral("tradeDeleteTitle"));
-  title->setFont(Fonts::title(19, -0.01));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.text)));
-  auto* text = new QLabel(
+  QLabel* text = questionText(
       allowed ? LogTradeSheet::tr("Your position, average cost and gains are worked out again "
                                   "without it.")
               : LogTradeSheet::tr("A later sell needs its shares. Delete or change that sell first."),
       dialog);
   text->setObjectName(QStringLiteral("tradeDeleteText"));
-  text->setWordWrap(true);
-  text->setFont(Fonts::body(14));
-  text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
   column->addWidget(title);
   column->addWidget(text);
   // Why the delete failed, when it did; the question stays open to try again or cancel.
@@ -590,19 +444,16 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
   column->addWidget(failure);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
-  const QString plain = QStringLiteral(
-                            "QPushButton { background: transparent; color: %1; border: none; "
-                            "min-height: 36px; padding: 0 14px; %2 }")
-                            .arg(cssColor(pcCreateColour(c)), Fonts::bodyCss(14, 600));
+  const auto answerButton = [dialog](const QString& label, PcButton::Look look) {
+    auto* button = new PcButton(label, look, dialog);
+    button->setSize(PcButton::Size::question);
+    return button;
+  };
   if (allowed) {
-    auto* cancel = new QPushButton(LogTradeSheet::tr("Cancel"), dialog);
+    PcButton* cancel = answerButton(LogTradeSheet::tr("Cancel"), PcButton::Look::plain);
     cancel->setObjectName(QStringLiteral("tradeDeleteCancel"));
-    cancel->setStyleSheet(plain);
-    auto* confirm = new QPushButton(LogTradeSheet::tr("Delete"), dialog);
+    PcButton* confirm = answerButton(LogTradeSheet::tr("Delete"), PcButton::Look::danger);
     confirm->setObjectName(QStringLiteral("tradeDeleteConfirm"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                          "border-radius: 10px; min-height: 36px; padding: 0 16px; %2 }")
-                               .arg(cssColor(c.loss), Fonts::bodyCss(14, 600)));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, failure, services, tradeId] {
       try {
@@ -619,41 +470,18 @@ QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, s
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
   } else {
-    auto* ok = new QPushButton(LogTradeSheet::tr("OK"), dialog);
+    PcButton* ok = answerButton(LogTradeSheet::tr("OK"), PcButton::Look::plain);
     ok->setObjectName(QStringLiteral("tradeDeleteOk"));
-    ok->setStyleSheet(plain);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons->addWidget(ok);
   }
   column->addLayout(buttons);
   QPointer<QWidget> where(context);
   // "Delete" accepts only once the trade has been voided.
-  const int answer = co_await answerOf(dialog);
+  const int answer = co_await awaitAnswer(dialog);
   if (!allowed || answer != QDialog::Accepted) co_return false;
-  if (where != nullptr) showTradeNotice(where, LogTradeSheet::tr("Trade deleted"));
+  if (where != nullptr) showNotice(where, LogTradeSheet::tr("Trade deleted"), QStringLiteral("tradeNotice"));
   co_return true;
 }
 
-void showTradeNotice(QWidget* context, const QString& text) {
-  QWidget* host = context != nullptr ? context->window() : nullptr;
-  if (host == nullptr) return;
-  // A sheet closing with the notice must not take it along: it lives on the window beneath.
-  if (host->parentWidget() != nullptr && qobject_cast<QDialog*>(host) != nullptr)
-    host = host->parentWidget()->window();
-  const VantoryColors& c = vantoryColors();
-  auto* notice = new QLabel(text, host);
-  notice->setObjectName(QStringLiteral("tradeNotice"));
-  notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-  notice->setStyleSheet(
-      QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 16px; %3 }")
-          .arg(cssColor(c.text), cssColor(c.surface), Fonts::bodyCss(13.5, 500)));
-  notice->adjustSize();
-  notice->move((host->width() - notice->width()) / 2, host->height() - notice->height() - 24);
-  notice->show();
-  notice->raise();
-  QTimer::singleShot(2600, notice, &QObject::deleteLater);
-}
-
 }  // namespace vantory
-
-#include "log_trade_sheet.moc"

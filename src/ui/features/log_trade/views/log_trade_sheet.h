@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/kit/button.h"
+#include "ui/core/kit/choice_chip.h"
 #include "ui/core/kit/text_field.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
@@ -100,15 +102,15 @@ class LogTradeSheet : public QWidget {
   PcTextField* shares_;
   PcTextField* price_;
   QWidget* chips_;
-  QPushButton* marketChip_;
-  QPushButton* typedChip_;
+  ChoiceChip* marketChip_;
+  ChoiceChip* typedChip_;
   TextLine* dateCaption_;
   QPushButton* date_;
   TextLine* brokerCaption_;
   PcTextField* broker_;
   TextLine* error_;
-  QPushButton* save_;
-  QPushButton* delete_;
+  PcButton* save_;
+  PcButton* delete_;
 };
 
 // Opens the trade sheet as a modal sheet over the window of `context` and returns it at once; the
@@ -119,8 +121,5 @@ QDialog* showLogTradeSheet(QWidget* context, TradeServices services,
 
 // Asks before voiding the trade, or explains why it cannot be deleted; true when it was deleted.
 QCoro::Task<bool> confirmDeleteTrade(QWidget* context, TradeServices services, std::string tradeId);
-
-// A short notice at the foot of the window of `context` that goes by itself.
-void showTradeNotice(QWidget* context, const QString& text);
 
 }  // namespace vantory

@@ -25,6 +25,7 @@
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/field.h"
 #include "ui/core/kit/rule.h"
+#include "ui/core/kit/scroll_area.h"
 #include "ui/core/kit/text_field.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/text_styles.h"
@@ -113,17 +114,11 @@ QString displaySymbolOf(const Instrument& instrument) {
 // TradeOptionsBox
 
 TradeOptionsBox::TradeOptionsBox(QWidget* parent)
-    : QWidget(parent), scroll_(new QScrollArea(this)), list_(new QWidget()) {
+    : QWidget(parent), scroll_(clearScrollArea(this)), list_(new QWidget()) {
   setAttribute(Qt::WA_StyledBackground, false);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(1, 4, 1, 4);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setFocusPolicy(Qt::NoFocus);
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   list_->setAutoFillBackground(false);
   auto* rows = new QVBoxLayout(list_);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -249,14 +244,8 @@ PcTradePanel::PcTradePanel(TradeServices services, QWidget* parent)
   sellError_->setObjectName(QStringLiteral("tradeSellError"));
   sellError_->hide();
   holdingsLayout->addWidget(sellError_);
-  scroll_ = new QScrollArea(holdings_);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
   // The list lies on the panel's own surface.
-  scroll_->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll_ = clearScrollArea(holdings_);
   rowsBox_ = new QWidget();
   rowsBox_->setAutoFillBackground(false);
   rowsLayout_ = new QVBoxLayout(rowsBox_);

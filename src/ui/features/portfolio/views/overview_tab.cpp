@@ -14,6 +14,7 @@
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/figures.h"
 #include "ui/core/kit/fit_text.h"
+#include "ui/core/kit/hover_row.h"
 #include "ui/core/kit/panel.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/text_line.h"
@@ -28,44 +29,6 @@ namespace {
 
 constexpr double kOverviewRingDiameter = 120;
 constexpr double kOverviewRingThickness = 22;
-
-// A row that reacts to the mouse like a list entry and runs its action on a click.
-class OverviewPositionRow : public QWidget {
- public:
-  OverviewPositionRow(std::function<void()> action, QWidget* parent = nullptr)
-      : QWidget(parent), action_(std::move(action)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!underMouse()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(vantoryColors().accentSoft);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-  void enterEvent(QEnterEvent* event) override {
-    update();
-    QWidget::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    update();
-    QWidget::leaveEvent(event);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_) {
-      action_();
-      return;
-    }
-    QWidget::mouseReleaseEvent(event);
-  }
-
- private:
-  std::function<void()> action_;
-};
 
 // A ring with its title above and its total, and what the total is, in the centre.
 QWidget* overviewRing(const QString& title, const DetailRing& data, const QString& total, const QString& word,
@@ -201,7 +164,7 @@ void OverviewTab::rebuild() {
     if (!first) rowColumn->addWidget(new Rule());
     first = false;
     const std::string ticker = p.ticker;
-    auto* row = new OverviewPositionRow([this, ticker] { openStock(ticker); });
+    auto* row = new HoverRow([this, ticker] { openStock(ticker); });
     row->setObjectName(QStringLiteral("position:") + qs(p.ticker));
     row->setAccessibleName(p.name);
     auto* line = new QHBoxLayout(row);

@@ -7,6 +7,7 @@
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/kit/choice_chip.h"
+#include "ui/core/kit/scroll_area.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/features/portfolio/views/fees_tab.h"
 #include "ui/features/portfolio/views/overview_tab.h"
@@ -24,14 +25,8 @@ PortfolioDetailScreen::PortfolioDetailScreen(PortfolioViewModel* portfolio, Rout
   setObjectName(QStringLiteral("portfolioDetailScreen"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
+  QScrollArea* scroll = clearScrollArea(this);
   scroll->setObjectName(QStringLiteral("portfolioDetailScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   outer->addWidget(scroll);
 
   auto* page = new QWidget();

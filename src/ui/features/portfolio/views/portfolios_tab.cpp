@@ -19,6 +19,7 @@
 #include "ui/core/icons.h"
 #include "ui/core/kit/button.h"
 #include "ui/core/kit/field.h"
+#include "ui/core/kit/hover_row.h"
 #include "ui/core/kit/icon_button.h"
 #include "ui/core/kit/notice.h"
 #include "ui/core/kit/panel.h"
@@ -66,44 +67,6 @@ class PortfolioRadioMark : public QWidget {
   bool selected_;
 };
 
-// A portfolio's row: a click anywhere but its menu button selects it.
-class PortfolioListRow : public QWidget {
- public:
-  PortfolioListRow(std::function<void()> action, QWidget* parent = nullptr)
-      : QWidget(parent), action_(std::move(action)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!underMouse()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(vantoryColors().accentSoft);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-  }
-  void enterEvent(QEnterEvent* event) override {
-    update();
-    QWidget::enterEvent(event);
-  }
-  void leaveEvent(QEvent* event) override {
-    update();
-    QWidget::leaveEvent(event);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_) {
-      action_();
-      return;
-    }
-    QWidget::mouseReleaseEvent(event);
-  }
-
- private:
-  std::function<void()> action_;
-};
-
 // An entry of the actions menu, with an optional note under it.
 class PortfolioMenuEntry : public QWidget {
  public:
@@ -146,10 +109,8 @@ class PortfolioMenuEntry : public QWidget {
 };
 
 QLabel* portfolioDialogTitle(const QString& text, QWidget* parent) {
-  auto* title = new QLabel(text, parent);
+  QLabel* title = questionTitle(text, parent);
   title->setObjectName(QStringLiteral("dialogTitle"));
-  title->setFont(Fonts::title(19, -0.01));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(vantoryColors().text)));
   return title;
 }
 
@@ -254,7 +215,7 @@ MoveSheet::MoveSheet(PortfolioDetailViewModel* model, QWidget* parent) : QWidget
   column->addWidget(error_);
   move_ = new PcButton(QString(), PcButton::Look::filled);
   move_->setObjectName(QStringLiteral("moveConfirm"));
-  move_->setCompact(false);
+  move_->setSize(PcButton::Size::regular);
   column->addSpacing(6);
   column->addWidget(move_);
   connect(move_, &QPushButton::clicked, this, [this] { static_cast<void>(runMove()); });
@@ -364,7 +325,8 @@ void PortfoliosTab::rebuild() {
     if (!first) list_->addWidget(new Rule());
     first = false;
     const std::string id = p.id;
-    auto* row = new PortfolioListRow([this, id] {
+    // A click anywhere but its menu button selects it.
+    auto* row = new HoverRow([this, id] {
       if (model_) static_cast<void>(model_->select(id));
     });
     row->setObjectName(QStringLiteral("portfolioRow"));
@@ -468,18 +430,13 @@ QCoro::Task<void> PortfoliosTab::renamePortfolio(std::string id) {
 QCoro::Task<void> PortfoliosTab::deletePortfolio(std::string id) {
   if (!model_) co_return;
   QPointer<PortfoliosTab> self(this);
-  const VantoryColors& c = vantoryColors();
   PcSheet* dialog = questionFrame(this, 380);
   dialog->setObjectName(QStringLiteral("portfolioDeleteDialog"));
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 22, 24, 18);
   column->setSpacing(12);
   column->addWidget(portfolioDialogTitle(tr("Delete %1?").arg(model_->nameOf(id)), dialog));
-  auto* text = new QLabel(tr("Its trades are hidden with it. You can't undo this here."), dialog);
-  text->setWordWrap(true);
-  text->setFont(Fonts::body(14));
-  text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(c.muted)));
-  column->addWidget(text);
+  column->addWidget(questionText(tr("Its trades are hidden with it. You can't undo this here."), dialog));
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
   auto* cancel = new PcButton(tr("Cancel"), PcButton::Look::plain, dialog);

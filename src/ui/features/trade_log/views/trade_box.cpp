@@ -12,10 +12,10 @@
 
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"
+#include "ui/core/kit/button.h"
 #include "ui/core/kit/chevron.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/tone_pill.h"
-#include "ui/core/theme.h"
 
 namespace vantory {
 namespace {
@@ -101,11 +101,11 @@ TradeBox::TradeBox(const TradeRow& row, const QString& currency, std::optional<d
   moreColumn->addLayout(moreGrid_);
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(8);
-  edit_ = new QPushButton(more_);
+  edit_ = new PcButton(QString(), PcButton::Look::outlined, more_);
   edit_->setObjectName(QStringLiteral("tradeEdit"));
-  delete_ = new QPushButton(more_);
+  delete_ = new PcButton(QString(), PcButton::Look::dangerOutlined, more_);
   delete_->setObjectName(QStringLiteral("tradeDelete"));
-  for (QPushButton* b : {edit_, delete_}) b->setCursor(Qt::PointingHandCursor);
+  for (PcButton* b : {edit_, delete_}) b->setSize(PcButton::Size::small);
   buttons->addWidget(edit_);
   buttons->addWidget(delete_);
   buttons->addStretch(1);
@@ -127,8 +127,6 @@ TradeBox::TradeBox(const TradeRow& row, const QString& currency, std::optional<d
 
   connect(edit_, &QPushButton::clicked, this, [this] { Q_EMIT editRequested(row_.id); });
   connect(delete_, &QPushButton::clicked, this, [this] { Q_EMIT deleteRequested(row_.id); });
-  connect(&Theme::instance(), &Theme::changed, this, &TradeBox::restyle);
-  restyle();
   refresh();
 }
 
@@ -220,17 +218,6 @@ void TradeBox::announce() {
   changed.collapsed = true;
   QAccessibleStateChangeEvent event(this, changed);
   QAccessible::updateAccessibility(&event);
-}
-
-void TradeBox::restyle() {
-  const VantoryColors& c = vantoryColors();
-  const QString base = QStringLiteral(
-      "QPushButton { background: transparent; border: 1px solid %1; border-radius: 8px; color: %2; "
-      "min-height: 30px; padding: 0 14px; %3 } QPushButton:hover { background: %4; }");
-  edit_->setStyleSheet(
-      base.arg(cssColor(c.border), cssColor(c.text), Fonts::bodyCss(12.5, 600), cssColor(c.accentSoft)));
-  delete_->setStyleSheet(
-      base.arg(cssColor(c.loss), cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.lossSoft)));
 }
 
 void TradeBox::paintEvent(QPaintEvent*) {

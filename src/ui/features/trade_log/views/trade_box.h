@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "domain/portfolio.h"
+#include "ui/core/kit/button.h"
 #include "ui/features/trade_log/view_models/trade_log_view_model.h"
 
 class QGridLayout;
@@ -61,7 +62,6 @@ class TradeBox : public QWidget {
 
  private:
   void refresh();
-  void restyle();
   void fill(QGridLayout* grid, std::vector<std::pair<TextLine*, TextLine*>>& cells,
             const std::vector<TradeCell>& from, double size, QWidget* owner);
   void announce();
@@ -81,8 +81,8 @@ class TradeBox : public QWidget {
   QWidget* more_;
   QGridLayout* moreGrid_;
   std::vector<std::pair<TextLine*, TextLine*>> moreCells_;
-  QPushButton* edit_;
-  QPushButton* delete_;
+  PcButton* edit_;
+  PcButton* delete_;
   QPropertyAnimation* grow_;
 };
 
