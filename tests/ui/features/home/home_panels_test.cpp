@@ -8,7 +8,7 @@
 #include <QWidgetAction>
 
 #include "app/vantory_app.h"
-#include "tests/ui/features/home/home_fixture.h"
+#include "tests/ui/features/app_window_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
 #include "ui/core/router.h"
@@ -24,31 +24,18 @@ using testing::run;
 
 const QString kEn = QStringLiteral("en");
 
-class HomePanelsTest : public testing::HomeTest {
+class HomePanelsTest : public testing::AppWindowTest {
  protected:
   void SetUp() override {
-    HomeTest::SetUp();
-    device_->prefs->set("welcomed", "true");
-    AppServices services{*device_->db,          *device_->records, *device_->prefs,
-                         *device_->instruments, device_->clock,    false,
-                         device_->market};
-    app_ = std::make_unique<VantoryApp>(services);
-    root_ = app_->rootView();
-    root_->resize(1440, 900);
-    root_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
+    AppWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     portfolioPanel_ = root_->findChild<PcPortfolioPanel*>();
     positionsPanel_ = root_->findChild<PcPositionsPanel*>();
     ASSERT_NE(portfolioPanel_, nullptr);
     ASSERT_NE(positionsPanel_, nullptr);
   }
-  void TearDown() override {
-    app_.reset();
-    HomeTest::TearDown();
-  }
+  void TearDown() override { AppWindowTest::TearDown(); }
 
-  std::unique_ptr<VantoryApp> app_;
-  RootView* root_ = nullptr;
   PcPortfolioPanel* portfolioPanel_ = nullptr;
   PcPositionsPanel* positionsPanel_ = nullptr;
 };

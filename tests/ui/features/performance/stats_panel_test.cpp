@@ -12,7 +12,7 @@
 
 #include "app/vantory_app.h"
 #include "l10n/language.h"
-#include "tests/ui/features/home/home_fixture.h"
+#include "tests/ui/features/app_window_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
 #include "ui/core/kit/bar_chart.h"
@@ -36,30 +36,21 @@ void pointAt(QWidget* widget, QPointF pos) {
   QApplication::sendEvent(widget, &move);
 }
 
-class StatsPanelTest : public testing::HomeTest {
+class StatsPanelTest : public testing::AppWindowTest {
  protected:
   void SetUp() override {
-    HomeTest::SetUp();
     Language::instance().setPreference(kEn);
-    device_->prefs->set("welcomed", "true");
-    AppServices services{*device_->db,          *device_->records, *device_->prefs,
-                         *device_->instruments, device_->clock,    false,
-                         device_->market};
-    app_ = std::make_unique<VantoryApp>(services);
-    root_ = app_->rootView();
-    root_->resize(1440, 900);
-    root_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
+    AppWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     panel_ = root_->findChild<PcStatsPanel*>();
     ASSERT_NE(panel_, nullptr);
   }
   void TearDown() override {
     settle();
     if (app_) get(app_->portfolio()->refresh());
-    app_.reset();
     Language::instance().setPreference(kEn);
     QApplication::processEvents();
-    HomeTest::TearDown();
+    AppWindowTest::TearDown();
   }
 
   void settle() {
@@ -79,8 +70,6 @@ class StatsPanelTest : public testing::HomeTest {
     return id;
   }
 
-  std::unique_ptr<VantoryApp> app_;
-  RootView* root_ = nullptr;
   PcStatsPanel* panel_ = nullptr;
 };
 

@@ -17,7 +17,7 @@
 #include <QWidgetAction>
 
 #include "app/vantory_app.h"
-#include "tests/ui/features/home/home_fixture.h"
+#include "tests/ui/features/app_window_fixture.h"
 #include "ui/core/kit/button.h"
 #include "ui/core/kit/choice_chip.h"
 #include "ui/core/kit/segmented.h"
@@ -37,24 +37,13 @@ namespace {
 using testing::get;
 using testing::run;
 
-class PortfolioDetailScreenTest : public testing::HomeTest {
+class PortfolioDetailScreenTest : public testing::AppWindowTest {
  protected:
   void SetUp() override {
-    HomeTest::SetUp();
-    device_->prefs->set("welcomed", "true");
-    AppServices services{*device_->db,          *device_->records, *device_->prefs,
-                         *device_->instruments, device_->clock,    false,
-                         device_->market};
-    app_ = std::make_unique<VantoryApp>(services);
-    root_ = app_->rootView();
-    root_->resize(1440, 900);
-    root_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
+    AppWindowTest::SetUp();
+    if (HasFatalFailure()) return;
   }
-  void TearDown() override {
-    app_.reset();
-    HomeTest::TearDown();
-  }
+  void TearDown() override { AppWindowTest::TearDown(); }
 
   PortfolioDetailScreen* open(const QString& location) {
     app_->router()->go(QStringLiteral("/home"));
@@ -99,9 +88,6 @@ class PortfolioDetailScreenTest : public testing::HomeTest {
     auto* notice = waitForChild<QLabel>(QStringLiteral("notice"));
     return notice != nullptr ? notice->text() : QString();
   }
-
-  std::unique_ptr<VantoryApp> app_;
-  RootView* root_ = nullptr;
 };
 
 TEST_F(PortfolioDetailScreenTest, TheRouteChoosesTheTabAndTheWindowClosesBackHome) {

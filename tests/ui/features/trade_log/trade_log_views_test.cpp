@@ -9,7 +9,7 @@
 
 #include "app/vantory_app.h"
 #include "l10n/language.h"
-#include "tests/ui/features/home/home_fixture.h"
+#include "tests/ui/features/app_window_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
 #include "ui/core/kit/icon_button.h"
@@ -32,27 +32,16 @@ using testing::run;
 
 const QString kSek = QStringLiteral("SEK");
 
-class TradeLogViewsTest : public testing::HomeTest {
+class TradeLogViewsTest : public testing::AppWindowTest {
  protected:
   void SetUp() override {
-    HomeTest::SetUp();
-    device_->prefs->set("welcomed", "true");
-    AppServices services{*device_->db,          *device_->records, *device_->prefs,
-                         *device_->instruments, device_->clock,    false,
-                         device_->market};
-    app_ = std::make_unique<VantoryApp>(services);
-    root_ = app_->rootView();
-    root_->resize(1440, 900);
-    root_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
+    AppWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     positions_ = root_->findChild<PcPositionsPanel*>();
     ASSERT_NE(positions_, nullptr);
     main_ = get(app_->portfolio()->ensurePortfolio());
   }
-  void TearDown() override {
-    app_.reset();
-    HomeTest::TearDown();
-  }
+  void TearDown() override { AppWindowTest::TearDown(); }
 
   // The window on top, once the router has shown it.
   template <class View>
@@ -79,8 +68,6 @@ class TradeLogViewsTest : public testing::HomeTest {
     return t != nullptr && !t->voided;
   }
 
-  std::unique_ptr<VantoryApp> app_;
-  RootView* root_ = nullptr;
   PcPositionsPanel* positions_ = nullptr;
   std::string main_;
 };
