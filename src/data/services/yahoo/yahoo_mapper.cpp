@@ -30,7 +30,12 @@ std::optional<double> number(const Json& value) {
 }
 
 QDateTime epoch(const Json& value) {
-  const auto secs = value.is_number() ? static_cast<qint64>(std::trunc(value.get<double>())) : 0;
+  // Beyond the year 9999 (or not finite) a stamp is no time at all: read like a missing one, since
+  // converting such a double to an integer is undefined.
+  constexpr double kLastSecond = 253402300799.0;
+  const double raw = value.is_number() ? value.get<double>() : 0.0;
+  const auto secs =
+      std::isfinite(raw) && std::fabs(raw) <= kLastSecond ? static_cast<qint64>(std::trunc(raw)) : 0;
   return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 
