@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,11 +10,13 @@
 #include "cli/ledger_commands.h"
 #include "cli/quote_command.h"
 #include "cli/validate_command.h"
+#include "vantory_version.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantory-cli COMMAND [ARGS]\n"
+    "usage: vantory-cli [--db FILE] [--server URL] [--json] COMMAND [ARGS]\n"
+    "       vantory-cli --version | --help\n"
     "\n"
     "commands:\n"
     "  validate [--now ISO-INSTANT] [FILE]   check record envelopes (one, or a JSON array of them)\n"
@@ -39,16 +43,55 @@ constexpr const char* kUsage =
     "The account and sync commands use --server URL, else VANTORY_SERVER_URL, else the stored address;\n"
     "a given address is stored. The session token is kept in the system keyring only.\n";
 
+// The options every command shares may come before the command as well as after it; they are
+// handed to the command after its own arguments, where its parser reads them.
+struct CommandLine {
+  std::string command;
+  std::vector<std::string> args;
+};
+
+std::optional<CommandLine> splitCommandLine(const std::vector<std::string>& words) {
+  std::vector<std::string> leading;
+  std::size_t i = 0;
+  for (; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "--json") {
+      leading.push_back(w);
+    } else if (w == "--db" || w == "--server") {
+      if (i + 1 >= words.size()) return std::nullopt;
+      leading.push_back(w);
+      leading.push_back(words[++i]);
+    } else {
+      break;
+    }
+  }
+  if (i >= words.size()) return std::nullopt;
+  CommandLine line{words[i],
+                   std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end())};
+  line.args.insert(line.args.end(), leading.begin(), leading.end());
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   std::ios::sync_with_stdio(false);
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    (argc < 2 ? std::cerr : std::cout) << kUsage;
-    return argc < 2 ? 2 : 0;
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
   }
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (!words.empty() && words[0] == "--version") {
+    std::cout << "vantory-cli " << vantory::kAppVersion << "\n";
+    return 0;
+  }
+  const std::optional<CommandLine> line = splitCommandLine(words);
+  if (!line) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string& command = line->command;
+  const std::vector<std::string>& args = line->args;
   if (command == "validate") return vantory::cli::runValidate(args, std::cin, std::cout, std::cerr);
   // The same folder names as the desktop program, so both find the same database file.
   QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));

@@ -4,6 +4,7 @@
 #include "cli_runner.h"
 #include "domain/ids.h"
 #include "domain/record_builders.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {
@@ -158,6 +159,30 @@ TEST_F(LedgerCommandsTest, TheDatabaseComesFromTheEnvironmentWhenNotGiven) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir_ / "env.sqlite"));
   EXPECT_NE(run("state --json " + db("env.sqlite")).out.find("Env"), std::string::npos);
+}
+
+// The shared options may stand before the command too ("vantory-cli --db X import F"), in any order.
+TEST_F(LedgerCommandsTest, SharedOptionsBeforeOrAfterTheCommand) {
+  add(portfolioCreate(kPortfolio, "Pension"));
+  const CliRun after = run("state --json " + db("vantory.sqlite"));
+  ASSERT_EQ(after.exitCode, 0) << after.err;
+  ASSERT_NE(after.out.find("Pension"), std::string::npos);
+  for (const std::string& line :
+       {db("vantory.sqlite") + " state --json", "--json " + db("vantory.sqlite") + " state",
+        db("vantory.sqlite") + " --json state"}) {
+    const CliRun r = run(line);
+    EXPECT_EQ(r.exitCode, 0) << line << ": " << r.err;
+    EXPECT_EQ(r.out, after.out) << line;
+  }
+  // An option without its value, or options and no command, is a usage error.
+  for (const std::string& line : std::vector<std::string>{"--db", "--json", db("vantory.sqlite")}) {
+    const CliRun r = run(line);
+    EXPECT_EQ(r.exitCode, 2) << line;
+    EXPECT_NE(r.err.find("usage: vantory-cli"), std::string::npos) << line;
+  }
+  const CliRun version = run("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("vantory-cli ") + kAppVersion + "\n");
 }
 
 TEST_F(LedgerCommandsTest, AnUnusableDatabaseIsNamedAndLeftAlone) {
