@@ -179,6 +179,10 @@
         <translation>Kurserna kan inte hämtas just nu; de visas igen när kurstjänsten svarar.</translation>
     </message>
     <message>
+        <source>Couldn't start tracking the stocks you own: %1</source>
+        <translation>Kunde inte börja bevaka aktierna du äger: %1</translation>
+    </message>
+    <message>
         <source>Price alerts and reminders are set from a stock's page and listed under Alerts on the left.</source>
         <translation>Kurslarm och påminnelser ställs in från en akties sida och listas under Larm till vänster.</translation>
     </message>

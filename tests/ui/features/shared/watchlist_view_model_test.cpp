@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "data/repositories/record_repository.h"
 #include "domain/record_builders.h"
@@ -211,6 +212,36 @@ TEST_F(WatchlistModelTest, SearchKeepsAtMostEightOfTheNewestAnswer) {
   EXPECT_FALSE(watch->searchResults().empty());
   EXPECT_LE(watch->searchResults().size(), WatchlistViewModel::kSearchLimit);
   EXPECT_GE(spy.count(), 1);
+}
+
+// A record change asks for prices only when it changes which tickers are priced: another trade of a
+// tracked stock waits for the next periodic refresh, a newly tracked one is priced at once.
+TEST_F(WatchlistModelTest, RecordChangesRefetchOnlyWhenThePricedTickersChange) {
+  auto& standin = testing::sharedStandin();
+  const std::string main = ledger->makePortfolio();
+  ledger->addTrade(main, "VOLV-B.ST", 10, 100, "2024-01-02T09:00:00.000Z");
+  get(watch->refresh());
+  auto watchlistAsks = [&] {
+    // Only this view model prices the futures tile; the portfolio's own refresh does not.
+    int asked = 0;
+    for (const auto& r : standin.requests("/v7/finance/spark")) {
+      if (testing::Standin::queryValue(r, "symbols").value_or("").find("ES=F") != std::string::npos) ++asked;
+    }
+    return asked;
+  };
+  ledger->clock.advance(10 * 60 * 1000);  // every cached price is stale now
+  standin.clearLog();
+
+  ledger->addTrade(main, "VOLV-B.ST", 5, 110, "2024-02-02T09:00:00.000Z");
+  get(watch->refresh());
+  EXPECT_EQ(watchlistAsks(), 1) << "only the explicit refresh asks";
+
+  ledger->clock.advance(10 * 60 * 1000);
+  standin.clearLog();
+  ledger->addTrade(main, "ERIC-B.ST", 5, 80, "2024-02-03T09:00:00.000Z");  // tracked automatically
+  ASSERT_TRUE(watch->isTracked("ERIC-B.ST"));
+  QTRY_VERIFY_WITH_TIMEOUT(watch->quote("ERIC-B.ST").has_value(), 5000);
+  EXPECT_EQ(watchlistAsks(), 1);
 }
 
 TEST(WatchlistOutOfReach, RowsHaveNoPriceAndSaySoInsteadOfZeros) {

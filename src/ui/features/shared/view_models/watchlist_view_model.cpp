@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <exception>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "data/logging.h"
@@ -291,7 +293,8 @@ QCoro::Task<void> WatchlistViewModel::refresh() {
 void WatchlistViewModel::onRecordsChanged() {
   if (disposed_) return;
   Q_EMIT changed();
-  static_cast<void>(fetch());
+  // Most changes (a trade, a setting) leave the priced set alone; the 60-second refresh covers those.
+  if (neededTickers() != fetched_) static_cast<void>(fetch());
   trackOwned();
 }
 
@@ -313,6 +316,7 @@ QCoro::Task<void> WatchlistViewModel::fetch() {
   QPointer<WatchlistViewModel> self(this);
   MarketData* market = market_;
   const std::vector<std::string> needed = neededTickers();
+  fetched_ = needed;
   if (needed.empty()) co_return;
   std::vector<std::string> asked = needed;
   std::map<std::string, Quote> got;
@@ -355,23 +359,35 @@ void WatchlistViewModel::trackOwned() {
   if (trackingOwned_ || disposed_) return;
   const AccountState& s = state();
   std::vector<RecordDraft> drafts;
-  std::set<std::string> seen;
+  // Views into the state's own strings: a long ledger is walked on every change without copying.
+  std::unordered_set<std::string_view> seen;
   for (const auto& entry : s.trades()) {
     const Trade& t = entry.value;
     if (t.voided || !seen.insert(t.ticker).second) continue;
     if (s.tracked().find(t.ticker) != nullptr || s.untracked().contains(t.ticker)) continue;
     drafts.push_back(tickerTrack(TickerTrack{.ticker = t.ticker, .currency = t.nativeCurrency}));
   }
-  if (drafts.empty()) return;
+  if (drafts.empty()) {
+    if (!trackingError_.isEmpty()) {
+      trackingError_.clear();
+      Q_EMIT changed();
+    }
+    return;
+  }
   trackingOwned_ = true;
+  QString error;
   try {
     // One transaction: all of them or, when the store refuses, none, and the next change tries again.
     records_.appendAll(drafts);
   } catch (const std::exception& e) {
-    qCWarning(lcStorage).noquote() << QStringLiteral("Automatic tracking failed: ") +
-                                          QString::fromUtf8(e.what());
+    error = QString::fromUtf8(e.what());
+    qCWarning(lcStorage).noquote() << QStringLiteral("Automatic tracking failed: ") + error;
   }
   trackingOwned_ = false;
+  if (error != trackingError_) {
+    trackingError_ = error;
+    Q_EMIT changed();
+  }
 }
 
 QCoro::Task<void> WatchlistViewModel::loadNews() {

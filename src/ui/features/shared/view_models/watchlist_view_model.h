@@ -84,6 +84,8 @@ class WatchlistViewModel : public QObject {
   // True when the last price fetch asked for tickers and got none of them: the quote service is
   // out of reach (or answering nothing), so rows without a price say so.
   [[nodiscard]] bool pricesUnavailable() const { return pricesUnavailable_; }
+  // Why the last automatic tracking of owned tickers was refused; empty once it succeeded.
+  [[nodiscard]] const QString& trackingError() const { return trackingError_; }
   [[nodiscard]] MarketData* market() const { return market_; }
   [[nodiscard]] const Clock& clock() const { return clock_; }
 
@@ -150,6 +152,9 @@ class WatchlistViewModel : public QObject {
   std::vector<Headline> news_;
   std::map<std::string, Quote> quotes_;
   std::set<std::string> requested_;
+  // The tickers the last fetch asked for: a record change refetches only when they change.
+  std::vector<std::string> fetched_;
+  QString trackingError_;
   bool pricesUnavailable_ = false;
   bool trackingOwned_ = false;
   bool disposed_ = false;

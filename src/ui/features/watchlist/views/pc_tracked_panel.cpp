@@ -482,6 +482,10 @@ PcTrackedPanel::PcTrackedPanel(WatchlistViewModel* watch, PortfolioViewModel* po
   unavailable_->setObjectName(QStringLiteral("pricesUnavailable"));
   unavailable_->hide();
   watchColumn->addWidget(unavailable_);
+  trackingFailed_ = new TextLine(QString(), PcText::body(11.5).font, &VantoryColors::loss, watching);
+  trackingFailed_->setObjectName(QStringLiteral("trackingFailed"));
+  trackingFailed_->hide();
+  watchColumn->addWidget(trackingFailed_);
 
   auto* splitBox = new QWidget(watching);
   split_ = new QBoxLayout(QBoxLayout::LeftToRight, splitBox);
@@ -718,6 +722,12 @@ void PcTrackedPanel::rebuild() {
     results_.push_back(item);
   }
   unavailable_->setVisible(watch_->pricesUnavailable() && !shown.empty());
+  const QString trackingError = watch_->trackingError();
+  trackingFailed_->setVisible(!trackingError.isEmpty());
+  if (!trackingError.isEmpty()) {
+    trackingFailed_->setText(tr("Couldn't start tracking the stocks you own: %1").arg(trackingError));
+    trackingFailed_->setToolTip(trackingFailed_->text());  // the line may be cut short
+  }
   updateQuickLook();
 }
 

@@ -188,6 +188,7 @@ class PcTrackedPanel : public PcPanel {
   MarketTab* market_;
   PcTextField* search_;
   TextLine* hint_;
+  TextLine* trackingFailed_ = nullptr;
   TextLine* unavailable_;
   QBoxLayout* split_;
   QScrollArea* scroll_;
