@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "cli/account_commands.h"
+#include "cli/command_help.h"
 #include "cli/ledger_commands.h"
 #include "cli/quote_command.h"
 #include "cli/validate_command.h"
@@ -16,7 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantory-cli [--db FILE] [--server URL] [--json] COMMAND [ARGS]\n"
-    "       vantory-cli --version | --help\n"
+    "       vantory-cli --version | --help | help COMMAND | COMMAND --help\n"
     "\n"
     "commands:\n"
     "  validate [--now ISO-INSTANT] [FILE]   check record envelopes (one, or a JSON array of them)\n"
@@ -92,6 +94,23 @@ int main(int argc, char* argv[]) {
   }
   const std::string& command = line->command;
   const std::vector<std::string>& args = line->args;
+  // "help COMMAND", and "--help" anywhere after a command, print that command's help.
+  const bool helpAsked = std::find_if(args.begin(), args.end(), [](const std::string& a) {
+                           return a == "--help" || a == "-h";
+                         }) != args.end();
+  if (command == "help" || helpAsked) {
+    const std::string topic = command == "help" ? (args.empty() ? std::string() : args.front()) : command;
+    if (topic.empty()) {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (const auto help = vantory::cli::commandHelp(topic)) {
+      std::cout << *help;
+      return 0;
+    }
+    std::cerr << "vantory-cli: unknown command " << topic << "\n" << kUsage;
+    return 2;
+  }
   if (command == "validate") return vantory::cli::runValidate(args, std::cin, std::cout, std::cerr);
   // The same folder names as the desktop program, so both find the same database file.
   QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));

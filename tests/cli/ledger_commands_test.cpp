@@ -185,6 +185,27 @@ TEST_F(LedgerCommandsTest, SharedOptionsBeforeOrAfterTheCommand) {
   EXPECT_EQ(version.out, std::string("vantory-cli ") + kAppVersion + "\n");
 }
 
+// Every command answers --help (anywhere on its line) and "help COMMAND" with its own usage, and
+// touches no database doing so.
+TEST_F(LedgerCommandsTest, EachCommandHasItsOwnHelp) {
+  for (const std::string command :
+       {"validate", "import", "export", "add", "state", "positions", "figures", "quote", "account", "sync"}) {
+    for (const std::string& line :
+         {command + " --help", "help " + command, db("none.sqlite") + " " + command + " -h"}) {
+      const CliRun r = run(line);
+      EXPECT_EQ(r.exitCode, 0) << line << ": " << r.err;
+      EXPECT_EQ(r.out.rfind("usage: vantory-cli " + command, 0), 0U) << line << ":\n" << r.out;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
+  EXPECT_NE(run("account --help").out.find("--server URL"), std::string::npos);
+  EXPECT_EQ(run("state --help").out.find("--server URL"), std::string::npos);
+  const CliRun unknown = run("help frobnicate");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("unknown command frobnicate"), std::string::npos);
+  EXPECT_EQ(run("help").out.rfind("usage: vantory-cli [--db FILE]", 0), 0U);
+}
+
 TEST_F(LedgerCommandsTest, AnUnusableDatabaseIsNamedAndLeftAlone) {
   const auto path = write("broken.sqlite", std::string(4096, 'z'));
   const CliRun r = run("state " + db("broken.sqlite"));
