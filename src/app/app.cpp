@@ -77,6 +77,16 @@ class FirstFrameProbe : public QObject {
   bool done_ = false;
 };
 
+constexpr const char* kHostUsage =
+    "usage: vantory [--hidden]\n"
+    "       vantory --background-check | --background-sync\n"
+    "       vantory --version | --help\n"
+    "\n"
+    "  --hidden             start in the tray without showing the window (as at log-in)\n"
+    "  --background-check   check price alerts and reminders once, without a window\n"
+    "  --background-sync    run one sync pass, without a window\n"
+    "\n"
+    "VANTORY_DB picks another database file; VANTORY_QUOTE_BASE another quote service.\n";
 }  // namespace
 
 QMessageBox* startupFailureBox(const QString& databasePath, const QString& reason) {
@@ -119,6 +129,18 @@ StartOptions parseStartOptions(const QStringList& arguments) {
 }
 
 int appMain(int argc, char* argv[]) {
+  // Answered before anything starts: no window, no database, no second-instance handshake.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--version") {
+      std::printf("vantory %s\n", kAppVersion);
+      return 0;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHostUsage, stdout);
+      return 0;
+    }
+  }
   // Background entry points run without a window (a system scheduler starts them).
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--background-sync") return runBackgroundSync(argc, argv);

@@ -19,6 +19,7 @@
 #include "domain/ids.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/single_instance.h"
+#include "vantory_version.h"
 
 namespace vantory {
 namespace {
@@ -263,6 +264,31 @@ TEST_F(TwoProgramsTest, ALaterStartBringsTheWindowForwardAndEnds) {
   startRunning(next, db);
   EXPECT_EQ(next.state(), QProcess::Running);
   stop(next);
+}
+
+// The version and the usage are answered without a window, a database or the running program's
+// handshake: even while one runs on the same database.
+TEST_F(TwoProgramsTest, VersionAndHelpAnswerAtOnce) {
+  ASSERT_TRUE(dir_.isValid());
+  const QString db = dir_.filePath(QStringLiteral("vantory.sqlite"));
+  QProcess running;
+  startRunning(running, db);
+  for (const QString& arg : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+    QProcess program;
+    program.setProcessEnvironment(environment(db));
+    program.start(QStringLiteral(VANTORY_EXE_PATH), {arg});
+    ASSERT_TRUE(program.waitForFinished(30000)) << arg.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << arg.toStdString();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    if (arg == QStringLiteral("--version")) {
+      EXPECT_EQ(out, QStringLiteral("vantory %1\n").arg(QString::fromLatin1(kAppVersion)));
+    } else {
+      EXPECT_TRUE(out.startsWith(QStringLiteral("usage: vantory [--hidden]"))) << out.toStdString();
+    }
+  }
+  running.waitForReadyRead(300);
+  EXPECT_FALSE(QString::fromUtf8(running.readAllStandardError()).contains(QStringLiteral("brought forward")));
+  stop(running);
 }
 
 // A database file that is not one ends the start with 1 and the reason, naming the file.
