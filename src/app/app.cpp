@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QEvent>
 #include <QFile>
 #include <QLocale>
@@ -152,6 +153,9 @@ int appMain(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Vantory"));
   QApplication::setOrganizationName(QStringLiteral("Tessaly"));
   QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
+  // The desktop entry's name lets the desktop match the window to its launcher and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.tessaly.Vantory"));
+  QApplication::setWindowIcon(QIcon(DesktopTray::kIconPath));
   const bool timing = qEnvironmentVariable("VANTORY_STARTUP_TIMING") == QStringLiteral("1");
   auto* probe = timing ? new FirstFrameProbe(sinceStart, &app) : nullptr;
   const auto mark = [probe](const char* step) {

@@ -63,7 +63,7 @@ class DesktopTray : public QObject {
   using TextsSource = std::function<TrayTexts()>;
 
   static constexpr int kRefreshMs = 60'000;
-  static inline const QString kIconPath = QStringLiteral(":/tray/tray_icon.svg");
+  static inline const QString kIconPath = QStringLiteral(":/icons/vantory.svg");
 
   DesktopTray(std::unique_ptr<TrayIconService> tray, std::unique_ptr<WindowService> window,
               std::unique_ptr<AutostartService> autostart, PrefsRepository& prefs, SummarySource summary,
