@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QEvent>
 #include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -218,6 +218,8 @@ int appMain(int argc, char* argv[]) {
     notifier.setPermissionGranted([&account] { (void)account.push().registerDevice(); });
     (void)account.push().registerDevice();
 
+    std::unique_ptr<ScheduledWorkService> scheduledWork = makeScheduledWork();
+
     // 6. The root view and the router, with the payload of a notification whose tap started the
     // program; the window, unless the program starts hidden in the tray.
     AppServices services{.database = store.database(),
@@ -235,7 +237,8 @@ int appMain(int argc, char* argv[]) {
                          .push = &account.push(),
                          .account = &account.accountService(),
                          .notifier = &notifier,
-                         .launchPayload = notifier.launchPayload()};
+                         .launchPayload = notifier.launchPayload(),
+                         .scheduledWork = scheduledWork.get()};
     VantoryApp root(services);
     MainWindow window(root.rootView());
     mark("root view built");
@@ -260,6 +263,20 @@ int appMain(int argc, char* argv[]) {
       // Started hidden at log-in: alerts are checked now, not only a minute later.
       if (!tray.window().visible()) root.tick();
     });
+    // The scheduled checks are switched on once, at the first start on the usual database (the units
+    // run the program on that one); after that only the settings change them.
+    if (qEnvironmentVariableIsEmpty("VANTORY_DB") && !store.prefs().get("scheduled_checks_set")) {
+      QTimer::singleShot(3000, &tray, [&store, work = scheduledWork.get()] {
+        if (!work->available()) return;
+        const QString refused = work->set(true);
+        if (!refused.isEmpty()) {
+          std::fprintf(stderr, "vantory: could not switch on the scheduled checks: %s\n",
+                       qPrintable(refused));
+          return;
+        }
+        store.prefs().set("scheduled_checks_set", "true");
+      });
+    }
     return QApplication::exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());

@@ -14,6 +14,8 @@
 
 namespace vantory {
 
+class ScheduledWorkService;
+
 class AccountService;
 class ApiClient;
 class AppDatabase;
@@ -56,6 +58,8 @@ struct AppServices {
   // Desktop notifications, and the payload of the notification that started the program.
   LocalNotifier* notifier = nullptr;
   QString launchPayload = QString();
+  // The system scheduler's checks while the program is closed; absent where there is none.
+  ScheduledWorkService* scheduledWork = nullptr;
 };
 
 // The first run lasts while the preference "welcomed" is not "true" and no portfolio is live.

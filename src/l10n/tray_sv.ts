@@ -81,6 +81,22 @@
         <source>Opens in the tray when you log in.</source>
         <translation>Öppnas i systemfältet när du loggar in.</translation>
     </message>
+    <message>
+        <source>Check alerts while Vantory is closed</source>
+        <translation>Kontrollera larm när Vantory är stängt</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t change the scheduled checks: %1</source>
+        <translation>Kunde inte ändra de schemalagda kontrollerna: %1</translation>
+    </message>
+    <message>
+        <source>Not available here: the scheduled checks come with the installed package.</source>
+        <translation>Inte tillgängligt här: de schemalagda kontrollerna följer med det installerade paketet.</translation>
+    </message>
+    <message>
+        <source>Alerts and reminders every 5 minutes, sync every 15.</source>
+        <translation>Larm och påminnelser var 5:e minut, synk var 15:e.</translation>
+    </message>
 </context>
 <context>
     <name>vantory::StartupFailure</name>

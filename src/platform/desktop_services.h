@@ -63,8 +63,24 @@ class AutostartService {
   virtual bool set(bool on) = 0;
 };
 
+// The system scheduler's runs of the program without a window while it is closed: the alert check
+// every few minutes and a sync pass every quarter hour.
+class ScheduledWorkService {
+ public:
+  virtual ~ScheduledWorkService() = default;
+  // False where this system has no scheduler for the user's session, or the program's scheduled
+  // work is not installed (a build run from its folder, say).
+  [[nodiscard]] virtual bool available() const = 0;
+  // Whether every scheduled run is switched on; any failure to ask reads as off.
+  [[nodiscard]] virtual bool enabled() const = 0;
+  // Switches all of them on or off; the reason when the scheduler refused, else empty.
+  virtual QString set(bool on) = 0;
+};
+
 // This platform's entry for starting `executable` at log-in: the freedesktop autostart folder on
 // Linux; the per-user Run key belongs in windows/ and is built only there.
 std::unique_ptr<AutostartService> makeAutostart(const QString& executable);
+// This platform's scheduled work: systemd user timers on Linux, the task scheduler on Windows.
+std::unique_ptr<ScheduledWorkService> makeScheduledWork();
 
 }  // namespace vantory

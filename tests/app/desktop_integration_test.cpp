@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "data/storage/clock.h"
 #include "domain/ids.h"
+#include "platform/linux/systemd_user_timers.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/single_instance.h"
 #include "vantory_version.h"
@@ -124,6 +125,70 @@ TEST(XdgAutostartTest, FollowsXdgConfigHome) {
 }
 
 // One claim per database file; another file is independent; the same file by another path is not.
+// Scheduled work through `systemctl --user`. This machine's tests run without a user manager, so a
+// stand-in systemctl keeps the units' state in files: which are installed, which enabled, and whether
+// it refuses (as systemctl does without a session bus).
+class SystemdTimersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    // clang-format off
+    writeFile(path("systemctl"), QString::fromUtf8(R"SH(#!/bin/sh
+state="$(dirname "$0")"
+echo "$*" >> "$state/calls"
+[ "$1" = "--user" ] || { echo "not --user" >&2; exit 2; }
+shift
+if [ -e "$state/refuse" ]; then echo "Failed to connect to bus: No medium found" >&2; exit 1; fi
+verb="$1"; shift
+case "$verb" in
+  show) shift 2; for u in "$@"; do if grep -qx "$u" "$state/installed" 2>/dev/null; then echo loaded; else echo not-found; fi; done ;;
+  is-enabled) shift; for u in "$@"; do grep -qx "$u" "$state/enabled" 2>/dev/null || exit 1; done ;;
+  enable) shift; for u in "$@"; do grep -qx "$u" "$state/installed" 2>/dev/null || { echo "Unit $u not found." >&2; exit 1; }; echo "$u" >> "$state/enabled"; done ;;
+  disable) shift; for u in "$@"; do grep -vx "$u" "$state/enabled" > "$state/e" 2>/dev/null; mv "$state/e" "$state/enabled"; done ;;
+esac
+)SH"));
+    // clang-format on
+    QFile::setPermissions(path("systemctl"), QFile::permissions(path("systemctl")) | QFileDevice::ExeOwner);
+  }
+  QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+  void install() {
+    writeFile(path("installed"), SystemdUserTimers::kTimers.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  }
+  SystemdUserTimers timers() const { return SystemdUserTimers(path("systemctl")); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(SystemdTimersTest, SwitchesBothTimersOnAndOffAndReadsThemBack) {
+  install();
+  SystemdUserTimers t = timers();
+  EXPECT_TRUE(t.available());
+  EXPECT_FALSE(t.enabled());
+  EXPECT_EQ(t.set(true).toStdString(), "");
+  EXPECT_TRUE(t.enabled());
+  EXPECT_TRUE(readAll(path("calls"))
+                  .contains(QStringLiteral(
+                      "--user enable --now vantory-background-check.timer vantory-background-sync.timer")));
+  EXPECT_EQ(t.set(false), QString());
+  EXPECT_FALSE(t.enabled());
+}
+
+TEST_F(SystemdTimersTest, NotInstalledOrNoUserManagerIsUnavailableAndSaysWhy) {
+  SystemdUserTimers t = timers();
+  EXPECT_FALSE(t.available()) << "units not installed";
+  EXPECT_TRUE(t.set(true).contains(QStringLiteral("not found")));
+
+  install();
+  writeFile(path("refuse"), QString());
+  EXPECT_FALSE(t.available());
+  EXPECT_FALSE(t.enabled());
+  EXPECT_EQ(t.set(true), QStringLiteral("Failed to connect to bus: No medium found"));
+
+  SystemdUserTimers missing(path("no-such-systemctl"));
+  EXPECT_FALSE(missing.available());
+  EXPECT_FALSE(missing.set(true).isEmpty());
+}
+
 TEST(SingleInstanceTest, OneClaimPerDatabaseFile) {
   const QTemporaryDir dir;
   const QString db = dir.filePath(QStringLiteral("a.sqlite"));

@@ -26,6 +26,7 @@
 #include "data/storage/database.h"
 #include "l10n/language.h"
 #include "ledger_generator.h"
+#include "platform/desktop_services.h"
 #include "tests/ui/features/home/fake_market.h"
 #include "ui/core/fonts.h"
 #include "ui/core/kit/badge.h"
@@ -573,7 +574,13 @@ int main(int argc, char* argv[]) {
         // The question on the first close, and the tray's settings as they show before any choice.
         CloseQuestion question;
         ok &= save(&question, out + QStringLiteral("/close-question-") + suffix + QStringLiteral(".png"));
-        DesktopTraySettings settings(nullptr);
+        // The scheduled checks as an installed package has them: available, switched on.
+        struct Scheduled final : ScheduledWorkService {
+          bool available() const override { return true; }
+          bool enabled() const override { return true; }
+          QString set(bool) override { return {}; }
+        } scheduled;
+        DesktopTraySettings settings(nullptr, &scheduled);
         settings.resize(420, settings.sizeHint().height());
         ok &= save(&settings, out + QStringLiteral("/tray-settings-") + suffix + QStringLiteral(".png"));
       }

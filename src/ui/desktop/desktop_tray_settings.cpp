@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "platform/desktop_services.h"
 #include "ui/core/colors.h"
 #include "ui/core/kit/segmented.h"
 #include "ui/core/kit/text_line.h"
@@ -12,16 +13,19 @@
 
 namespace vantory {
 
-DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, QWidget* parent)
+DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService* scheduled, QWidget* parent)
     : QWidget(parent),
       tray_(tray),
+      scheduledWork_(scheduled),
       title_(
           new TextLine({}, PcText::body(15, std::nullopt, QFont::DemiBold).font, &VantoryColors::text, this)),
       caption_(new TextLine({}, PcText::body(12.5).font, &VantoryColors::muted, this)),
       closeChoice_(new Segmented({QStringLiteral("tray"), QStringLiteral("quit")}, {QString(), QString()},
                                  QStringLiteral("tray"), this)),
       autostart_(new QCheckBox(this)),
-      autostartHint_(new TextLine({}, PcText::body(12).font, &VantoryColors::muted, this)) {
+      autostartHint_(new TextLine({}, PcText::body(12).font, &VantoryColors::muted, this)),
+      scheduled_(new QCheckBox(this)),
+      scheduledHint_(new TextLine({}, PcText::body(12).font, &VantoryColors::muted, this)) {
   setObjectName(QStringLiteral("desktopTraySettings"));
   closeChoice_->setObjectName(QStringLiteral("closeChoice"));
   autostart_->setObjectName(QStringLiteral("autostartSwitch"));
@@ -34,6 +38,13 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, QWidget* parent)
   layout->addSpacing(8);
   layout->addWidget(autostart_);
   layout->addWidget(autostartHint_);
+  layout->addSpacing(8);
+  layout->addWidget(scheduled_);
+  layout->addWidget(scheduledHint_);
+  scheduled_->setObjectName(QStringLiteral("scheduledSwitch"));
+  scheduledHint_->setObjectName(QStringLiteral("scheduledHint"));
+  scheduled_->setVisible(scheduledWork_ != nullptr);
+  scheduledHint_->setVisible(scheduledWork_ != nullptr);
   retranslate();
 
   // The switch waits for the state to be read.
@@ -49,6 +60,22 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, QWidget* parent)
   });
   if (tray_ != nullptr) connect(tray_, &DesktopTray::changed, this, &DesktopTraySettings::sync);
   sync();
+
+  connect(scheduled_, &QCheckBox::clicked, this, [this](bool on) {
+    if (scheduledWork_ == nullptr) return;
+    scheduledError_ = scheduledWork_->set(on);
+    syncScheduled();
+  });
+  syncScheduled();
+}
+
+void DesktopTraySettings::syncScheduled() {
+  if (scheduledWork_ == nullptr) return;
+  const bool available = scheduledWork_->available();
+  scheduled_->setEnabled(available);
+  // The switch shows what the scheduler says, whatever was asked.
+  scheduled_->setChecked(available && scheduledWork_->enabled());
+  retranslate();
 }
 
 void DesktopTraySettings::sync() {
@@ -66,6 +93,18 @@ void DesktopTraySettings::retranslate() {
   closeChoice_->setLabels({tr("Keep running in the tray"), tr("Quit Vantory")});
   autostart_->setText(tr("Start at log-in"));
   autostartHint_->setText(tr("Opens in the tray when you log in."));
+  scheduled_->setText(tr("Check alerts while Vantory is closed"));
+  if (!scheduledError_.isEmpty()) {
+    scheduledHint_->setColor(&VantoryColors::loss);
+    scheduledHint_->setText(tr("Couldn't change the scheduled checks: %1").arg(scheduledError_));
+  } else if (scheduledWork_ != nullptr && !scheduled_->isEnabled()) {
+    scheduledHint_->setColor(&VantoryColors::muted);
+    scheduledHint_->setText(tr("Not available here: the scheduled checks come with the installed package."));
+  } else {
+    scheduledHint_->setColor(&VantoryColors::muted);
+    scheduledHint_->setText(tr("Alerts and reminders every 5 minutes, sync every 15."));
+  }
+  scheduledHint_->setToolTip(scheduledHint_->text());
 }
 
 void DesktopTraySettings::changeEvent(QEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The tray's part of the settings: what closing the window does, and starting at log-in. Shown only
-// where a tray icon exists.
+// The desktop's part of the settings: what closing the window does, starting at log-in, and the
+// system scheduler's checks while the program is closed. Shown only where a tray icon exists.
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +11,7 @@ class QCheckBox;
 namespace vantory {
 
 class DesktopTray;
+class ScheduledWorkService;
 class Segmented;
 class TextLine;
 
@@ -18,10 +19,14 @@ class DesktopTraySettings : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DesktopTraySettings(DesktopTray* tray, QWidget* parent = nullptr);
+  // Without a scheduler its row is left out.
+  explicit DesktopTraySettings(DesktopTray* tray, ScheduledWorkService* scheduled = nullptr,
+                               QWidget* parent = nullptr);
 
   [[nodiscard]] Segmented* closeChoice() const { return closeChoice_; }
   [[nodiscard]] QCheckBox* autostartSwitch() const { return autostart_; }
+  [[nodiscard]] QCheckBox* scheduledSwitch() const { return scheduled_; }
+  [[nodiscard]] TextLine* scheduledHint() const { return scheduledHint_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -29,12 +34,17 @@ class DesktopTraySettings : public QWidget {
  private:
   void retranslate();
   void sync();
+  void syncScheduled();
   QPointer<DesktopTray> tray_;
+  ScheduledWorkService* scheduledWork_;
+  QString scheduledError_;
   TextLine* title_;
   TextLine* caption_;
   Segmented* closeChoice_;
   QCheckBox* autostart_;
   TextLine* autostartHint_;
+  QCheckBox* scheduled_;
+  TextLine* scheduledHint_;
 };
 
 }  // namespace vantory

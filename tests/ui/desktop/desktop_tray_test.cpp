@@ -11,9 +11,11 @@
 
 #include "data/storage/clock.h"
 #include "l10n/language.h"
+#include "platform/desktop_services.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/test_device.h"
 #include "ui/core/kit/segmented.h"
+#include "ui/core/kit/text_line.h"
 #include "ui/desktop/close_question.h"
 #include "ui/desktop/desktop_tray.h"
 #include "ui/desktop/desktop_tray_settings.h"
@@ -371,6 +373,46 @@ TEST_F(DesktopTrayTest, SettingsStoreTheChoiceAndShowTheEntry) {
   autostart->writable = true;
   fakeTray->picked(QStringLiteral("autostart"));
   EXPECT_FALSE(autostartSwitch->isChecked());
+}
+
+// The scheduled checks' switch shows what the scheduler says: on after a switch that worked, the
+// scheduler's reason after one it refused, and disabled with a reason where none is installed.
+TEST_F(DesktopTrayTest, ScheduledChecksSwitchFollowsTheScheduler) {
+  struct Scheduler final : ScheduledWorkService {
+    bool installed = true;
+    bool on = false;
+    QString refusal;
+    bool available() const override { return installed; }
+    bool enabled() const override { return on; }
+    QString set(bool wanted) override {
+      if (refusal.isEmpty()) on = wanted;
+      return refusal;
+    }
+  } scheduler;
+  make(true);
+  tray->start(false);
+  {
+    DesktopTraySettings settings(tray.get(), &scheduler);
+    QCheckBox* box = settings.scheduledSwitch();
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(scheduler.on);
+    EXPECT_TRUE(box->isChecked());
+
+    scheduler.refusal = QStringLiteral("Failed to connect to bus");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked()) << "a refused switch stays where the scheduler is";
+    EXPECT_TRUE(settings.scheduledHint()->text().contains(QStringLiteral("Failed to connect to bus")));
+  }
+  scheduler.installed = false;
+  DesktopTraySettings settings(tray.get(), &scheduler);
+  EXPECT_FALSE(settings.scheduledSwitch()->isEnabled());
+  EXPECT_FALSE(settings.scheduledSwitch()->isChecked());
+  EXPECT_TRUE(settings.scheduledHint()->text().startsWith(QStringLiteral("Not available here")));
+  // Without a scheduler there is no row at all.
+  DesktopTraySettings without(tray.get());
+  EXPECT_TRUE(without.scheduledSwitch()->isHidden());
 }
 
 }  // namespace
