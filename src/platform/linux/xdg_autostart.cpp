@@ -77,7 +77,7 @@ bool XdgAutostart::set(bool on) {
   const QStringList lines{
       QStringLiteral("[Desktop Entry]"),   QStringLiteral("Type=Application"),
       QStringLiteral("Name=Vantory"),      QStringLiteral("Comment=Opens in the tray when you log in"),
-      QStringLiteral("Exec=") + command(), QStringLiteral("Icon=vantory"),
+      QStringLiteral("Exec=") + command(), QStringLiteral("Icon=com.tessaly.Vantory"),
       QStringLiteral("Terminal=false"),    QStringLiteral("X-GNOME-Autostart-enabled=true"),
   };
   file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
