@@ -535,11 +535,11 @@ bool settingsShots(const QString& out, const QString& suffix, const QString& lan
   if (auto* page = window->findChild<MoreScreen*>()) {
     page->chooseLanguage();
     settle();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible() || top->findChild<QWidget*>(QStringLiteral("languageChooser")) == nullptr)
-        continue;
-      ok &= save(top, out + QStringLiteral("/settings-language-") + suffix + QStringLiteral(".png"));
-      top->close();
+    // The sheet is a window of its own over the main one.
+    if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("languageChooser"))) {
+      ok &= save(chooser->window(),
+                 out + QStringLiteral("/settings-language-") + suffix + QStringLiteral(".png"));
+      chooser->window()->close();
     }
   }
   // Everything already here, and two elements the ledger refuses.
