@@ -13,10 +13,14 @@
 #include <ostream>
 
 #include "cli/text_table.h"
+#include "data/repositories/prefs_repository.h"
 #include "data/services/endpoints.h"
 #include "data/stack/account_stack.h"
 #include "data/stack/local_store.h"
 #include "data/storage/clock.h"
+#include "l10n/app_locale.h"
+#include "l10n/app_localizations.h"
+#include "l10n/sync_line.h"
 #include "platform/keychain_secure_store.h"
 #include "vantory_version.h"
 
@@ -156,6 +160,7 @@ class Stack {
   }
 
   RecordRepository& records() { return store_.records(); }
+  PrefsRepository& prefs() { return store_.prefs(); }
   SessionRepository& session() { return account_.session(); }
   SyncService& sync() { return account_.sync(); }
   BanGuard& ban() { return account_.banGuard(); }
@@ -179,31 +184,12 @@ std::string when(const std::optional<QDateTime>& time) {
   return english.toString(local, QStringLiteral("d MMM yyyy HH:mm")).toStdString();
 }
 
-// The program's status line, in its English words.
-std::string statusLine(const SyncStatus& s) {
-  const auto plural = [](std::int64_t n, const char* one, const std::string& many) {
-    return n == 1 ? std::string(one) : std::to_string(n) + many;
-  };
-  const std::string lastReached = s.lastContact ? " · last reached " + when(s.lastContact) : std::string();
-  switch (s.state) {
-    case SyncState::signedOut:
-      return "Not signed in";
-    case SyncState::synced:
-      return "✓ Synced";
-    case SyncState::pending:
-      return plural(s.pending, "1 change waiting to sync", " changes waiting to sync");
-    case SyncState::unreachable:
-      if (s.pending > 0) {
-        return "Offline since " + when(s.unreachableSince) + ": " +
-               plural(s.pending, "1 change waiting", " changes waiting") + lastReached;
-      }
-      return "Server unreachable since " + when(s.unreachableSince) + ", retrying" + lastReached;
-    case SyncState::loginNeeded:
-      return "Log in again to resume syncing";
-    case SyncState::refused:
-      return plural(s.refused, "1 change refused by the server", " changes refused by the server");
-  }
-  return {};
+// The program's status line, in the language the program speaks on this database: the "locale"
+// preference, else the system's.
+std::string statusLine(Stack& stack) {
+  const QString stored = QString::fromStdString(stack.prefs().get("locale").value_or(std::string()));
+  const AppLocalizations texts = lookupAppLocalizations(appLocale(stored, QLocale::system().name()));
+  return syncLineText(stack.sync().status(), QDateTime::currentDateTime(), texts).toStdString();
 }
 
 void printRefused(Stack& stack, std::ostream& out) {
@@ -244,7 +230,7 @@ int signIn(Stack& stack, const AccountOptions& o, bool signUp, std::istream& in,
       << stack.session().username().value_or(QString()).toStdString() << " on "
       << stack.session().serverUrl().toStdString() << "\n";
   if (stack.session().mustChangePassword()) out << "The server asks for a new password before syncing.\n";
-  out << statusLine(stack.sync().status()) << "\n";
+  out << statusLine(stack) << "\n";
   return 0;
 }
 
@@ -295,7 +281,7 @@ int syncOnce(Stack& stack, std::ostream& out, std::ostream& err) {
     err << "This device is locked by the server: " << stack.ban().banReason()->toStdString() << "\n";
     return 1;
   }
-  out << statusLine(stack.sync().status()) << "\n";
+  out << statusLine(stack) << "\n";
   if (stack.sync().status().state == SyncState::refused) printRefused(stack, out);
   return ok ? 0 : 1;
 }

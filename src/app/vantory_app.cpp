@@ -25,6 +25,7 @@
 #include "ui/desktop/desktop_rail.h"
 #include "ui/desktop/desktop_shell.h"
 #include "ui/desktop/desktop_tray.h"
+#include "ui/desktop/desktop_tray_settings.h"
 #include "ui/desktop/router_view.h"
 #include "ui/desktop/sync_status_line.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
@@ -34,6 +35,8 @@
 #include "ui/features/onboarding/views/welcome_screen.h"
 #include "ui/features/performance/views/pc_stats_panel.h"
 #include "ui/features/portfolio/views/portfolio_detail_screen.h"
+#include "ui/features/settings/view_models/settings_view_model.h"
+#include "ui/features/settings/views/more_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
@@ -157,6 +160,20 @@ DesktopViews VantoryApp::views() {
     const DetailTab tab = PortfolioDetailViewModel::tabFromQuery(state.queryValue(QStringLiteral("tab")));
     return new PortfolioDetailScreen(portfolio(), router_, tab);
   };
+  // Settings: the tiles that open other windows go through the router; the tray's options show
+  // where the program has a tray. The notifications sheet and the tickets tile (which shows only
+  // once support has replied) are given by their own parts when those exist.
+  views.settings = [this](const RouteState&) -> QWidget* {
+    SettingsActions actions;
+    actions.account = [this] { router_->push(QStringLiteral("/more/account")); };
+    actions.reportBug = [this] { router_->push(QStringLiteral("/more/report-bug")); };
+    if (tray_ != nullptr) {
+      actions.traySettings = [tray = tray_]() -> QWidget* {
+        return tray != nullptr ? new DesktopTraySettings(tray) : nullptr;
+      };
+    }
+    return new MoreScreen(settings(), std::move(actions));
+  };
   return views;
 }
 
@@ -182,6 +199,19 @@ WatchlistViewModel* VantoryApp::watchlist() {
             [this] { watchlist_->showTab(WatchTab::alerts); });
   }
   return watchlist_;
+}
+
+SettingsViewModel* VantoryApp::settings() {
+  if (settings_ == nullptr) {
+    settings_ = new SettingsViewModel(services_.prefs, services_.records, services_.clock, this);
+    // The frame follows the preferences at once: theme and language without a restart. Each does
+    // its work only when what is in force changes (the view model also notifies on every record).
+    connect(settings_, &SettingsViewModel::changed, this, [this] {
+      Language::instance().setPreference(settings_->locale());
+      Theme::instance().setMode(themeModeFromText(services_.prefs.get("theme")));
+    });
+  }
+  return settings_;
 }
 
 PortfolioViewModel* VantoryApp::portfolio() {

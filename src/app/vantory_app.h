@@ -37,6 +37,7 @@ class WatchlistViewModel;
 class PrefsRepository;
 class RecordRepository;
 class RouterView;
+class SettingsViewModel;
 
 // The shared objects start-up hands to the root.
 struct AppServices {
@@ -98,6 +99,10 @@ class VantoryApp : public QObject {
   // The shared watchlist view model, made with the root view; it tracks held tickers from then on.
   WatchlistViewModel* watchlist();
 
+  // The shared settings view model, made on first use and owned by the root; whenever it notifies,
+  // the theme and language are applied again.
+  SettingsViewModel* settings();
+
   // Reads the theme and language preferences again and applies them.
   void applySettings();
 
@@ -131,6 +136,7 @@ class VantoryApp : public QObject {
   std::unique_ptr<SyncScheduler> syncScheduler_;
   PortfolioViewModel* portfolio_ = nullptr;
   WatchlistViewModel* watchlist_ = nullptr;
+  SettingsViewModel* settings_ = nullptr;
   // Opens what a tapped notification points at; anything unknown is ignored.
   void openFromNotification(const QString& payload);
   std::unique_ptr<ReminderScheduler> reminders_;

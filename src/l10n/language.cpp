@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "data/logging.h"
 #include "l10n/app_locale.h"
 
 namespace vantory {
@@ -58,6 +59,7 @@ void Language::install(const QString& language) {
   for (const auto& translator : translators_) QCoreApplication::removeTranslator(translator.get());
   translators_.clear();
   if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+  qtTranslator_.reset();
   // One file per feature group; each is consulted in turn.
   for (const QString& file : translationFiles(language)) {
     auto translator = std::make_unique<QTranslator>();
@@ -65,11 +67,19 @@ void Language::install(const QString& language) {
     QCoreApplication::installTranslator(translator.get());
     translators_.push_back(std::move(translator));
   }
-  // Qt's own texts (the buttons of standard dialogs) where the system ships them.
-  qtTranslator_ = std::make_unique<QTranslator>();
-  if (qtTranslator_->load(QStringLiteral("qtbase_") + language,
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(qtTranslator_.get());
+  // Qt's own texts (the buttons of standard dialogs, the file dialogs) where the system ships them:
+  // "qt_<language>" is the whole of Qt's catalogue, or a small file that loads its modules' files.
+  // English is Qt's source language, so English needs none.
+  if (language != QStringLiteral("en")) {
+    auto qt = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qt->load(QStringLiteral("qt_") + language, folder)) {
+      QCoreApplication::installTranslator(qt.get());
+      qtTranslator_ = std::move(qt);
+    } else {
+      // The program's own texts are translated all the same; only Qt's stay English.
+      qCDebug(lcUi).noquote() << QStringLiteral("Qt's own texts: no qt_%1 in %2").arg(language, folder);
+    }
   }
   // Installing and removing translators sends LanguageChange to every widget; when nothing was
   // installed before or after (English without plural files), send it ourselves.

@@ -30,6 +30,8 @@ class Language : public QObject {
   [[nodiscard]] const QString& preference() const { return preference_; }
   [[nodiscard]] const QString& current() const { return current_; }
   [[nodiscard]] const AppLocalizations& texts() const { return texts_; }
+  // Whether Qt's own translation of the language in force is installed (none for English).
+  [[nodiscard]] bool qtTextsInstalled() const { return qtTranslator_ != nullptr; }
 
   // Where the system's locale name is read ("sv_SE"); tests put a fixed one here.
   void setSystemLocaleSource(std::function<QString()> source);

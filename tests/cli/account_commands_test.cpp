@@ -92,6 +92,37 @@ TEST_F(AccountCliTest, SignUpSyncAndASecondDevicePullsTheLedger) {
   EXPECT_EQ(state("b")["portfolios"].size(), 2U);
 }
 
+// The status line speaks the language the program speaks on this database: the stored choice,
+// else the system's.
+TEST_F(AccountCliTest, TheSyncLineFollowsTheProgramsLanguage) {
+  ASSERT_EQ(on("a", "account signup dora", "password-dora\n").exitCode, 0);
+  const struct {
+    const char* stored;  // nullptr: no choice stored
+    const char* system;
+    const char* line;
+  } cases[] = {
+      {"sv", "LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8", "✓ Synkat\n"},
+      {"en", "LANG=sv_SE.UTF-8 LC_ALL=sv_SE.UTF-8", "✓ Synced\n"},
+      {"", "LANG=sv_SE.UTF-8 LC_ALL=sv_SE.UTF-8", "✓ Synkat\n"},
+      {nullptr, "LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8", "✓ Synced\n"},
+  };
+  for (const auto& c : cases) {
+    sql("a", "DELETE FROM prefs WHERE key = 'locale'");
+    if (c.stored != nullptr) sql("a", std::string("INSERT INTO prefs VALUES ('locale', '") + c.stored + "')");
+    const CliRun r = run("sync " + db("a"), "", c.system);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.line) << (c.stored != nullptr ? c.stored : "(none)") << " " << c.system;
+  }
+  // A count takes the language's plural form.
+  sql("a", "INSERT OR REPLACE INTO prefs VALUES ('locale', 'sv')");
+  addPortfolio("a", "0190a1b2-0000-7000-8000-000000000111", "Ett");
+  server->stop();
+  const CliRun r = onStored("a", "sync");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Offline sedan "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": 1 ändring väntar · senast nådd "), std::string::npos) << r.out;
+}
+
 TEST_F(AccountCliTest, AccountSwitchNeedsReplace) {
   ASSERT_EQ(on("x", "account signup bob", "password-bob\n").exitCode, 0);
   ASSERT_EQ(on("a", "account signup alice", "password-alice\n").exitCode, 0);

@@ -100,5 +100,18 @@ TEST(LanguageTest, SwitchRebuildsTextsOfLiveViews) {
   EXPECT_EQ(rail.buttons()[0]->toolTip(), QStringLiteral("Settings"));
 }
 
+// Qt's own texts (the file dialogs' buttons) follow the language, and go again with English.
+TEST(LanguageTest, QtsOwnTextsFollowTheLanguage) {
+  Language::instance().setPreference(QStringLiteral("en"));
+  EXPECT_FALSE(Language::instance().qtTextsInstalled());
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open"));
+  Language::instance().setPreference(QStringLiteral("sv"));
+  EXPECT_TRUE(Language::instance().qtTextsInstalled());
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Öppna"));
+  Language::instance().setPreference(QStringLiteral("en"));
+  EXPECT_FALSE(Language::instance().qtTextsInstalled());
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open"));
+}
+
 }  // namespace
 }  // namespace vantory

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,9 @@
 #include "ui/features/trade_log/views/trade_log_screen.h"
 #include "ui/features/watchlist/views/add_stock_sheet.h"
 #include "ui/features/watchlist/views/pc_tracked_panel.h"
+// settings
+#include "ui/features/settings/view_models/settings_view_model.h"
+#include "ui/features/settings/views/more_screen.h"
 
 using namespace vantory;
 
@@ -520,6 +524,51 @@ bool watchlistShots(const QString& out, const QString& suffix, const QString& la
   return ok;
 }
 
+// The settings window over a ledger, its language chooser, and an import's answer that lists the
+// refused records.
+bool settingsShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  Device device(dir.path(), 300, language, dark);
+  auto window = std::make_unique<MainWindow>(device.app->rootView());
+  device.app->router()->push(QStringLiteral("/home/settings"));
+  ok &= save(window.get(), out + QStringLiteral("/settings-") + suffix + QStringLiteral(".png"));
+  if (auto* page = window->findChild<MoreScreen*>()) {
+    page->chooseLanguage();
+    settle();
+    // The sheet is a window of its own over the main one.
+    if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("languageChooser"))) {
+      ok &= save(chooser->window(),
+                 out + QStringLiteral("/settings-language-") + suffix + QStringLiteral(".png"));
+      chooser->window()->close();
+    }
+  }
+  // Everything already here, and two elements the ledger refuses.
+  Json file = Json::parse(device.store.records().exportJson().json);
+  file["records"].push_back("not an envelope");
+  Json odd = file["records"].at(0);
+  odd["record_id"] = "0190a1b2-0000-7000-8000-00000000beef";
+  odd["kind"] = "portfolio.explode";
+  file["records"].push_back(odd);
+  const QString path = dir.path() + QStringLiteral("/mixed.json");
+  QFile mixed(path);
+  if (!mixed.open(QIODevice::WriteOnly)) return false;
+  mixed.write(QByteArray::fromStdString(file.dump()));
+  mixed.close();
+  SettingsActions actions;
+  actions.pickOpenFile = [path](QWidget*) { return path; };
+  MainWindow host(new MoreScreen(device.app->settings(), std::move(actions)));
+  host.show();
+  if (auto* page = host.findChild<MoreScreen*>()) QCoro::waitFor(page->importData());
+  settle();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top->objectName() != QStringLiteral("importDialog")) continue;
+    ok &= save(top, out + QStringLiteral("/settings-import-") + suffix + QStringLiteral(".png"));
+    top->close();
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -559,6 +608,7 @@ int main(int argc, char* argv[]) {
       ok &= homeShots(out, suffix, language, dark);
       ok &= tradeLogShots(out, suffix, language, dark);
       ok &= watchlistShots(out, suffix, language, dark);
+      ok &= settingsShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

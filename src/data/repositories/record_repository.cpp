@@ -386,14 +386,15 @@ ExportResult RecordRepository::exportJson() {
   return result;
 }
 
-ImportResult RecordRepository::importJson(std::string_view text) {
+PreparedImport RecordRepository::prepareImport(
+    std::string_view text, Instant now, const std::function<void(std::size_t, std::size_t)>& progress) {
   simdjson::dom::parser parser;
   simdjson::dom::element file;
   simdjson::dom::array records;
   std::string_view format;
   simdjson::dom::element version;
   // The elements are converted one at a time while the file is walked, so a large import never
-  // holds a second full copy of itself.
+  // holds a second full copy of the parsed file.
   if (parseWithinDepth(parser, text, WhenTooDeep::throwError).get(file) || !file.is_object() ||
       file["format"].get(format) || format != "vantory-records" || file["version"].get(version) ||
       !version.is_number() || version.get_double().value_unsafe() != 1.0 || file["records"].get(records)) {
@@ -412,55 +413,80 @@ ImportResult RecordRepository::importJson(std::string_view text) {
     }
   }
 
+  PreparedImport prepared;
+  const std::size_t total = records.size();
+  prepared.elements.reserve(total);
+  std::size_t done = 0;
+  for (const simdjson::dom::element item : records) {
+    PreparedImport::Element& out = prepared.elements.emplace_back();
+    if (progress) progress(done, total);
+    ++done;
+    if (!item.is_object()) {
+      out.refused = "not a record";
+      continue;
+    }
+    Json element = toOrderedJson(item);
+    const auto id = element.find("record_id");
+    const std::string idText = id == element.end() ? std::string("null") : textOf(*id);
+    // Validation would see one copy of a repeated key and the stored text another.
+    if (const auto key = repeatedKey(item)) {
+      out.refused = idText + ": the key \"" + *key + "\" appears more than once";
+      continue;
+    }
+    if (id != element.end() && id->is_string()) out.recordId = id->get<std::string>();
+    if (auto message = validateRecord(element, now)) {
+      out.invalid = idText + ": " + *message;
+      continue;
+    }
+    // The stored text is the envelope re-written in envelope key order; simdjson writes each value
+    // straight from the parsed file.
+    std::string body = "{";
+    Json envelope = Json::object();
+    for (const char* key : kEnvelopeKeys) {
+      if (body.size() > 1) body += ',';
+      body += '"';
+      body += key;
+      body += "\":";
+      body += simdjson::minify(item[key].value_unsafe());
+      envelope[key] = std::move(element.at(key));
+    }
+    body += '}';
+    out.envelope = std::move(envelope);
+    out.body = std::move(body);
+  }
+  if (progress) progress(total, total);
+  return prepared;
+}
+
+ImportResult RecordRepository::commitImport(PreparedImport prepared) {
   std::unordered_set<std::string> known;
   {
     SQLite::Statement select(db_.db(), "SELECT record_id FROM records");
     while (select.executeStep()) known.insert(select.getColumn(0).getString());
   }
-  const Instant now = clock_.instant();
   // Imported rows come last in load order, so when the state matches the table they can be applied
   // to a copy of it instead of folding the whole log again.
   std::shared_ptr<AccountState> next = stateMatchesTable_ ? std::make_shared<AccountState>(*state_) : nullptr;
   ImportResult result;
   db_.transaction([&] {
     RowInserter inserter(db_.db());
-    for (const simdjson::dom::element item : records) {
-      if (!item.is_object()) {
-        result.errors.emplace_back("not a record");
+    for (PreparedImport::Element& element : prepared.elements) {
+      if (element.refused) {
+        result.errors.push_back(*element.refused);
         continue;
       }
-      Json element = toOrderedJson(item);
-      const auto id = element.find("record_id");
-      // Validation would see one copy of a repeated key and the stored text another.
-      if (const auto key = repeatedKey(item)) {
-        result.errors.push_back((id == element.end() ? std::string("null") : textOf(*id)) + ": the key \"" +
-                                *key + "\" appears more than once");
-        continue;
-      }
-      if (id != element.end() && id->is_string() && known.contains(id->get_ref<const std::string&>())) {
+      if (element.recordId && known.contains(*element.recordId)) {
         ++result.skipped;
         continue;
       }
-      if (auto message = validateRecord(element, now)) {
-        result.errors.push_back((id == element.end() ? std::string("null") : textOf(*id)) + ": " + *message);
+      if (element.invalid) {
+        result.errors.push_back(*element.invalid);
         continue;
       }
-      // The stored text is the envelope re-written in envelope key order; simdjson writes each value
-      // straight from the parsed file.
-      std::string body = "{";
-      Json envelope = Json::object();
-      for (const char* key : kEnvelopeKeys) {
-        if (body.size() > 1) body += ',';
-        body += '"';
-        body += key;
-        body += "\":";
-        body += simdjson::minify(item[key].value_unsafe());
-        envelope[key] = std::move(element.at(key));
-      }
-      body += '}';
-      inserter.insert(envelope, body, std::nullopt);
-      if (next) next->apply(envelope);
-      known.insert(envelope["record_id"].get<std::string>());
+      inserter.insert(element.envelope, element.body, std::nullopt);
+      if (next) next->apply(element.envelope);
+      // A repeat later in the same file is skipped.
+      if (element.recordId) known.insert(*element.recordId);
       ++result.added;
     }
   });
@@ -471,6 +497,10 @@ ImportResult RecordRepository::importJson(std::string_view text) {
     load();
   }
   return result;
+}
+
+ImportResult RecordRepository::importJson(std::string_view text) {
+  return commitImport(prepareImport(text, clock_.instant()));
 }
 
 }  // namespace vantory

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,22 @@ struct ImportResult {
   int added = 0;
   int skipped = 0;                  // already in the log
   std::vector<std::string> errors;  // one line per refused element
+};
+
+// An export file read and checked away from the database (see `prepareImport`): what each element
+// of `records` would become, in file order.
+struct PreparedImport {
+  struct Element {
+    std::optional<std::string> recordId;  // the element's record id, when it is text
+    // The error line of an element refused whatever the log holds: not a record, or a repeated key.
+    std::optional<std::string> refused;
+    // The error line of an element that fails validation; it still counts as already stored when
+    // its record id is.
+    std::optional<std::string> invalid;
+    Json envelope;     // a valid element, in envelope key order
+    std::string body;  // and its stored text
+  };
+  std::vector<Element> elements;
 };
 
 struct ExportResult {
@@ -86,6 +103,14 @@ class RecordRepository : public QObject {
   // Throws NotAnExport when `text` is not an export file, FastJsonError when it nests deeper than the
   // shared limit; nothing is changed then. An element that repeats a key anywhere in it is refused.
   ImportResult importJson(std::string_view text);
+  // The two halves of `importJson`. The first reads and validates the file against `now` without
+  // touching the database or the state, so a long file can be read on another thread; `progress`
+  // (elements done, elements in the file) is called from that thread as it goes. Throws as
+  // `importJson` does. The second stores the prepared elements in one transaction (skipping record
+  // ids already stored, and repeats within the file) and updates the state.
+  [[nodiscard]] static PreparedImport prepareImport(
+      std::string_view text, Instant now, const std::function<void(std::size_t, std::size_t)>& progress = {});
+  ImportResult commitImport(PreparedImport prepared);
 
   // The current state; `load` replaces it, `append` changes it in place.
   [[nodiscard]] const AccountState& state() const { return *state_; }
