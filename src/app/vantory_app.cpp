@@ -167,9 +167,11 @@ DesktopViews VantoryApp::views() {
     SettingsActions actions;
     actions.account = [this] { router_->push(QStringLiteral("/more/account")); };
     actions.reportBug = [this] { router_->push(QStringLiteral("/more/report-bug")); };
-    if (tray_ != nullptr) {
-      actions.traySettings = [tray = tray_]() -> QWidget* {
-        return tray != nullptr ? new DesktopTraySettings(tray) : nullptr;
+    // Without a tray icon the panel still switches the scheduled checks, which matter most then.
+    if (tray_ != nullptr || services_.scheduledWork != nullptr) {
+      actions.traySettings = [tray = QPointer<DesktopTray>(tray_),
+                              work = services_.scheduledWork]() -> QWidget* {
+        return new DesktopTraySettings(tray, work);
       };
     }
     return new MoreScreen(settings(), std::move(actions));

@@ -624,7 +624,8 @@ int main(int argc, char* argv[]) {
         // The question on the first close, and the tray's settings as they show before any choice.
         CloseQuestion question;
         ok &= save(&question, out + QStringLiteral("/close-question-") + suffix + QStringLiteral(".png"));
-        // The scheduled checks as an installed package has them: available, switched on.
+        // The panel on a desktop without a tray icon: only the scheduled checks, as an installed
+        // package has them (available, switched on).
         struct Scheduled final : ScheduledWorkService {
           bool available() const override { return true; }
           bool enabled() const override { return true; }

@@ -42,6 +42,10 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService
   layout->addWidget(scheduled_);
   layout->addWidget(scheduledHint_);
   scheduled_->setObjectName(QStringLiteral("scheduledSwitch"));
+  // Rows for what this desktop lacks are left out.
+  for (QWidget* w : {static_cast<QWidget*>(caption_), static_cast<QWidget*>(closeChoice_),
+                     static_cast<QWidget*>(autostart_), static_cast<QWidget*>(autostartHint_)})
+    w->setVisible(tray_ != nullptr);
   scheduledHint_->setObjectName(QStringLiteral("scheduledHint"));
   scheduled_->setVisible(scheduledWork_ != nullptr);
   scheduledHint_->setVisible(scheduledWork_ != nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop's part of the settings: what closing the window does, starting at log-in, and the
-// system scheduler's checks while the program is closed. Shown only where a tray icon exists.
+// system scheduler's checks while the program is closed. Rows for a missing tray or scheduler are
+// left out.
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,7 @@ class DesktopTraySettings : public QWidget {
   Q_OBJECT
 
  public:
-  // Without a scheduler its row is left out.
+  // Either may be null.
   explicit DesktopTraySettings(DesktopTray* tray, ScheduledWorkService* scheduled = nullptr,
                                QWidget* parent = nullptr);
 

@@ -410,9 +410,14 @@ TEST_F(DesktopTrayTest, ScheduledChecksSwitchFollowsTheScheduler) {
   EXPECT_FALSE(settings.scheduledSwitch()->isEnabled());
   EXPECT_FALSE(settings.scheduledSwitch()->isChecked());
   EXPECT_TRUE(settings.scheduledHint()->text().startsWith(QStringLiteral("Not available here")));
-  // Without a scheduler there is no row at all.
+  // Without a scheduler there is no row for it; without a tray none for the tray.
   DesktopTraySettings without(tray.get());
   EXPECT_TRUE(without.scheduledSwitch()->isHidden());
+  EXPECT_FALSE(without.autostartSwitch()->isHidden());
+  DesktopTraySettings noTray(nullptr, &scheduler);
+  EXPECT_TRUE(noTray.autostartSwitch()->isHidden());
+  EXPECT_TRUE(noTray.closeChoice()->isHidden());
+  EXPECT_FALSE(noTray.scheduledSwitch()->isHidden());
 }
 
 }  // namespace
