@@ -27,6 +27,8 @@
 #include "ui/desktop/desktop_tray.h"
 #include "ui/desktop/router_view.h"
 #include "ui/desktop/sync_status_line.h"
+#include "ui/features/alerts/views/alert_sheets.h"
+#include "ui/features/alerts/views/alerts_tab.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/log_trade_sheet.h"
@@ -157,6 +159,10 @@ DesktopViews VantoryApp::views() {
     const DetailTab tab = PortfolioDetailViewModel::tabFromQuery(state.queryValue(QStringLiteral("tab")));
     return new PortfolioDetailScreen(portfolio(), router_, tab);
   };
+  // Alerts and reminders.
+  views.alerts = [this](const RouteState&) -> QWidget* {
+    return new DesktopAlerts(watchlist(), NotificationAccess{&services_.prefs, services_.notifier});
+  };
   return views;
 }
 
@@ -180,6 +186,9 @@ WatchlistViewModel* VantoryApp::watchlist() {
     watchlist_ = new WatchlistViewModel(services_.marketData, services_.records, services_.clock, this);
     connect(this, &VantoryApp::alertsTabRequested, watchlist_,
             [this] { watchlist_->showTab(WatchTab::alerts); });
+    // On the desktop the alerts have a page of their own.
+    connect(this, &VantoryApp::alertsTabRequested, this,
+            [this] { router_->go(QStringLiteral("/home/alerts")); });
   }
   return watchlist_;
 }
@@ -308,10 +317,31 @@ void VantoryApp::openFromNotification(const QString& payload) {
     Q_EMIT ticketsRefreshRequested();
     router_->go(QStringLiteral("/more/tickets"));
   } else if (payload == QStringLiteral("alerts")) {
-    // The watchlist lives on the home page on the desktop.
+    // Its listener opens the alerts page.
     Q_EMIT alertsTabRequested();
-    router_->go(QStringLiteral("/home"));
+  } else {
+    return;
   }
+  // The user clicked to see this: the page must not open behind other windows.
+  bringForward();
+}
+
+void VantoryApp::bringForward() {
+  if (tray_ != nullptr) {
+    tray_->showWindow();
+    return;
+  }
+  if (root_ == nullptr) return;
+  QWidget* window = root_->window();
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void VantoryApp::showAlertChoice(QWidget* context, const std::string& ticker) {
+  showAlertChoiceSheet(context, watchlist(), ticker,
+                       NotificationAccess{&services_.prefs, services_.notifier});
 }
 
 void VantoryApp::applySettings() {
