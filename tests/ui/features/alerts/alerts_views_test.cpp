@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "tests/ui/features/home/home_fixture.h"
 #include "ui/core/kit/button.h"
 #include "ui/core/kit/choice_chip.h"
+#include "ui/core/kit/icon_button.h"
 #include "ui/core/kit/segmented.h"
 #include "ui/core/kit/switch.h"
 #include "ui/core/kit/text_field.h"
