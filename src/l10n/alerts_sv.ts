@@ -297,6 +297,10 @@
         <source>Alerts &amp; reminders</source>
         <translation>Larm och påminnelser</translation>
     </message>
+    <message>
+        <source>Prices can&apos;t be fetched right now, so how far each alert is from its price is not shown. Alerts are checked again once prices come back.</source>
+        <translation>Priser kan inte hämtas just nu, så hur långt varje larm är från sitt pris visas inte. Larmen kontrolleras igen när priserna är tillbaka.</translation>
+    </message>
 </context>
 <context>
     <name>vantory::NotificationTexts</name>

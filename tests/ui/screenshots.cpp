@@ -570,6 +570,13 @@ bool alertsShots(const QString& out, const QString& suffix, const QString& langu
   page->resize(760, 820);
   page->setAutoFillBackground(true);
   ok &= save(page.get(), out + QStringLiteral("/alerts-list-") + suffix + QStringLiteral(".png"));
+  {
+    // The whole list at once, down to the move rows, the reminders and the note.
+    DesktopAlerts tall(watch, access);
+    tall.setAutoFillBackground(true);
+    tall.resize(760, tall.tab()->sizeHint().height() + 120);
+    ok &= save(&tall, out + QStringLiteral("/alerts-list-full-") + suffix + QStringLiteral(".png"));
+  }
 
   QDialog* sheet = showNewAlertSheet(page.get(), watch, first, access);
   settle();

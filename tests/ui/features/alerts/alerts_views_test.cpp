@@ -406,6 +406,27 @@ TEST_F(AlertsViewsTest, NotificationsSheetStoresItsSettingsAndShowsThePermission
   EXPECT_TRUE(reachable.deliveryLine()->isHidden());
 }
 
+TEST_F(AlertsViewsTest, WithoutPricesTheRowsSayOnlyHowTheyRepeatAndThePageSaysWhy) {
+  standin_->fault({{"path", "/v7/"}, {"status", 503}, {"times", -1}});
+  standin_->fault({{"path", "/v8/"}, {"status", 503}, {"times", -1}});
+  open(nullptr);
+  WatchlistViewModel* watch = app_->watchlist();
+  watch->newPriceAlert("VOLV-B.ST", true, "SEK", true, 60, 250);
+  get(watch->refresh());
+  ASSERT_TRUE(watch->pricesUnavailable());
+  AlertsTab* tab = openAlertsPage();
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->pricesLine()->isVisible());
+  ASSERT_EQ(tab->alertRows().size(), 1u);
+  EXPECT_EQ(tab->alertRows()[0]->row().subtitle, QStringLiteral("every time, at most once an hour"));
+
+  standin_->clearFaults();
+  get(watch->refresh());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->pricesLine()->isVisible(); }, 3000));
+  ASSERT_EQ(tab->alertRows().size(), 1u);
+  EXPECT_TRUE(tab->alertRows()[0]->row().subtitle.startsWith(QStringLiteral("Now ")));
+}
+
 // Only the tray's message stands in for notifications: it reaches the user only while the tray
 // icon is there.
 TEST(NotifierDelivery, TrayMessagesReachTheUserOnlyWithATrayIcon) {

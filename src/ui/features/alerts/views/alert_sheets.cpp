@@ -136,11 +136,19 @@ ChoiceRow::ChoiceRow(const QString& title, const QString& subtitle, QWidget* par
   setAttribute(Qt::WA_Hover);
   setAccessibleName(title);
   setAccessibleDescription(subtitle);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize ChoiceRow::sizeHint() const {
-  return {320, subtitle_.isEmpty() ? 40 : 58};
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // Long explanations wrap rather than being cut.
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(14, 9, 14, 10);
+  column->setSpacing(2);
+  auto* heading = new TextLine(title, Fonts::body(14, QFont::DemiBold), &VantoryColors::text, this);
+  heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+  column->addWidget(heading);
+  if (!subtitle.isEmpty()) {
+    QLabel* explanation = sheetParagraph(subtitle, &VantoryColors::muted, 12.5, this);
+    explanation->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(explanation);
+  }
 }
 
 void ChoiceRow::paintEvent(QPaintEvent*) {
@@ -151,23 +159,6 @@ void ChoiceRow::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(hasFocus() ? c.accent : c.border, 1));
   painter.setBrush(underMouse() ? c.accentSoft : c.surface);
   painter.drawRoundedRect(box, 10, 10);
-  const QRect inner = rect().adjusted(14, 8, -14, -8);
-  const QFont titleFont = Fonts::body(14, QFont::DemiBold);
-  painter.setFont(titleFont);
-  painter.setPen(c.text);
-  const int titleHeight = QFontMetrics(titleFont).height();
-  const QRect titleBox =
-      subtitle_.isEmpty() ? inner : QRect(inner.left(), inner.top(), inner.width(), titleHeight);
-  painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(titleFont).elidedText(text(), Qt::ElideRight, inner.width()));
-  if (subtitle_.isEmpty()) return;
-  const QFont subFont = Fonts::body(12.5);
-  painter.setFont(subFont);
-  painter.setPen(c.muted);
-  painter.drawText(
-      QRect(inner.left(), inner.top() + titleHeight + 2, inner.width(), inner.height() - titleHeight),
-      Qt::AlignLeft | Qt::AlignTop,
-      QFontMetrics(subFont).elidedText(subtitle_, Qt::ElideRight, inner.width()));
 }
 
 // ---------------------------------------------------------------------------------------------

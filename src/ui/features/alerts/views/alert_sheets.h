@@ -51,7 +51,6 @@ class ChoiceRow : public QAbstractButton {
  public:
   ChoiceRow(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
   [[nodiscard]] QString subtitle() const { return subtitle_; }
-  [[nodiscard]] QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

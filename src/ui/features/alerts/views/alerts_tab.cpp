@@ -137,6 +137,10 @@ AlertsTab::AlertsTab(WatchlistViewModel* watch, NotificationAccess access, QWidg
   delivery_->setObjectName(QStringLiteral("notificationsUnavailable"));
   column->addWidget(delivery_);
 
+  prices_ = tabParagraph(QString(), &VantoryColors::muted, this);
+  prices_->setObjectName(QStringLiteral("alertPricesUnavailable"));
+  column->addWidget(prices_);
+
   for (int i = 0; i < 2; ++i) {
     auto* heading = new TextLine(QString(), PcText::keyLabel(vantoryColors().muted, 11.5).font,
                                  &VantoryColors::muted, this);
@@ -186,6 +190,13 @@ void AlertsTab::rebuild() {
                                 "here, and reminders are kept, but nothing pops up.")));
   delivery_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(vantoryColors().loss)));
   delivery_->setVisible(!notificationsReachScreen(access_));
+
+  prices_->setText(
+      tabText(QT_TRANSLATE_NOOP("vantory::AlertsTab",
+                                "Prices can't be fetched right now, so how far each alert is from its "
+                                "price is not shown. Alerts are checked again once prices come back.")));
+  prices_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(vantoryColors().muted)));
+  prices_->setVisible(watch_ && watch_->pricesUnavailable() && !watch_->state().alerts().empty());
 
   for (QWidget* w : built_) {
     w->hide();

@@ -54,6 +54,8 @@ class AlertsTab : public QWidget {
   [[nodiscard]] const std::vector<AlertRowView*>& reminderRows() const { return reminderRows_; }
   // The line saying notifications cannot be shown here; hidden while they can.
   [[nodiscard]] QLabel* deliveryLine() const { return delivery_; }
+  // The line saying prices cannot be fetched now; hidden while they can.
+  [[nodiscard]] QLabel* pricesLine() const { return prices_; }
   void rebuild();
 
  protected:
@@ -68,6 +70,7 @@ class AlertsTab : public QWidget {
   PcButton* newAlert_;
   PcButton* newReminder_;
   QLabel* delivery_;
+  QLabel* prices_;
   QVBoxLayout* alertsBox_;
   QVBoxLayout* remindersBox_;
   std::vector<QWidget*> built_;
