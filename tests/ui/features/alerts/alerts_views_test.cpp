@@ -409,22 +409,35 @@ TEST_F(AlertsViewsTest, NotificationsSheetStoresItsSettingsAndShowsThePermission
 TEST_F(AlertsViewsTest, WithoutPricesTheRowsSayOnlyHowTheyRepeatAndThePageSaysWhy) {
   standin_->fault({{"path", "/v7/"}, {"status", 503}, {"times", -1}});
   standin_->fault({{"path", "/v8/"}, {"status", 503}, {"times", -1}});
-  open(nullptr);
-  WatchlistViewModel* watch = app_->watchlist();
-  watch->newPriceAlert("VOLV-B.ST", true, "SEK", true, 60, 250);
-  get(watch->refresh());
-  ASSERT_TRUE(watch->pricesUnavailable());
-  AlertsTab* tab = openAlertsPage();
-  ASSERT_NE(tab, nullptr);
-  EXPECT_TRUE(tab->pricesLine()->isVisible());
-  ASSERT_EQ(tab->alertRows().size(), 1u);
-  EXPECT_EQ(tab->alertRows()[0]->row().subtitle, QStringLiteral("every time, at most once an hour"));
+  // The list on its own, over the watchlist alone: nothing else asks the quote service meanwhile.
+  WatchlistViewModel watch(device_->market, *device_->records, device_->clock);
+  watch.newPriceAlert("VOLV-B.ST", true, "SEK", true, 60, 250);
+  get(watch.refresh());
+  ASSERT_TRUE(watch.pricesUnavailable());
+  AlertsTab tab(&watch, {});
+  tab.resize(700, 500);
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  EXPECT_TRUE(tab.pricesLine()->isVisible());
+  ASSERT_EQ(tab.alertRows().size(), 1u);
+  EXPECT_EQ(tab.alertRows()[0]->row().subtitle, QStringLiteral("every time, at most once an hour"));
 
   standin_->clearFaults();
-  get(watch->refresh());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->pricesLine()->isVisible(); }, 3000));
-  ASSERT_EQ(tab->alertRows().size(), 1u);
-  EXPECT_TRUE(tab->alertRows()[0]->row().subtitle.startsWith(QStringLiteral("Now ")));
+  get(watch.refresh());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.pricesLine()->isVisible(); }, 3000));
+  ASSERT_EQ(tab.alertRows().size(), 1u);
+  EXPECT_TRUE(tab.alertRows()[0]->row().subtitle.startsWith(QStringLiteral("Now ")));
+  // The descriptions the watchlist asked for may still be on their way: let them land before the
+  // device (and its quote client) goes.
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        for (const char* t : {"VOLV-B.ST", "^OMX", "ES=F", "GC=F"}) {
+          if (!device_->market->instrument(t)) return false;
+        }
+        return true;
+      },
+      3000));
+  watch.dispose();
 }
 
 // Only the tray's message stands in for notifications: it reaches the user only while the tray
