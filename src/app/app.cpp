@@ -105,7 +105,8 @@ QMessageBox* startupFailureBox(const QString& databasePath, const QString& reaso
 void connectTray(DesktopTray& tray, LocalNotifier& notifier, SingleInstance& instance, QWidget& window) {
   if (auto* fallback = qobject_cast<TrayMessageNotifications*>(notifier.fallback())) {
     fallback->setPresenter(
-        [&tray](const QString& title, const QString& body) { tray.showMessage(title, body); });
+        [&tray](const QString& title, const QString& body) { tray.showMessage(title, body); },
+        [&tray] { return tray.iconShown(); });
     QObject::connect(&tray, &DesktopTray::messageClicked, fallback,
                      &TrayMessageNotifications::messageClicked);
   }

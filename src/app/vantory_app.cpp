@@ -28,6 +28,8 @@
 #include "ui/desktop/desktop_tray_settings.h"
 #include "ui/desktop/router_view.h"
 #include "ui/desktop/sync_status_line.h"
+#include "ui/features/alerts/views/alert_sheets.h"
+#include "ui/features/alerts/views/alerts_tab.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/log_trade_sheet.h"
@@ -161,12 +163,14 @@ DesktopViews VantoryApp::views() {
     return new PortfolioDetailScreen(portfolio(), router_, tab);
   };
   // Settings: the tiles that open other windows go through the router; the tray's options show
-  // where the program has a tray. The notifications sheet and the tickets tile (which shows only
-  // once support has replied) are given by their own parts when those exist.
+  // where the program has a tray or a scheduler. The tickets tile shows only once support has replied.
   views.settings = [this](const RouteState&) -> QWidget* {
     SettingsActions actions;
     actions.account = [this] { router_->push(QStringLiteral("/more/account")); };
     actions.reportBug = [this] { router_->push(QStringLiteral("/more/report-bug")); };
+    actions.notifications = [this](QWidget* context) {
+      showNotificationsSheet(context, services_.records, services_.notifier);
+    };
     // Without a tray icon the panel still switches the scheduled checks, which matter most then.
     if (tray_ != nullptr || services_.scheduledWork != nullptr) {
       actions.traySettings = [tray = QPointer<DesktopTray>(tray_),
@@ -175,6 +179,10 @@ DesktopViews VantoryApp::views() {
       };
     }
     return new MoreScreen(settings(), std::move(actions));
+  };
+  // Alerts and reminders.
+  views.alerts = [this](const RouteState&) -> QWidget* {
+    return new DesktopAlerts(watchlist(), NotificationAccess{&services_.prefs, services_.notifier});
   };
   return views;
 }
@@ -199,6 +207,9 @@ WatchlistViewModel* VantoryApp::watchlist() {
     watchlist_ = new WatchlistViewModel(services_.marketData, services_.records, services_.clock, this);
     connect(this, &VantoryApp::alertsTabRequested, watchlist_,
             [this] { watchlist_->showTab(WatchTab::alerts); });
+    // On the desktop the alerts have a page of their own.
+    connect(this, &VantoryApp::alertsTabRequested, this,
+            [this] { router_->go(QStringLiteral("/home/alerts")); });
   }
   return watchlist_;
 }
@@ -340,10 +351,31 @@ void VantoryApp::openFromNotification(const QString& payload) {
     Q_EMIT ticketsRefreshRequested();
     router_->go(QStringLiteral("/more/tickets"));
   } else if (payload == QStringLiteral("alerts")) {
-    // The watchlist lives on the home page on the desktop.
+    // Its listener opens the alerts page.
     Q_EMIT alertsTabRequested();
-    router_->go(QStringLiteral("/home"));
+  } else {
+    return;
   }
+  // The user clicked to see this: the page must not open behind other windows.
+  bringForward();
+}
+
+void VantoryApp::bringForward() {
+  if (tray_ != nullptr) {
+    tray_->showWindow();
+    return;
+  }
+  if (root_ == nullptr) return;
+  QWidget* window = root_->window();
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void VantoryApp::showAlertChoice(QWidget* context, const std::string& ticker) {
+  showAlertChoiceSheet(context, watchlist(), ticker,
+                       NotificationAccess{&services_.prefs, services_.notifier});
 }
 
 void VantoryApp::applySettings() {

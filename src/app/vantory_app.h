@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "ui/desktop/desktop_routes.h"
 
@@ -116,6 +117,13 @@ class VantoryApp : public QObject {
   // window still has its alerts checked.
   void setTray(DesktopTray* tray);
 
+  // The "alert or reminder" chooser for a ticker, over the window of `context`; the stock view is
+  // handed this as its alert action.
+  void showAlertChoice(QWidget* context, const std::string& ticker);
+  // Shows the window (restored when minimised), raises it and gives it the focus: through the tray's
+  // window service when there is a tray, else on the root's own window.
+  void bringForward();
+
  Q_SIGNALS:
   // A tapped notification asks for the watchlist's alerts tab (its view model answers this), and
   // for fresh support tickets.
@@ -137,7 +145,8 @@ class VantoryApp : public QObject {
   PortfolioViewModel* portfolio_ = nullptr;
   WatchlistViewModel* watchlist_ = nullptr;
   SettingsViewModel* settings_ = nullptr;
-  // Opens what a tapped notification points at; anything unknown is ignored.
+  // Opens what a tapped notification points at, with the window brought forward; anything unknown
+  // is ignored.
   void openFromNotification(const QString& payload);
   std::unique_ptr<ReminderScheduler> reminders_;
   std::unique_ptr<AlertChecker> alertChecker_;

@@ -36,6 +36,8 @@ class NotificationPlatform : public QObject {
   virtual void cancel(quint32 id) = 0;
   // The payload of the notification whose tap started the program, or empty.
   [[nodiscard]] virtual QString launchPayload() const { return {}; }
+  // Whether what `show` is given reaches the screen now; a service that answered `init` does.
+  [[nodiscard]] virtual bool reachesUser() const { return true; }
 
  Q_SIGNALS:
   void tapped(const QString& payload);
@@ -51,8 +53,13 @@ class TrayMessageNotifications final : public NotificationPlatform {
   using NotificationPlatform::NotificationPlatform;
 
   // The tray is made after the notifier; until it hands in its presenter, messages go nowhere.
-  void setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+  // `shown` tells whether the tray's icon is there to show them (a desktop may have no tray).
+  void setPresenter(Presenter presenter, std::function<bool()> shown = {}) {
+    presenter_ = std::move(presenter);
+    shown_ = std::move(shown);
+  }
   bool init() override { return true; }
+  [[nodiscard]] bool reachesUser() const override { return presenter_ && (!shown_ || shown_()); }
   QCoro::Task<void> show(PlatformNotification notification) override {
     if (presenter_) {
       // A tray shows one message at a time: a click belongs to the last one.
@@ -71,6 +78,7 @@ class TrayMessageNotifications final : public NotificationPlatform {
 
  private:
   Presenter presenter_;
+  std::function<bool()> shown_;
   QString lastPayload_;
   quint32 lastId_ = 0;
 };

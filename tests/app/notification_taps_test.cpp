@@ -43,20 +43,23 @@ TEST(NotificationTaps, OpenTheirPlaces) {
     const char* payload;
     const char* from;
     const char* lands;
+    bool forward;  // the window is brought forward
   } cases[] = {
-      {"stock:VOLV-B.ST", "/home", "/home/stock/VOLV-B.ST"},
-      {"stock:^OMX", "/home", "/home/stock/%5EOMX"},
-      {"stock:EURSEK=X", "/home", "/home/stock/EURSEK%3DX"},
-      {"alerts", "/home/stock/AAPL", "/home"},
-      {"tickets", "/home", "/more/tickets"},
-      {"stock:", "/home/settings", "/home/settings"},
-      {"ticket", "/home/settings", "/home/settings"},
-      {"ALERTS", "/home/settings", "/home/settings"},
+      {"stock:VOLV-B.ST", "/home", "/home/stock/VOLV-B.ST", true},
+      {"stock:^OMX", "/home", "/home/stock/%5EOMX", true},
+      {"stock:EURSEK=X", "/home", "/home/stock/EURSEK%3DX", true},
+      {"alerts", "/home/stock/AAPL", "/home/alerts", true},
+      {"tickets", "/home", "/more/tickets", true},
+      {"stock:", "/home/settings", "/home/settings", false},
+      {"ticket", "/home/settings", "/home/settings", false},
+      {"ALERTS", "/home/settings", "/home/settings", false},
   };
   for (const Case& c : cases) {
     router->go(QString::fromUtf8(c.from));
+    app.rootView()->hide();
     desktop->tap(QString::fromUtf8(c.payload));
     EXPECT_EQ(router->location(), QString::fromUtf8(c.lands)) << c.payload;
+    EXPECT_EQ(app.rootView()->isVisible(), c.forward) << c.payload;
   }
   EXPECT_EQ(alertsTab, 1);
   EXPECT_EQ(ticketRefreshes, 1);

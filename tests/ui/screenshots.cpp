@@ -17,6 +17,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -62,6 +63,12 @@
 // settings
 #include "ui/features/settings/view_models/settings_view_model.h"
 #include "ui/features/settings/views/more_screen.h"
+// Alerts and reminders
+#include "data/services/notifier.h"
+#include "domain/record_builders.h"
+#include "tests/data/alerts/recording_platform.h"
+#include "ui/features/alerts/views/alert_sheets.h"
+#include "ui/features/alerts/views/alerts_tab.h"
 
 using namespace vantory;
 
@@ -569,6 +576,126 @@ bool settingsShots(const QString& out, const QString& suffix, const QString& lan
   return ok;
 }
 
+// The alerts page over the generated ledger with price alerts (one gone off, one repeating weekly),
+// a move watch and reminders; the new-alert, new-reminder and notifications sheets and the chooser;
+// the page in the main window of a program that cannot show notifications; and the page and the
+// new-alert sheet while the quote service cannot be reached.
+bool alertsShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  Device device(dir.path(), 1500, language, dark);
+  WatchlistViewModel* watch = device.app->watchlist();
+  QCoro::waitFor(watch->refresh());
+  const auto rows = watch->rows();
+  if (rows.size() < 3) return false;
+  const std::string first = rows[0].ticker;
+  const std::string second = rows[1].ticker;
+  const std::string third = rows[2].ticker;
+  const auto priceOf = [watch](const std::string& t) {
+    return watch->quote(t) ? watch->quote(t)->price : 100.0;
+  };
+  const std::string currency = rows[0].quote ? rows[0].quote->currency : std::string("SEK");
+  watch->newPriceAlert(first, true, currency, false, 1440, std::round(priceOf(first) * 1.08));
+  const std::string fired =
+      watch->newPriceAlert(second, false, rows[1].quote ? rows[1].quote->currency : "SEK", false, 1440,
+                           std::round(priceOf(second) * 0.97));
+  device.store.records().append(alertFired(fired,
+                                           isoUtc(Clock::toInstant(device.clock.now().addSecs(-26 * 3600))),
+                                           PayloadNumber(priceOf(second) * 0.96)));
+  watch->newPriceAlert(third, true, rows[2].quote ? rows[2].quote->currency : "SEK", true, 10080,
+                       std::round(priceOf(third) * 1.15));
+  QCoro::waitFor(watch->setMoves(first, true));
+  const QDateTime now = device.clock.now();
+  watch->newReminder(language == QStringLiteral("sv") ? "Se över fördelningen" : "Review the allocation",
+                     QDateTime(now.date().addDays(3), QTime(9, 0)), "monthly");
+  watch->newReminder(language == QStringLiteral("sv") ? "Läs kvartalsrapporten" : "Read the quarterly report",
+                     QDateTime(now.date().addDays(1), QTime(18, 30)), "none");
+  QCoro::waitFor(watch->refresh());
+
+  std::vector<PlatformNotification> shown;
+  LocalNotifier notifier(true, std::make_unique<testing::RecordingPlatform>(&shown));
+  notifier.init(nullptr);
+  const NotificationAccess access{&device.store.prefs(), &notifier};
+  auto page = std::make_unique<DesktopAlerts>(watch, access);
+  page->resize(760, 820);
+  page->setAutoFillBackground(true);
+  ok &= save(page.get(), out + QStringLiteral("/alerts-list-") + suffix + QStringLiteral(".png"));
+  {
+    // The whole list at once, down to the move rows, the reminders and the note.
+    DesktopAlerts tall(watch, access);
+    tall.setAutoFillBackground(true);
+    tall.resize(760, tall.tab()->sizeHint().height() + 120);
+    ok &= save(&tall, out + QStringLiteral("/alerts-list-full-") + suffix + QStringLiteral(".png"));
+  }
+
+  QDialog* sheet = showNewAlertSheet(page.get(), watch, first, access);
+  settle();
+  ok &= save(sheet, out + QStringLiteral("/alerts-new-alert-") + suffix + QStringLiteral(".png"));
+  if (auto* alert = sheet->findChild<AlertSheet*>()) {
+    alert->model()->setKind(AlertKind::below);
+    alert->model()->setRepeatEvery(true);
+    alert->model()->setIntervalMinutes(AlertSheetModel::kWeek);
+    alert->model()->typePrice(QStringLiteral("0"));
+    QCoro::waitFor(alert->model()->save());
+  }
+  ok &= save(sheet, out + QStringLiteral("/alerts-new-alert-every-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  sheet = showNewAlertSheet(page.get(), watch, std::nullopt, access);
+  ok &= save(sheet, out + QStringLiteral("/alerts-new-alert-search-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  sheet = showNewReminderSheet(page.get(), watch, first, access);
+  ok &= save(sheet, out + QStringLiteral("/alerts-reminder-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  sheet = showNotificationsSheet(page.get(), device.store.records(), &notifier);
+  ok &= save(sheet, out + QStringLiteral("/alerts-notifications-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  {
+    LocalNotifier off(true, nullptr);
+    sheet = showNotificationsSheet(page.get(), device.store.records(), &off);
+    ok &= save(sheet, out + QStringLiteral("/alerts-notifications-off-") + suffix + QStringLiteral(".png"));
+    sheet->reject();
+    QApplication::processEvents();
+  }
+  sheet = showAlertChoiceSheet(page.get(), watch, first, access);
+  ok &= save(sheet, out + QStringLiteral("/alerts-choice-") + suffix + QStringLiteral(".png"));
+  sheet->reject();
+  QApplication::processEvents();
+
+  {
+    // The program's own window, which has no notifier here: the page says notifications can't show.
+    auto window = std::make_unique<MainWindow>(device.app->rootView());
+    device.app->router()->go(QStringLiteral("/home/alerts"));
+    ok &= save(window.get(), out + QStringLiteral("/alerts-window-") + suffix + QStringLiteral(".png"));
+  }
+  {
+    // The quote service out of reach: no distances, no price in the sheet.
+    device.market->offline = true;
+    QTemporaryDir offlineDir;
+    Device offline(offlineDir.path(), 1500, language, dark);
+    offline.market->offline = true;
+    WatchlistViewModel* offlineWatch = offline.app->watchlist();
+    QCoro::waitFor(offlineWatch->refresh());
+    const auto offlineRows = offlineWatch->rows();
+    if (!offlineRows.empty()) {
+      offlineWatch->newPriceAlert(offlineRows[0].ticker, true, "SEK", true, 60, 250);
+      offlineWatch->newReminder("Check", QDateTime(now.date().addDays(2), QTime(8, 0)), "daily");
+    }
+    DesktopAlerts offlinePage(offlineWatch, {&offline.store.prefs(), &notifier});
+    offlinePage.resize(760, 600);
+    offlinePage.setAutoFillBackground(true);
+    ok &= save(&offlinePage, out + QStringLiteral("/alerts-offline-") + suffix + QStringLiteral(".png"));
+    if (!offlineRows.empty()) {
+      QDialog* offlineSheet = showNewAlertSheet(&offlinePage, offlineWatch, offlineRows[0].ticker, {});
+      settle();
+      ok &= save(offlineSheet,
+                 out + QStringLiteral("/alerts-new-alert-offline-") + suffix + QStringLiteral(".png"));
+      offlineSheet->reject();
+      QApplication::processEvents();
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -585,6 +712,11 @@ int main(int argc, char* argv[]) {
       Theme::instance().apply();
       QApplication::processEvents();
       const QString suffix = (dark ? QStringLiteral("dark-") : QStringLiteral("light-")) + language;
+      // VANTORY_SHOTS=alerts renders only the alerts pictures.
+      if (qEnvironmentVariable("VANTORY_SHOTS") == QStringLiteral("alerts")) {
+        ok &= alertsShots(out, suffix, language, dark);
+        continue;
+      }
 
       // The real root, as the program builds it, over a router with a finished first run.
       DesktopViews views;
@@ -609,6 +741,8 @@ int main(int argc, char* argv[]) {
       ok &= tradeLogShots(out, suffix, language, dark);
       ok &= watchlistShots(out, suffix, language, dark);
       ok &= settingsShots(out, suffix, language, dark);
+      // Alerts and reminders.
+      ok &= alertsShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

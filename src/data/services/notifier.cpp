@@ -98,6 +98,10 @@ void LocalNotifier::cancel(quint32 id) {
   active_->cancel(id);
 }
 
+bool LocalNotifier::canDeliver() const {
+  return ready_ && active_ != nullptr && active_->reachesUser();
+}
+
 bool LocalNotifier::requestPermission() {
   const bool granted = permitted();
   if (granted && permissionGranted_) permissionGranted_();

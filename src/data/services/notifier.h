@@ -65,6 +65,9 @@ class LocalNotifier : public QObject {
   void cancel(quint32 id);
 
   [[nodiscard]] bool permitted() const { return ready_ && enabled_; }
+  // Whether a notification shown now reaches the screen: false when not ready, and false while
+  // only the tray's message stands in and there is no tray icon to show it (it would be dropped).
+  [[nodiscard]] bool canDeliver() const;
   bool requestPermission();
   [[nodiscard]] QString launchPayload() const;
   [[nodiscard]] bool ready() const { return ready_; }

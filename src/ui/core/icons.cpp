@@ -52,6 +52,18 @@ const char* pathsOf(IconName name) {
       return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
     case IconName::info:
       return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
+    case IconName::trendUp:
+      return R"(<path d="M3.5 17l6-6 4 4 7-7.5"/><path d="M15 7.5h5.5V13"/>)";
+    case IconName::trendDown:
+      return R"(<path d="M3.5 7l6 6 4-4 7 7.5"/><path d="M15 16.5h5.5V11"/>)";
+    case IconName::percent:
+      return R"(<path d="M18.5 5.5l-13 13"/><circle cx="7" cy="7" r="2.5"/><circle cx="17" cy="17" r="2.5"/>)";
+    case IconName::calendar:
+      return R"(<rect x="4" y="5.5" width="16" height="14.5" rx="2"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/>)";
+    case IconName::calendarRepeat:
+      return R"(<path d="M20 11V7.5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2V18a2 2 0 0 0 2 2h5"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/><path d="M21 17.5a3.5 3.5 0 1 1-1-2.5"/><path d="M20.5 13v2.3h-2.3"/>)";
+    case IconName::trash:
+      return R"(<path d="M4.5 7h15M9.5 7V4.5h5V7"/><path d="M6.5 7l1 13h9l1-13"/><path d="M10 11v5.5M14 11v5.5"/>)";
   }
   return "";
 }

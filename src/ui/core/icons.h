@@ -29,7 +29,13 @@ enum class IconName {
   chart,
   flag,
   moreVert,
-  info
+  info,
+  trendUp,
+  trendDown,
+  percent,
+  calendar,
+  calendarRepeat,
+  trash
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.

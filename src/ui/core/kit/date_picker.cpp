@@ -7,11 +7,14 @@
 namespace vantory {
 
 DatePicker::DatePicker(const QDate& current, const QDate& today, QWidget* parent)
+    : DatePicker(current, firstDate(), today, parent) {}
+
+DatePicker::DatePicker(const QDate& current, const QDate& first, const QDate& last, QWidget* parent)
     : QDialog(parent), calendar_(new QCalendarWidget(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
-  calendar_->setDateRange(firstDate(), today);
-  calendar_->setSelectedDate(std::min(current, today));
+  calendar_->setDateRange(first, last);
+  calendar_->setSelectedDate(std::clamp(current, first, last));
   calendar_->setGridVisible(false);
   layout->addWidget(calendar_);
   connect(calendar_, &QCalendarWidget::clicked, this, &DatePicker::choose);

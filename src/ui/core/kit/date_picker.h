@@ -17,6 +17,8 @@ class DatePicker : public QDialog {
 
  public:
   DatePicker(const QDate& current, const QDate& today, QWidget* parent);
+  // Any range of days: from `first` to `last`, starting at `current` brought into the range.
+  DatePicker(const QDate& current, const QDate& first, const QDate& last, QWidget* parent);
 
   // The first day offered.
   [[nodiscard]] static QDate firstDate() { return {1970, 1, 1}; }
