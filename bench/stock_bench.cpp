@@ -46,13 +46,15 @@ class CachedMarket : public testing::FakeMarket {
   }
   [[nodiscard]] std::optional<Instrument> instrument(const std::string& ticker) const override {
     if (ticker != kTicker) return FakeMarket::instrument(ticker);
-    return Instrument{.ticker = kTicker,
-                      .symbol = "VOLV-B",
-                      .name = "AB Volvo (publ)",
-                      .exchange = "STO",
-                      .currency = "SEK",
-                      .about = "Trucks, buses and construction equipment.",
-                      .facts = {{"Sector", "Industrials"}, {"Industry", "Machinery"}}};
+    Instrument i;
+    i.ticker = kTicker;
+    i.symbol = "VOLV-B";
+    i.name = "AB Volvo (publ)";
+    i.exchange = "STO";
+    i.currency = "SEK";
+    i.about = "Trucks, buses and construction equipment.";
+    i.facts = {{"Sector", "Industrials"}, {"Industry", "Machinery"}};
+    return i;
   }
   QCoro::Task<std::optional<CompanyReport>> report(std::string) override {
     CompanyReport r;

@@ -27,6 +27,7 @@
 #include "l10n/language.h"
 #include "ledger_generator.h"
 #include "tests/ui/features/home/fake_market.h"
+#include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/kit/badge.h"
 #include "ui/core/kit/chevron.h"
@@ -528,8 +529,20 @@ class StockMarket : public WatchMarket {
 
   [[nodiscard]] std::optional<Instrument> instrument(const std::string& ticker) const override {
     auto found = WatchMarket::instrument(ticker);
+    if (!found && ticker != "^OMX" && lastQuote(ticker)) {
+      // The generated ledger's tickers carry no names: one made up from the symbol.
+      found = Instrument();
+      found->ticker = ticker;
+      found->symbol = displaySymbol(ticker);
+      found->name = found->symbol + " Industries AB";
+      found->currency = lastQuote(ticker)->currency;
+    }
     if (!found && ticker == "^OMX") {
-      found = Instrument{.ticker = ticker, .symbol = "OMX30", .name = "OMX Stockholm 30", .currency = "SEK"};
+      found = Instrument();
+      found->ticker = ticker;
+      found->symbol = "OMX30";
+      found->name = "OMX Stockholm 30";
+      found->currency = "SEK";
       found->kind = AssetKind::marketIndex;
     }
     if (!found) return found;
@@ -544,7 +557,9 @@ class StockMarket : public WatchMarket {
   QCoro::Task<std::optional<Instrument>> lookup(std::string symbol) override { co_return instrument(symbol); }
   [[nodiscard]] MarketStatus status(const std::string& exchange, const QDateTime& now) const override {
     if (exchange != "STO") return {};
-    MarketStatus s{.state = MarketState::open, .exchange = "Stockholm"};
+    MarketStatus s;
+    s.state = MarketState::open;
+    s.exchange = "Stockholm";
     s.closesAt = QDateTime(now.toLocalTime().date(), QTime(17, 30)).toUTC();
     return s;
   }
@@ -629,21 +644,39 @@ bool stockShots(const QString& out, const QString& suffix, const QString& langua
   QCoro::waitFor(app.portfolio()->refresh());
   auto window = std::make_unique<MainWindow>(app.rootView());
   const auto& figures = app.portfolio()->figures();
-  if (!figures || figures->holdings.empty()) return false;
-  const QString held = Router::encodeComponent(qs(figures->holdings.front().ticker));
+  if (!figures || figures->holdings.empty()) {
+    std::printf("FAILED no holdings for the stock pictures\n");
+    return false;
+  }
+  const QString held = Router::encodeComponent(QString::fromStdString(figures->holdings.front().ticker));
   Router* router = app.router();
 
   const auto shot = [&](const QString& path, const QString& name, std::optional<PriceRange> range) {
     router->go(QStringLiteral("/home/stock/") + path);
     settle();
     const QList<StockScreen*> screens = window->findChildren<StockScreen*>();
-    if (screens.isEmpty()) return false;
+    if (screens.isEmpty()) {
+      std::printf("FAILED no stock window at %s\n", qPrintable(path));
+      return false;
+    }
     StockScreen* screen = screens.back();
     QCoro::waitFor(std::move(screen->loading()));
     if (range) QCoro::waitFor(screen->viewModel()->setRange(*range));
     settle();
-    return save(window.get(), out + QStringLiteral("/stock-") + name + QStringLiteral("-") + suffix +
-                                  QStringLiteral(".png"));
+    bool saved = save(window.get(), out + QStringLiteral("/stock-") + name + QStringLiteral("-") + suffix +
+                                        QStringLiteral(".png"));
+    // The whole of the window's content, below the fold too.
+    if (auto* body = screen->findChild<QWidget*>(QStringLiteral("stockBody"))) {
+      const QString path =
+          out + QStringLiteral("/stock-") + name + QStringLiteral("-full-") + suffix + QStringLiteral(".png");
+      QPixmap page(body->size());
+      page.fill(vantoryColors().background);
+      body->render(&page);
+      const bool grabbed = page.save(path);
+      std::printf("%s %s\n", grabbed ? "wrote" : "FAILED", qPrintable(path));
+      saved &= grabbed;
+    }
+    return saved;
   };
   ok &= shot(held, QStringLiteral("held"), std::nullopt);
   ok &= shot(held, QStringLiteral("held-5y"), PriceRange::y5);

@@ -208,6 +208,8 @@ StockScreen::StockScreen(RecordRepository& records, PortfolioViewModel& portfoli
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  graveyard_ = new QWidget(this);
+  graveyard_->hide();
   body_ = new QWidget();
   body_->setObjectName(QStringLiteral("stockBody"));
   bodyLayout_ = new QVBoxLayout(body_);
@@ -312,23 +314,19 @@ QStringList StockScreen::sectionTitles() const {
 
 void StockScreen::clearBody() {
   while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w != nullptr && w != chartPanel_) w->deleteLater();
-    if (QLayout* l = item->layout()) {
-      // Nested layouts hold only widgets made for this build.
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (inner->widget() != nullptr) inner->widget()->deleteLater();
-        delete inner;
-      }
+    if (QLayout* nested = item->layout()) {
+      while (QLayoutItem* inner = nested->takeAt(0)) delete inner;
     }
     delete item;
   }
-  // Hidden at once, so that nothing of the old build shows or is found before it goes.
-  for (QObject* child : body_->children()) {
-    if (auto* w = qobject_cast<QWidget*>(child); w != nullptr && w != chartPanel_) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
+  // The old build goes out of sight at once and is deleted once the event that led here is over (a
+  // button of it may be its sender). Until then it waits under a hidden holder of this window, so
+  // that it never lives on as a window of its own.
+  for (QWidget* w : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == chartPanel_) continue;
+    w->hide();
+    w->setParent(graveyard_);
+    w->deleteLater();
   }
   texts_.clear();
   pill_ = nullptr;
@@ -367,6 +365,7 @@ void StockScreen::rebuild() {
     bodyLayout_->addWidget(loadingArea_);
     bodyLayout_->addStretch(1);
     chartPanel_->hide();
+    showBuilt();
     return;
   }
   const auto instrument = vm_->shownInstrument();
@@ -378,6 +377,7 @@ void StockScreen::rebuild() {
     bodyLayout_->addWidget(none);
     bodyLayout_->addStretch(1);
     chartPanel_->hide();
+    showBuilt();
     return;
   }
   const MarketStatus status = vm_->status();
@@ -391,6 +391,15 @@ void StockScreen::rebuild() {
   buildReport(*instrument, *quote, status);
   buildNews();
   bodyLayout_->addStretch(1);
+  showBuilt();
+}
+
+void StockScreen::showBuilt() {
+  // A child added to a shown widget would show only on the next pass of the event loop; the new
+  // build shows now, in one piece.
+  for (QWidget* w : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+  }
 }
 
 void StockScreen::buildHeader(const Instrument& instrument, const Quote& quote, const MarketStatus& status) {
@@ -508,15 +517,20 @@ void StockScreen::updateChartPanel(const Instrument& instrument, const Quote& qu
   } else {
     rangeChange_->hide();
   }
-  legend_->setVisible(!vm_->trades().empty());
-  if (!vm_->trades().empty()) fillLegend();
+  // The legend and the hint speak of the chart: only with a chart and trades on it.
+  const bool legend = hasChart && !vm_->trades().empty();
+  legend_->setVisible(legend);
+  if (legend) fillLegend();
 }
 
 void StockScreen::fillLegend() {
   // Made again each time: its words follow the language and its dots the theme.
   QLayout* row = legend_->layout();
   while (QLayoutItem* item = row->takeAt(0)) {
-    if (item->widget() != nullptr) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   auto* line = static_cast<QHBoxLayout*>(row);

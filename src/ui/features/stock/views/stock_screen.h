@@ -112,6 +112,7 @@ class StockScreen : public QWidget {
  private:
   void rebuild();
   void clearBody();
+  void showBuilt();
   void buildHeader(const Instrument& instrument, const Quote& quote, const MarketStatus& status);
   void buildPosition(const Quote& quote);
   void updateChartPanel(const Instrument& instrument, const Quote& quote);
@@ -132,6 +133,7 @@ class StockScreen : public QWidget {
   TextLine* title_;
   PcStarButton* star_;
   QScrollArea* scroll_;
+  QWidget* graveyard_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;
 
