@@ -42,7 +42,9 @@ class CachedMarket : public testing::FakeMarket {
   QCoro::Task<Series> series(std::string symbol, PriceRange range) override {
     const auto it = series_.find(range);
     if (symbol != kTicker || it == series_.end()) co_return co_await FakeMarket::series(symbol, range);
-    co_return it->second;
+    // A copy: co_return of an lvalue moves from it, and the cache must stay.
+    Series copy = it->second;
+    co_return copy;
   }
   [[nodiscard]] std::optional<Instrument> instrument(const std::string& ticker) const override {
     if (ticker != kTicker) return FakeMarket::instrument(ticker);
@@ -125,7 +127,10 @@ void BM_OpenStockWindowToChart(benchmark::State& state) {
   for (auto _ : state) {
     StockScreen* screen = openWindow(l);
     // The cache answers at once: the chart is filled before the constructor returns.
-    if (!screen->chartShown()) state.SkipWithError("the chart should be filled from the cache");
+    if (!screen->chartShown()) {
+      state.SkipWithError("the chart should be filled from the cache");
+      break;
+    }
     paintChart(screen);
     state.PauseTiming();
     close(screen);
@@ -143,8 +148,10 @@ void BM_OpenStockWindowThenFiveYears(benchmark::State& state) {
     StockScreen* screen = openWindow(l);
     paintChart(screen);
     auto switched = screen->viewModel()->setRange(PriceRange::y5);
-    if (!switched.isReady() || screen->chart()->range() != PriceRange::y5)
+    if (!switched.isReady() || screen->chart()->range() != PriceRange::y5) {
       state.SkipWithError("the five-year history should come from the cache");
+      break;
+    }
     paintChart(screen);
     state.PauseTiming();
     close(screen);
