@@ -41,6 +41,7 @@
 #include "ui/features/settings/views/more_screen.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
+#include "ui/features/stock/views/stock_screen.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
 #include "ui/features/trade_log/views/trade_log_screen.h"
 #include "ui/features/watchlist/views/add_stock_sheet.h"
@@ -142,6 +143,21 @@ DesktopViews VantoryApp::views() {
     return new DesktopTradeLog(portfolio(), [](const QWidget* context, const std::string& ticker) {
       openTradeLog(context, QString::fromStdString(ticker));
     });
+  };
+  views.stock = [this](const RouteState& state) -> QWidget* {
+    const QString ticker = state.param(QStringLiteral("ticker"));
+    if (services_.marketData == nullptr) return placeholderView(ticker);
+    const TradeServices trade{*services_.marketData, *portfolio(), services_.prefs, services_.records,
+                              services_.clock};
+    StockActions actions;
+    actions.logTrade = [trade](QWidget* context, const std::string& symbol) {
+      showLogTradeSheet(context, trade, symbol);
+    };
+    actions.alertOrReminder = [this](QWidget* context, const std::string& symbol) {
+      showAlertChoice(context, symbol);
+    };
+    return new StockScreen(services_.records, *portfolio(), *services_.marketData, services_.clock,
+                           std::move(actions), ticker.toStdString());
   };
   views.stockTrades = [this](const RouteState& state) -> QWidget* {
     const QString ticker = state.param(QStringLiteral("ticker"));

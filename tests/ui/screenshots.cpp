@@ -30,6 +30,7 @@
 #include "ledger_generator.h"
 #include "platform/desktop_services.h"
 #include "tests/ui/features/home/fake_market.h"
+#include "ui/core/colors.h"
 #include "ui/core/fonts.h"
 #include "ui/core/kit/badge.h"
 #include "ui/core/kit/chevron.h"
@@ -56,6 +57,7 @@
 #include "ui/features/portfolio/views/portfolios_tab.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
+#include "ui/features/stock/views/stock_screen.h"
 #include "ui/features/trade_log/views/trade_box.h"
 #include "ui/features/trade_log/views/trade_log_screen.h"
 #include "ui/features/watchlist/views/add_stock_sheet.h"
@@ -696,6 +698,177 @@ bool alertsShots(const QString& out, const QString& suffix, const QString& langu
   return ok;
 }
 
+// The stock window's market: the watchlist's, with a description of every priced symbol, an open
+// Stockholm exchange, news and a company report, and a price history that fails while offline.
+class StockMarket : public WatchMarket {
+ public:
+  StockMarket(const AccountState& state, const Clock& clock) : WatchMarket(state, clock), clock_(clock) {}
+
+  [[nodiscard]] std::optional<Instrument> instrument(const std::string& ticker) const override {
+    auto found = WatchMarket::instrument(ticker);
+    if (!found && ticker != "^OMX" && lastQuote(ticker)) {
+      // The generated ledger's tickers carry no names: one made up from the symbol.
+      found = Instrument();
+      found->ticker = ticker;
+      found->symbol = displaySymbol(ticker);
+      found->name = found->symbol + " Industries AB";
+      found->currency = lastQuote(ticker)->currency;
+    }
+    if (!found && ticker == "^OMX") {
+      found = Instrument();
+      found->ticker = ticker;
+      found->symbol = "OMX30";
+      found->name = "OMX Stockholm 30";
+      found->currency = "SEK";
+      found->kind = AssetKind::marketIndex;
+    }
+    if (!found) return found;
+    found->exchange = "STO";
+    if (found->kind == AssetKind::stock) {
+      found->about = "Makes and sells what the generated ledger trades; a company of the pictures only.";
+      found->facts = {
+          {"Sector", "Industrials"}, {"Industry", "Machinery"}, {"Headquarters", "Gothenburg, Sweden"}};
+    }
+    return found;
+  }
+  QCoro::Task<std::optional<Instrument>> lookup(std::string symbol) override { co_return instrument(symbol); }
+  [[nodiscard]] MarketStatus status(const std::string& exchange, const QDateTime& now) const override {
+    if (exchange != "STO") return {};
+    MarketStatus s;
+    s.state = MarketState::open;
+    s.exchange = "Stockholm";
+    s.closesAt = QDateTime(now.toLocalTime().date(), QTime(17, 30)).toUTC();
+    return s;
+  }
+  QCoro::Task<Series> series(std::string symbol, PriceRange range) override {
+    if (offline) co_return Series{};
+    co_return co_await WatchMarket::series(std::move(symbol), range);
+  }
+  QCoro::Task<std::vector<Headline>> news(std::vector<std::string> symbols) override {
+    if (offline || symbols.empty()) co_return std::vector<Headline>{};
+    const QDateTime now = clock_.now().toUTC();
+    co_return std::vector<Headline>{
+        {symbols[0], "Order intake beats expectations as trucks demand holds up", "Reuters",
+         now.addSecs(-50 * 60), "https://example.com/s1"},
+        {symbols[0], "Analysts lift targets after the quarterly report", "Dagens industri",
+         now.addSecs(-7 * 3600), "https://example.com/s2"},
+        {symbols[0], "Annual general meeting set for April", "Company release", now.addDays(-3),
+         std::nullopt},
+    };
+  }
+  QCoro::Task<std::optional<CompanyReport>> report(std::string symbol) override {
+    if (offline || symbol.starts_with("^")) co_return std::optional<CompanyReport>{};
+    CompanyReport r;
+    r.marketCap = 512.4e9;
+    r.trailingPE = 11.84;
+    r.forwardPE = 10.2;
+    r.priceToBook = 2.91;
+    r.trailingEps = 23.55;
+    r.dividendYield = 0.0412;
+    r.payoutRatio = 0.52;
+    r.beta = 1.12;
+    r.totalRevenue = 552.0e9;
+    r.revenueGrowth = -0.034;
+    r.grossMargins = 0.271;
+    r.profitMargins = 0.094;
+    r.debtToEquity = 118.5;
+    r.freeCashflow = 31.7e9;
+    r.earningsDate = clock_.now().addDays(38).toUTC();
+    r.exDividendDate = clock_.now().addDays(-60).toUTC();
+    r.sector = "Industrials";
+    r.industry = "Farm & Heavy Construction Machinery";
+    r.headquarters = "Gothenburg, Sweden";
+    r.employees = 102900;
+    r.website = "example.com";
+    r.officers = {{"Anna Lindqvist", "President & CEO"}, {"Erik Sandberg", "CFO"}};
+    r.insidersPercentHeld = 0.0021;
+    r.institutionsPercentHeld = 0.4135;
+    r.institutions = {CompanyHolder{clock_.now().addDays(-40).toUTC(), "Industrivärden", 0.086, 174.3e6},
+                      CompanyHolder{clock_.now().addDays(-40).toUTC(), "Norges Bank", 0.031, std::nullopt}};
+    r.insiderTrades = {
+        InsiderTrade{clock_.now().addDays(-12).toUTC(), "Erik Sandberg", "Chief Financial Officer", 4000,
+                     "Purchase at price 251.40", std::nullopt},
+        InsiderTrade{std::nullopt, "Board member", "", std::nullopt, "", std::nullopt}};
+    co_return r;
+  }
+
+ private:
+  const Clock& clock_;
+};
+
+// The stock window over the generated ledger: a held stock on a month and on five years, one not
+// held on a day, and, with the quote service gone, a stale price and a symbol nobody knows.
+bool stockShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  FixedClock clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20)));
+  LocalStore store(QString(dir.path() + QStringLiteral("/vantory.sqlite")).toStdString(), clock);
+  {
+    LedgerOptions options;
+    options.records = 1500;
+    options.seed = 11;
+    options.tickers = 24;
+    std::ostringstream file;
+    writeExportFile(file, generateLedger(options));
+    store.records().importJson(file.str());
+  }
+  store.prefs().set("welcomed", "true");
+  store.prefs().set("locale", language.toStdString());
+  store.prefs().set("theme", dark ? "dark" : "light");
+  StockMarket market(store.records().state(), clock);
+  VantoryApp app(AppServices{store.database(), store.records(), store.prefs(), store.instruments(), clock,
+                             false, &market});
+  QCoro::waitFor(app.portfolio()->refresh());
+  auto window = std::make_unique<MainWindow>(app.rootView());
+  const auto& figures = app.portfolio()->figures();
+  if (!figures || figures->holdings.empty()) {
+    std::printf("FAILED no holdings for the stock pictures\n");
+    return false;
+  }
+  const QString held = Router::encodeComponent(QString::fromStdString(figures->holdings.front().ticker));
+  Router* router = app.router();
+
+  const auto shot = [&](const QString& path, const QString& name, std::optional<PriceRange> range) {
+    router->go(QStringLiteral("/home/stock/") + path);
+    settle();
+    const QList<StockScreen*> screens = window->findChildren<StockScreen*>();
+    if (screens.isEmpty()) {
+      std::printf("FAILED no stock window at %s\n", qPrintable(path));
+      return false;
+    }
+    StockScreen* screen = screens.back();
+    QCoro::waitFor(std::move(screen->loading()));
+    if (range) QCoro::waitFor(screen->viewModel()->setRange(*range));
+    settle();
+    bool saved = save(window.get(), out + QStringLiteral("/stock-") + name + QStringLiteral("-") + suffix +
+                                        QStringLiteral(".png"));
+    // The whole of the window's content, below the fold too.
+    if (auto* body = screen->findChild<QWidget*>(QStringLiteral("stockBody"))) {
+      const QString path =
+          out + QStringLiteral("/stock-") + name + QStringLiteral("-full-") + suffix + QStringLiteral(".png");
+      QPixmap page(body->size());
+      page.fill(vantoryColors().background);
+      body->render(&page);
+      const bool grabbed = page.save(path);
+      std::printf("%s %s\n", grabbed ? "wrote" : "FAILED", qPrintable(path));
+      saved &= grabbed;
+    }
+    return saved;
+  };
+  ok &= shot(held, QStringLiteral("held"), std::nullopt);
+  ok &= shot(held, QStringLiteral("held-5y"), PriceRange::y5);
+  ok &= shot(Router::encodeComponent(QStringLiteral("^OMX")), QStringLiteral("index-1d"), PriceRange::d1);
+  // Ten minutes on, the quote service out of reach: the last price with the stale line, and a
+  // symbol without any quote.
+  market.offline = true;
+  clock.advance(10 * 60 * 1000);
+  ok &= shot(held, QStringLiteral("stale"), std::nullopt);
+  ok &= shot(QStringLiteral("ZZZQ"), QStringLiteral("unavailable"), std::nullopt);
+  router->go(QStringLiteral("/home"));
+  settle();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -715,6 +888,11 @@ int main(int argc, char* argv[]) {
       // VANTORY_SHOTS=alerts renders only the alerts pictures.
       if (qEnvironmentVariable("VANTORY_SHOTS") == QStringLiteral("alerts")) {
         ok &= alertsShots(out, suffix, language, dark);
+        continue;
+      }
+      // VANTORY_SHOTS=stock renders the stock window's pictures alone.
+      if (qEnvironmentVariable("VANTORY_SHOTS") == QStringLiteral("stock")) {
+        ok &= stockShots(out, suffix, language, dark);
         continue;
       }
 
@@ -743,6 +921,7 @@ int main(int argc, char* argv[]) {
       ok &= settingsShots(out, suffix, language, dark);
       // Alerts and reminders.
       ok &= alertsShots(out, suffix, language, dark);
+      ok &= stockShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

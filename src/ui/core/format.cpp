@@ -188,6 +188,37 @@ std::optional<double> parseDecimal(const QString& input) {
   return value;
 }
 
+QString formatFixed(const QString& locale, double value, int decimals) {
+  QString text =
+      formatWith(fractionSkeleton(decimals) + QStringLiteral(" group-on-aligned") + kRounding, locale, value);
+  replaceFirstHyphen(text);
+  return text;
+}
+
+QString formatCompact(const QString& locale, double value) {
+  QString text = formatWith(QStringLiteral("compact-short"), locale, value);
+  replaceFirstHyphen(text);
+  return text;
+}
+
+QString formatCompactMoney(const QString& currencyCode, const QString& locale, double value) {
+  if (!isCurrencyCode(currencyCode)) {
+    const QString amount = formatCompact(locale, value);
+    if (currencyCode.isEmpty()) return amount;
+    return icuLocale(locale).startsWith("sv") ? amount + QChar(0x00A0) + currencyCode
+                                              : currencyCode + QChar(0x00A0) + amount;
+  }
+  QString text = formatWith(
+      QStringLiteral("compact-short currency/") + currencyCode + QStringLiteral(" unit-width-narrow"), locale,
+      value);
+  // As formatMoney: a symbol of letters never touches the digits.
+  static const QRegularExpression lettersThenDigit(QStringLiteral("([A-Za-z]{2,})([0-9])"));
+  if (const auto m = lettersThenDigit.match(text); m.hasMatch())
+    text.insert(m.capturedEnd(1), QLatin1Char(' '));
+  replaceFirstHyphen(text);
+  return text;
+}
+
 QString money(double value, const QString& currencyCode, int decimals) {
   return formatMoney(currencyCode, Language::currentName(), value, decimals);
 }

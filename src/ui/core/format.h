@@ -44,6 +44,13 @@ QString formatSkeleton(const QDateTime& time, const QString& skeleton, const QSt
 // days of this year, and with the year in other years. Empty when there is no time.
 QString formatWhen(const std::optional<QDateTime>& time, const QDateTime& now, const QString& locale);
 
+// A number with exactly `decimals` decimals and grouped thousands: "1,234.50", "1 234,50".
+QString formatFixed(const QString& locale, double value, int decimals);
+// Large numbers shortened as the locale does: "1.2M", "3.4B" ("1,2 mn", "3,4 md" in Swedish).
+QString formatCompact(const QString& locale, double value);
+// The same for an amount, with the currency's narrow symbol: "$3.4B", "3,4 md kr".
+QString formatCompactMoney(const QString& currencyCode, const QString& locale, double value);
+
 // The locale's plural category of a count ("one", "other", ...).
 QString pluralCategory(const QString& locale, double count);
 
