@@ -35,6 +35,8 @@ class WatchlistViewModel;
 class PrefsRepository;
 class RecordRepository;
 class RouterView;
+class TicketService;
+class TicketsViewModel;
 
 // The shared objects start-up hands to the root.
 struct AppServices {
@@ -107,6 +109,10 @@ class VantoryApp : public QObject {
   // window still has its alerts checked.
   void setTray(DesktopTray* tray);
 
+  // The support tickets of the signed-in account, for every view; made with the root when there is
+  // an account stack (none in tests without one).
+  [[nodiscard]] TicketsViewModel* tickets() const { return tickets_; }
+
  Q_SIGNALS:
   // A tapped notification asks for the watchlist's alerts tab (its view model answers this), and
   // for fresh support tickets.
@@ -133,6 +139,10 @@ class VantoryApp : public QObject {
   std::unique_ptr<AlertChecker> alertChecker_;
   QTimer alertTick_;
   QPointer<DesktopTray> tray_;
+  // Support tickets: the client of the server's ticket endpoints and the list every view reads.
+  std::unique_ptr<TicketService> ticketService_;
+  TicketsViewModel* tickets_ = nullptr;
+  void addTicketViews(DesktopViews& views);
 };
 
 }  // namespace vantory

@@ -52,6 +52,9 @@ const char* pathsOf(IconName name) {
       return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
     case IconName::info:
       return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
+    case IconName::mail:
+      // An envelope with the dot of something unread at its corner.
+      return R"(<path d="M14.5 5.5H5a1.5 1.5 0 0 0-1.5 1.5v10A1.5 1.5 0 0 0 5 18.5h14a1.5 1.5 0 0 0 1.5-1.5v-6"/><path d="M3.8 7.2l8.2 5.8 3.6-2.5"/><circle cx="19" cy="5.5" r="2.2"/>)";
   }
   return "";
 }
