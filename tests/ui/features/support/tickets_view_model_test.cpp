@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
