@@ -135,7 +135,7 @@ int main(int argc, char* argv[]) {
   MainWindow window(app.rootView());
   window.resize(MainWindow::kWidth, MainWindow::kHeight);
   window.show();
-  QTest::qWaitForWindowExposed(&window);
+  (void)QTest::qWaitForWindowExposed(&window);
   Router& router = *app.router();
   const QString thread = QStringLiteral("/more/tickets/") + QString::number(chartId);
   const QString answerView = QStringLiteral("/home/ticket/") + QString::number(chartId);

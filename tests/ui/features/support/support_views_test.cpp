@@ -18,6 +18,7 @@
 #include "sync_fixture.h"
 #include "ui/core/kit/button.h"
 #include "ui/core/kit/count_badge.h"
+#include "ui/core/kit/icon_button.h"
 #include "ui/core/kit/sheet.h"
 #include "ui/core/kit/text_area.h"
 #include "ui/core/kit/text_line.h"
@@ -273,8 +274,11 @@ TEST_F(SupportWindowTest, ConsentDecidesWhatIsSent) {
   ASSERT_TRUE(ended.wait(10000) || !ended.isEmpty());
   ASSERT_EQ(sent.size(), 1);
   const std::string kept = showTicket(sent[0][0].toString());
-  EXPECT_NE(kept.find(R"(device: {"app_version":"0.9.11","screen":"1440x900")"), std::string::npos) << kept;
-  EXPECT_NE(kept.find(R"("notifications":true)"), std::string::npos) << kept;
+  for (const char* detail :
+       {R"("app_version":"0.9.11")", R"("screen":"1440x900")", R"("notifications":true)"}) {
+    EXPECT_NE(kept.find(detail), std::string::npos) << detail << " in " << kept;
+  }
+  EXPECT_NE(kept.find("device: {"), std::string::npos) << kept;
 }
 
 // A tapped "tickets" notification opens the list, fetched afresh: support's answer shows at once.

@@ -53,10 +53,10 @@ QCoro::Task<> TicketMessageScreen::load() {
   QPointer<TicketMessageScreen> self(this);
   if (!tickets_) co_return;
   std::exception_ptr failure;
-  std::optional<TicketThread> loaded;
+  std::optional<TicketThread> fetched;
   try {
     TicketThread thread = co_await tickets_->service().get(id_);
-    loaded = std::move(thread);
+    fetched = std::move(thread);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -67,7 +67,7 @@ QCoro::Task<> TicketMessageScreen::load() {
     co_return;
   }
   support::setTrouble(trouble_, QString());
-  thread_ = std::move(loaded);
+  thread_ = std::move(fetched);
   title_->setText(tr("Ticket %1").arg(thread_->displayId));
   if (const std::optional<TicketMessage> message = lastSupportMessage(*thread_)) {
     head_->setText(ticketAuthorLabel(*message) + QStringLiteral(" · ") +

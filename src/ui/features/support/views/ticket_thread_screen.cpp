@@ -139,10 +139,10 @@ QCoro::Task<> TicketThreadScreen::load(bool markRead) {
   QPointer<TicketThreadScreen> self(this);
   if (!tickets_) co_return;
   std::exception_ptr failure;
-  std::optional<TicketThread> loaded;
+  std::optional<TicketThread> fetched;
   try {
     TicketThread thread = co_await tickets_->service().get(id_);
-    loaded = std::move(thread);
+    fetched = std::move(thread);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -154,9 +154,9 @@ QCoro::Task<> TicketThreadScreen::load(bool markRead) {
     co_return;
   }
   support::setTrouble(trouble_, QString());
-  show(*loaded);
+  present(*fetched);
   // Support's unread answers are read now that they are on screen.
-  if (markRead && hasUnreadSupport(*loaded) && tickets_) {
+  if (markRead && hasUnreadSupport(*fetched) && tickets_) {
     try {
       co_await tickets_->markRead(id_);
     } catch (const std::exception&) {
@@ -166,7 +166,7 @@ QCoro::Task<> TicketThreadScreen::load(bool markRead) {
   if (self) Q_EMIT loaded();
 }
 
-void TicketThreadScreen::show(const TicketThread& thread) {
+void TicketThreadScreen::present(const TicketThread& thread) {
   thread_ = thread;
   title_->setText(thread.displayId + QStringLiteral(" · ") + ticketStatusLabel(thread.status));
   QWidget* box = scroll_->widget();

@@ -51,7 +51,7 @@ class TicketThreadScreen : public QWidget {
  private:
   QCoro::Task<> load(bool markRead);
   QCoro::Task<> sendReply();
-  void show(const TicketThread& thread);
+  void present(const TicketThread& thread);
   void updateSend();
 
   QPointer<TicketsViewModel> tickets_;
