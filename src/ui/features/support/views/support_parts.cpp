@@ -17,6 +17,8 @@ namespace vantory::support {
 namespace {
 
 const char* kSupportStyleProperty = "supportStyle";
+// The width a card's text has in a ticket window, for its cut to two lines.
+constexpr int kTicketTextWidth = 440;
 
 void styleSupportLabel(QLabel* label) {
   const VantoryColors& c = vantoryColors();
@@ -111,7 +113,12 @@ QPushButton* ticketCard(const TicketSummary& ticket, bool withStatus, bool withI
   card->setCursor(Qt::PointingHandCursor);
   card->setAccessibleName(ticket.displayId);
   card->setStyleSheet(ticketCardCss());
-  card->setMinimumHeight(withStatus ? 76 : 64);
+  // As tall as the reference line and the text's one or two lines need; the list keeps its spacing.
+  const QFontMetrics bodyMetrics(Fonts::body(13));
+  const QString shown = twoLines(ticket.body, Fonts::body(13), kTicketTextWidth);
+  const int bodyLines = bodyMetrics.horizontalAdvance(shown) > kTicketTextWidth ? 2 : 1;
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  card->setFixedHeight(12 + 22 + 4 + bodyLines * bodyMetrics.lineSpacing() + 4 + 12);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -140,11 +147,11 @@ QPushButton* ticketCard(const TicketSummary& ticket, bool withStatus, bool withI
   }
   head->addStretch(1);
   text->addLayout(head);
-  auto* body = new QLabel(twoLines(ticket.body, Fonts::body(13), 420), card);
+  auto* body = new QLabel(shown, card);
   body->setObjectName(QStringLiteral("ticketBody"));
   body->setWordWrap(true);
   body->setTextFormat(Qt::PlainText);
-  body->setMaximumHeight(QFontMetrics(Fonts::body(13)).lineSpacing() * 2 + 2);
+  body->setFixedHeight(bodyLines * bodyMetrics.lineSpacing() + 4);
   body->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; %2 }")
                           .arg(cssColor(c.muted), Fonts::bodyCss(13, 400)));
   text->addWidget(body);

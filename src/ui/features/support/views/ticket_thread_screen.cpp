@@ -1,11 +1,13 @@
 #include "ui/features/support/views/ticket_thread_screen.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "l10n/language.h"
 #include "ui/core/colors.h"
@@ -47,6 +49,13 @@ class TicketBubble : public QWidget {
     column->addWidget(head_);
     column->addWidget(body_);
     restyle();
+    // As wide as its longest line, up to the bubble width; longer text wraps there.
+    int widest = QFontMetrics(Fonts::body(11.5, QFont::Medium)).horizontalAdvance(head_->text());
+    const QFontMetrics bodyMetrics(Fonts::body(13.5));
+    for (const QString& line : message.body.split(QLatin1Char('\n'))) {
+      widest = std::max(widest, bodyMetrics.horizontalAdvance(line));
+    }
+    setFixedWidth(std::min(TicketThreadScreen::kBubbleWidth, widest + 24 + 4));
   }
   void restyle() {
     const VantoryColors& c = vantoryColors();

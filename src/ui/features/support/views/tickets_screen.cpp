@@ -22,10 +22,15 @@ TicketsScreen::TicketsScreen(TicketsViewModel* tickets, Router* router, QWidget*
   trouble_ = support::troubleLine(this);
   column->addWidget(trouble_);
 
-  empty_ = support::wrapped(QString(), 14, true, this);
+  // No list to show: why, and the way on.
+  emptyBox_ = new QWidget(this);
+  auto* emptyColumn = new QVBoxLayout(emptyBox_);
+  emptyColumn->setContentsMargins(0, 6, 0, 0);
+  emptyColumn->setSpacing(16);
+  empty_ = support::wrapped(QString(), 14, true, emptyBox_);
   empty_->setObjectName(QStringLiteral("ticketsEmpty"));
-  column->addWidget(empty_);
-  action_ = new PcButton(QString(), PcButton::Look::filled, this);
+  emptyColumn->addWidget(empty_);
+  action_ = new PcButton(QString(), PcButton::Look::filled, emptyBox_);
   action_->setObjectName(QStringLiteral("ticketsAction"));
   action_->setSize(PcButton::Size::regular);
   connect(action_, &QPushButton::clicked, this, [this] {
@@ -33,7 +38,9 @@ TicketsScreen::TicketsScreen(TicketsViewModel* tickets, Router* router, QWidget*
     const bool signedIn = tickets_ && tickets_->signedIn();
     router_->push(signedIn ? QStringLiteral("/more/report-bug") : QStringLiteral("/more/account"));
   });
-  column->addWidget(action_);
+  emptyColumn->addWidget(action_);
+  emptyColumn->addStretch(1);
+  column->addWidget(emptyBox_, 1);
 
   scroll_ = clearScrollArea(this);
   auto* box = new QWidget();
@@ -68,8 +75,7 @@ void TicketsScreen::rebuild() {
     empty_->setText(tr("No tickets yet. Report a bug or ask a question, and our answers appear here."));
     action_->setText(tr("Report a bug or open a ticket"));
   }
-  empty_->setVisible(!signedIn || none);
-  action_->setVisible(!signedIn || none);
+  emptyBox_->setVisible(!signedIn || none);
   scroll_->setVisible(signedIn && !none);
 
   if (built_ && list == shown_) return;

@@ -40,6 +40,7 @@ class TicketsScreen : public QWidget {
   QPointer<TicketsViewModel> tickets_;
   QPointer<Router> router_;
   QLabel* trouble_;
+  QWidget* emptyBox_;
   QLabel* empty_;
   PcButton* action_;
   QScrollArea* scroll_;
