@@ -38,6 +38,7 @@ void TicketBell::follow() {
   badge_->adjustSize();
   badge_->move(kSize - badge_->width(), 0);
   badge_->raise();
+  button_->setToolTip(tr("Messages"));
   button_->setAccessibleName(tr("Messages") + QStringLiteral(" (") + badge_->text() + QLatin1Char(')'));
   // Nothing to tell: nothing shown.
   setVisible(count > 0);
