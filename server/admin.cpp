@@ -20,6 +20,20 @@ std::string requireReason(const std::optional<std::string>& reason) {
   return trim(*reason);
 }
 
+// The start of a message on one line: line breaks and other control characters become spaces, and
+// text beyond `limit` characters is cut (never inside a UTF-8 sequence) and marked with "...".
+std::string gist(const std::string& text, std::size_t limit) {
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (!continuation && characters++ == limit) return out + "...";
+    out += byte < 0x20 || byte == 0x7F ? ' ' : text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 int runAdmin(Store& store, const std::vector<std::string>& words, const std::optional<std::string>& reason,
@@ -60,6 +74,17 @@ int runAdmin(Store& store, const std::vector<std::string>& words, const std::opt
     // Whoever holds a session now may be the reason for the change: all of them end.
     store.deleteSessions(account.id, std::nullopt);
     out << account.username << " must choose a new password at the next log-in\n";
+  } else if (command == "list-tickets") {
+    if (words.size() != 1) throw std::invalid_argument("list-tickets takes no argument");
+    const auto waiting = store.openTickets();
+    if (waiting.empty()) out << "no tickets waiting for an answer\n";
+    // One line each: reference, account, waiting since, message count, the latest message.
+    for (const auto& [ticket, username] : waiting) {
+      out << ticket.displayId << "  " << username << "  " << isoFromMillis(ticket.updatedAt) << "  "
+          << ticket.messages.size() << (ticket.messages.size() == 1 ? " message" : " messages");
+      if (!ticket.messages.empty()) out << "  " << gist(ticket.messages.back().body, 60);
+      out << "\n";
+    }
   } else if (command == "show-ticket") {
     const auto ticket = store.ticketByDisplayId(argument());
     if (!ticket) throw std::invalid_argument("no ticket " + words[1]);

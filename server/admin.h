@@ -19,6 +19,7 @@ inline constexpr const char* adminUsage = R"(admin commands:
   set-min-version VERSION                  apps older than VERSION must update to sync
   clear-min-version
   force-password-change USERNAME           end the account's sessions; the next log-in must set a new password
+  list-tickets                             the tickets waiting for an answer, longest waiting first
   show-ticket DISPLAY_ID                   print a support ticket's thread
   answer-ticket DISPLAY_ID --body TEXT [--close]
 )";

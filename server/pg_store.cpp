@@ -642,6 +642,22 @@ class PgStore final : public Store {
     });
   }
 
+  std::vector<WaitingTicket> openTickets() override {
+    return tx([&](pqxx::work& w) {
+      const auto rows = w.exec(
+          "SELECT t.id, t.account_id, t.display_id, t.status, t.created_at, t.updated_at, a.username "
+          "FROM tickets t JOIN accounts a ON a.id=t.account_id "
+          "WHERE t.status='open' ORDER BY t.updated_at, t.id");
+      auto tickets = ticketsFrom(w, rows);
+      std::vector<WaitingTicket> out;
+      for (std::size_t i = 0; i < tickets.size(); ++i) {
+        out.push_back(
+            {std::move(tickets[i]), rows[static_cast<pqxx::result::size_type>(i)][6].as<std::string>()});
+      }
+      return out;
+    });
+  }
+
  private:
   AccountCaps caps_;
   Pool pool_;

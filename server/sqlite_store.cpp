@@ -633,6 +633,24 @@ class SqliteStore final : public Store {
     locked([&] { exec("UPDATE ticket_messages SET read=1 WHERE ticket_id=? AND read=0", ticketId); });
   }
 
+  std::vector<WaitingTicket> openTickets() override {
+    return locked([&] {
+      std::vector<std::pair<std::int64_t, std::string>> waiting;
+      {
+        SQLite::Statement q(db_,
+                            "SELECT t.id, a.username FROM tickets t JOIN accounts a ON a.id=t.account_id "
+                            "WHERE t.status='open' ORDER BY t.updated_at, t.id");
+        while (q.executeStep()) waiting.emplace_back(q.getColumn(0).getInt64(), q.getColumn(1).getString());
+      }
+      std::vector<WaitingTicket> out;
+      for (auto& [id, username] : waiting) {
+        auto found = ticketsWhere("id=?", id);
+        if (!found.empty()) out.push_back({std::move(found.front()), std::move(username)});
+      }
+      return out;
+    });
+  }
+
  private:
   AccountCaps caps_;
   std::timed_mutex mutex_;

@@ -98,6 +98,12 @@ struct Ticket {
   std::vector<TicketMessage> messages;  // oldest first
 };
 
+// A ticket waiting for support, with the user name of the account that opened it.
+struct WaitingTicket {
+  Ticket ticket;
+  std::string username;
+};
+
 // The store could not do its work (database gone, disk full, ...). Answered as 500.
 class StoreError : public std::runtime_error {
  public:
@@ -227,6 +233,8 @@ class Store {
                                   const std::string& status, std::int64_t now) = 0;
   // Marks the support answers of the ticket read.
   virtual void markRead(std::int64_t ticketId) = 0;
+  // Every account's tickets whose status is "open" (support's turn), the longest waiting first.
+  virtual std::vector<WaitingTicket> openTickets() = 0;
 };
 
 // What one account may keep: records in its log and support tickets. Decades of daily use stay far

@@ -18,6 +18,7 @@
 #include "data/services/reminder_scheduler.h"
 #include "data/services/sync_scheduler.h"
 #include "data/services/sync_service.h"
+#include "data/services/ticket_service.h"
 #include "l10n/language.h"
 #include "ui/core/notification_texts.h"
 #include "ui/core/theme.h"
@@ -42,6 +43,12 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 #include "ui/features/stock/views/stock_screen.h"
+#include "ui/features/support/view_models/tickets_view_model.h"
+#include "ui/features/support/views/report_bug_screen.h"
+#include "ui/features/support/views/ticket_bell.h"
+#include "ui/features/support/views/ticket_message_screen.h"
+#include "ui/features/support/views/ticket_thread_screen.h"
+#include "ui/features/support/views/tickets_screen.h"
 #include "ui/features/trade_log/views/desktop_trade_log.h"
 #include "ui/features/trade_log/views/trade_log_screen.h"
 #include "ui/features/watchlist/views/add_stock_sheet.h"
@@ -112,6 +119,12 @@ void RootView::fadeFromSnapshot() {
 
 VantoryApp::VantoryApp(AppServices services, QObject* parent) : QObject(parent), services_(services) {
   applySettings();
+  // Support tickets go through the account's server; without an account stack there are none.
+  if (services_.api != nullptr && services_.session != nullptr) {
+    ticketService_ = std::make_unique<TicketService>(*services_.api, *services_.session);
+    tickets_ = new TicketsViewModel(*ticketService_, *services_.session, this);
+    connect(this, &VantoryApp::ticketsRefreshRequested, tickets_, [this] { (void)tickets_->refresh(); });
+  }
   Router::Redirect firstRun = [this](const RouteState& state) {
     return firstRunRule(isFirstRun(services_.prefs, services_.records), state.path);
   };
@@ -120,6 +133,9 @@ VantoryApp::VantoryApp(AppServices services, QObject* parent) : QObject(parent),
 
 VantoryApp::~VantoryApp() {
   if (syncScheduler_) syncScheduler_->stop();
+  // The ticket list goes before the views: a closing ticket window then asks it for nothing.
+  delete tickets_;
+  tickets_ = nullptr;
   delete root_;
 }
 
@@ -134,6 +150,8 @@ DesktopViews VantoryApp::views() {
         router_, [this](const QString& key) { return makePanel(key); }, std::move(browseLists));
     // Sync trouble shows at the foot of the rail: the status line as tooltip, refused changes on click.
     if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
+    // Unread support answers ring the bell below the rail's buttons.
+    if (tickets_ != nullptr) shell->rail()->addAfterButtons(new TicketBell(tickets_, router_));
     return shell;
   };
   views.welcome = [this](const RouteState&) {
@@ -187,6 +205,12 @@ DesktopViews VantoryApp::views() {
     actions.notifications = [this](QWidget* context) {
       showNotificationsSheet(context, services_.records, services_.notifier);
     };
+    if (tickets_ != nullptr) {
+      actions.tickets = [this] { router_->push(QStringLiteral("/more/tickets")); };
+      actions.ticketsReplied = [tickets = QPointer<TicketsViewModel>(tickets_)] {
+        return tickets != nullptr && tickets->list().hasReplies;
+      };
+    }
     // Without a tray icon the panel still switches the scheduled checks, which matter most then.
     if (tray_ != nullptr || services_.scheduledWork != nullptr) {
       actions.traySettings = [tray = QPointer<DesktopTray>(tray_),
@@ -200,7 +224,24 @@ DesktopViews VantoryApp::views() {
   views.alerts = [this](const RouteState&) -> QWidget* {
     return new DesktopAlerts(watchlist(), NotificationAccess{&services_.prefs, services_.notifier});
   };
+  addTicketViews(views);
   return views;
+}
+
+void VantoryApp::addTicketViews(DesktopViews& views) {
+  views.reportBug = [this](const RouteState&) -> QWidget* {
+    ReportBugScreen::Permitted permitted;
+    if (services_.notifier != nullptr)
+      permitted = [notifier = services_.notifier] { return notifier->permitted(); };
+    return new ReportBugScreen(tickets_, router_, std::move(permitted));
+  };
+  views.tickets = [this](const RouteState&) -> QWidget* { return new TicketsScreen(tickets_, router_); };
+  views.ticketThread = [this](const RouteState& state) -> QWidget* {
+    return new TicketThreadScreen(tickets_, router_, state.param(QStringLiteral("id")).toLongLong());
+  };
+  views.ticket = [this](const RouteState& state) -> QWidget* {
+    return new TicketMessageScreen(tickets_, router_, state.param(QStringLiteral("id")).toLongLong());
+  };
 }
 
 QWidget* VantoryApp::makePanel(const QString& key) {
@@ -282,6 +323,16 @@ void VantoryApp::startUp() {
       syncScheduler_->inView(shown);
       // Hidden with changes waiting: the background upload of this platform would be registered
       // here; the desktop has none.
+    });
+  }
+
+  // 2b. The support tickets now, and again whenever the window is shown (the session's changes
+  // refresh them by themselves).
+  if (tickets_ != nullptr) {
+    (void)tickets_->refresh();
+    new ShownWatcher(root_, [this, first = true](bool shown) mutable {
+      if (shown && !first && tickets_ != nullptr) (void)tickets_->refresh();
+      if (shown) first = false;
     });
   }
 

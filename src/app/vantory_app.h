@@ -39,6 +39,8 @@ class PrefsRepository;
 class RecordRepository;
 class RouterView;
 class SettingsViewModel;
+class TicketService;
+class TicketsViewModel;
 
 // The shared objects start-up hands to the root.
 struct AppServices {
@@ -123,6 +125,9 @@ class VantoryApp : public QObject {
   // Shows the window (restored when minimised), raises it and gives it the focus: through the tray's
   // window service when there is a tray, else on the root's own window.
   void bringForward();
+  // The support tickets of the signed-in account, for every view; made with the root when there is
+  // an account stack (none in tests without one).
+  [[nodiscard]] TicketsViewModel* tickets() const { return tickets_; }
 
  Q_SIGNALS:
   // A tapped notification asks for the watchlist's alerts tab (its view model answers this), and
@@ -152,6 +157,10 @@ class VantoryApp : public QObject {
   std::unique_ptr<AlertChecker> alertChecker_;
   QTimer alertTick_;
   QPointer<DesktopTray> tray_;
+  // Support tickets: the client of the server's ticket endpoints and the list every view reads.
+  std::unique_ptr<TicketService> ticketService_;
+  TicketsViewModel* tickets_ = nullptr;
+  void addTicketViews(DesktopViews& views);
 };
 
 }  // namespace vantory

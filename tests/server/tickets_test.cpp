@@ -76,6 +76,62 @@ TEST_P(TicketsTest, RefusedTicketRequests) {
   EXPECT_NE(admin({"answer-ticket", "VT-NOPE", "--body", "x"}), 0);
 }
 
+// The operator's list holds every account's tickets waiting for support, longest waiting first; an
+// answer takes a ticket off it, and a reply from the user puts it back at the end.
+TEST_P(TicketsTest, OperatorListsTheTicketsWaitingForAnAnswer) {
+  const auto listed = [this] {
+    std::string output;
+    EXPECT_EQ(server->admin({"list-tickets"}, &output), 0);
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
+      lines.push_back(output.substr(from, end - from));
+    }
+    return lines;
+  };
+  EXPECT_EQ(listed(), std::vector<std::string>{"no tickets waiting for an answer"});
+
+  auto a = account("uma", "dev-uma-000001");
+  auto b = account("vic", "dev-vic-000001");
+  const auto open = [](DeviceClient& d, const std::string& body) {
+    auto r = d.call("POST", "/v1/me/tickets", json{{"body", body}});
+    EXPECT_EQ(r.status, 201) << r.body;
+    return std::make_pair(r.json()["id"].get<std::int64_t>(), r.json()["display_id"].get<std::string>());
+  };
+  const auto [id1, t1] = open(*a, "The chart is empty");
+  // Line breaks stay off the one-line list, and a long text is cut after 60 characters (counted as
+  // characters, so the cut never splits the two bytes of an "ö").
+  const std::string longText = "Import fails\non my ledger: " + std::string(30, 'x') + "ööööö" + "tail";
+  const auto [id2, t2] = open(*b, longText);
+  const auto [id3, t3] = open(*a, "How do I export?");
+  ASSERT_EQ(admin({"answer-ticket", t3, "--body", "Settings, then Export"}), 0);
+
+  auto lines = listed();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].rfind(t1 + "  uma  ", 0), 0U) << lines[0];
+  EXPECT_NE(lines[0].find("  1 message  The chart is empty"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind(t2 + "  vic  ", 0), 0U) << lines[1];
+  EXPECT_NE(lines[1].find("  1 message  Import fails on my ledger: " + std::string(30, 'x') + "ööö..."),
+            std::string::npos)
+      << lines[1];
+
+  // The user writes again on the answered ticket: support's turn once more, behind the others.
+  ASSERT_EQ(a->call("POST", "/v1/me/tickets/" + std::to_string(id3) + "/messages",
+                    json{{"body", "Thanks, found it"}})
+                .status,
+            201);
+  ASSERT_EQ(admin({"answer-ticket", t1, "--body", "Fixed", "--close"}), 0);
+  lines = listed();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].rfind(t2 + "  vic  ", 0), 0U) << lines[0];
+  EXPECT_EQ(lines[1].rfind(t3 + "  uma  ", 0), 0U) << lines[1];
+  EXPECT_NE(lines[1].find("  3 messages  Thanks, found it"), std::string::npos) << lines[1];
+
+  EXPECT_NE(admin({"list-tickets", "extra"}), 0);
+  (void)id1;
+  (void)id2;
+}
+
 // Nothing of one account is reachable with another account's session.
 TEST_P(TicketsTest, AccountsSeeOnlyTheirOwnData) {
   auto a = account("sam", "dev-sam-000001");

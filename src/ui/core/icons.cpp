@@ -64,6 +64,9 @@ const char* pathsOf(IconName name) {
       return R"(<path d="M20 11V7.5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2V18a2 2 0 0 0 2 2h5"/><path d="M4 10h16M8.5 3.5v4M15.5 3.5v4"/><path d="M21 17.5a3.5 3.5 0 1 1-1-2.5"/><path d="M20.5 13v2.3h-2.3"/>)";
     case IconName::trash:
       return R"(<path d="M4.5 7h15M9.5 7V4.5h5V7"/><path d="M6.5 7l1 13h9l1-13"/><path d="M10 11v5.5M14 11v5.5"/>)";
+    case IconName::mail:
+      // An envelope with the dot of something unread at its corner.
+      return R"(<path d="M14.5 5.5H5a1.5 1.5 0 0 0-1.5 1.5v10A1.5 1.5 0 0 0 5 18.5h14a1.5 1.5 0 0 0 1.5-1.5v-6"/><path d="M3.8 7.2l8.2 5.8 3.6-2.5"/><circle cx="19" cy="5.5" r="2.2"/>)";
   }
   return "";
 }

@@ -35,7 +35,8 @@ enum class IconName {
   percent,
   calendar,
   calendarRepeat,
-  trash
+  trash,
+  mail
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
