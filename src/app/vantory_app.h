@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/desktop/desktop_routes.h"
+#include "ui/features/account/view_models/account_view_model.h"
 
 namespace vantory {
 
@@ -93,6 +94,9 @@ class VantoryApp : public QObject {
   PortfolioViewModel* portfolio();
   // The shared watchlist view model, made with the root view; it tracks held tickers from then on.
   WatchlistViewModel* watchlist();
+
+  // The session, sync, account service and ban guard, as the account views take them.
+  [[nodiscard]] AccountContext accountContext() const;
 
   // Reads the theme and language preferences again and applies them.
   void applySettings();

@@ -52,6 +52,14 @@ const char* pathsOf(IconName name) {
       return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
     case IconName::info:
       return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
+    case IconName::block:
+      return R"(<circle cx="12" cy="12" r="9"/><path d="M5.6 5.6l12.8 12.8"/>)";
+    case IconName::computer:
+      return R"(<rect x="3.5" y="4.5" width="17" height="11.5" rx="1.5"/><path d="M9 20h6M12 16v4"/>)";
+    case IconName::copy:
+      return R"(<rect x="8.5" y="8.5" width="11" height="11" rx="1.5"/><path d="M15.5 8.5V5.5a1 1 0 0 0-1-1h-9a1 1 0 0 0-1 1v9a1 1 0 0 0 1 1h3"/>)";
+    case IconName::arrowBack:
+      return R"(<path d="M19.5 12h-15M10.5 6l-6 6 6 6"/>)";
   }
   return "";
 }

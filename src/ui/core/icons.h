@@ -29,7 +29,12 @@ enum class IconName {
   chart,
   flag,
   moreVert,
-  info
+  info,
+  // The account screens.
+  block,
+  computer,
+  copy,
+  arrowBack
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
