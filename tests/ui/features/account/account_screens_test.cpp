@@ -82,16 +82,17 @@ TEST_F(AccountFormsTest, SignUpThenLogInWithTheFailuresOnTheWay) {
             SignInForm::Outcome::refused);
   EXPECT_EQ(other.error(), QStringLiteral("Wrong username or password."));
   EXPECT_FALSE(second->session.signedIn());
-  // The account number logs in as well as the name.
-  const QString number = formatAccountId(*first->session.accountId());
-  SignedInModel details(contextOf(*first));
-  get(details.load());
-  ASSERT_TRUE(details.details().has_value());
-  EXPECT_EQ(details.accountNumber(), details.details()->accountIdDisplay);
-  EXPECT_EQ(submit(other, details.accountNumber(), password(QStringLiteral("anna"))),
+  EXPECT_EQ(submit(other, QStringLiteral(" anna "), password(QStringLiteral("anna"))),
             SignInForm::Outcome::done);
   EXPECT_EQ(second->session.accountId(), first->session.accountId());
-  EXPECT_EQ(formatAccountId(*second->session.accountId()), number);
+  EXPECT_TRUE(other.error().isEmpty());
+  // The number shown is the server's own writing of it once the details are in, else ours.
+  SignedInModel details(contextOf(*second));
+  EXPECT_EQ(details.accountNumber(), formatAccountId(*first->session.accountId()));
+  get(details.load());
+  ASSERT_TRUE(details.details().has_value());
+  EXPECT_FALSE(details.details()->accountIdDisplay.isEmpty());
+  EXPECT_EQ(details.accountNumber(), details.details()->accountIdDisplay);
 }
 
 TEST_F(AccountFormsTest, AServerThatCannotBeReachedIsSaidSo) {
@@ -250,11 +251,24 @@ class AccountWindowTest : public AccountFormsTest {
     root_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root_));
   }
+  // The devices the window was opened over live until the window is gone.
+  Device* keep(std::unique_ptr<Device> d) {
+    kept_.push_back(std::move(d));
+    return kept_.back().get();
+  }
   void TearDown() override {
     app_.reset();
+    kept_.clear();
     AccountFormsTest::TearDown();
   }
   [[nodiscard]] QString location() const { return app_->router()->location(); }
+  // The account view on screen (one replaced by the router may linger until deleted).
+  [[nodiscard]] AccountScreen* screen() const {
+    for (AccountScreen* s : root_->findChildren<AccountScreen*>()) {
+      if (s->isVisible()) return s;
+    }
+    return nullptr;
+  }
   template <typename T>
   T* find(const QString& name = {}) const {
     return root_->findChild<T*>(name);
@@ -278,19 +292,20 @@ class AccountWindowTest : public AccountFormsTest {
     QTest::keyClicks(field, text);
   }
 
+  std::vector<std::unique_ptr<Device>> kept_;
   std::unique_ptr<VantoryApp> app_;
   RootView* root_ = nullptr;
 };
 
 TEST_F(AccountWindowTest, TheWelcomeViewsLogInEndsSignedInOnHome) {
   signedUp("other", QStringLiteral("anna"));
-  auto d = device("d");
+  Device* d = keep(device("d"));
   open(*d);
   ASSERT_EQ(location(), QStringLiteral("/welcome"));
   click(find<WelcomeScreen>()->logInButton());
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
+  QTRY_VERIFY(screen() != nullptr);
   EXPECT_EQ(location(), QStringLiteral("/account"));
-  SignedOutForm* form = find<AccountScreen>()->signedOut();
+  SignedOutForm* form = screen()->signedOut();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->submitButton()->text(), QStringLiteral("Log in"));
   EXPECT_TRUE(form->emailField()->parentWidget()->isHidden());
@@ -311,11 +326,11 @@ TEST_F(AccountWindowTest, TheWelcomeViewsLogInEndsSignedInOnHome) {
 }
 
 TEST_F(AccountWindowTest, CreatingAnAccountFromTheWelcomeView) {
-  auto d = device("d");
+  Device* d = keep(device("d"));
   open(*d);
   click(find<WelcomeScreen>()->createAccountButton());
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  SignedOutForm* form = find<AccountScreen>()->signedOut();
+  QTRY_VERIFY(screen() != nullptr);
+  SignedOutForm* form = screen()->signedOut();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->submitButton()->text(), QStringLiteral("Create account"));
   type(form->nameField(), QStringLiteral("an"));
@@ -330,37 +345,37 @@ TEST_F(AccountWindowTest, CreatingAnAccountFromTheWelcomeView) {
 }
 
 TEST_F(AccountWindowTest, TheAccountPageCanBeLeft) {
-  auto d = device("d");
+  Device* d = keep(device("d"));
   open(*d);
   app_->router()->go(QStringLiteral("/account"));
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  ASSERT_NE(find<AccountScreen>()->backButton(), nullptr);
-  click(find<AccountScreen>()->backButton());
+  QTRY_VERIFY(screen() != nullptr);
+  ASSERT_NE(screen()->backButton(), nullptr);
+  click(screen()->backButton());
   QTRY_COMPARE(location(), QStringLiteral("/welcome"));
 
   // Past the first run the way back leads to the main window; the window form closes with its frame.
   d->prefs.set("welcomed", "true");
   app_->router()->go(QStringLiteral("/account?create=1"));
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  EXPECT_EQ(find<AccountScreen>()->signedOut()->submitButton()->text(), QStringLiteral("Create account"));
-  click(find<AccountScreen>()->backButton());
+  QTRY_VERIFY(screen() != nullptr);
+  EXPECT_EQ(screen()->signedOut()->submitButton()->text(), QStringLiteral("Create account"));
+  click(screen()->backButton());
   QTRY_COMPARE(location(), QStringLiteral("/home"));
   app_->router()->push(QStringLiteral("/more/account"));
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  EXPECT_EQ(find<AccountScreen>()->backButton(), nullptr);
+  QTRY_VERIFY(screen() != nullptr);
+  EXPECT_EQ(screen()->backButton(), nullptr);
   EXPECT_TRUE(app_->router()->pop());
   EXPECT_EQ(location(), QStringLiteral("/home"));
 }
 
 TEST_F(AccountWindowTest, AnotherAccountIsAskedAboutAndReplaced) {
   signedUp("bob-device", QStringLiteral("bob"));
-  auto d = signedUp("d", QStringLiteral("anna"));
+  Device* d = keep(signedUp("d", QStringLiteral("anna")));
   ASSERT_TRUE(d->syncNow());
   get(d->account.logOut());
   open(*d);
   app_->router()->push(QStringLiteral("/more/account"));
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  SignedOutForm* form = find<AccountScreen>()->signedOut();
+  QTRY_VERIFY(screen() != nullptr);
+  SignedOutForm* form = screen()->signedOut();
   ASSERT_NE(form, nullptr);
   type(form->nameField(), QStringLiteral("bob"));
   type(form->passwordField(), password(QStringLiteral("bob")));
@@ -374,13 +389,13 @@ TEST_F(AccountWindowTest, AnotherAccountIsAskedAboutAndReplaced) {
   QTRY_VERIFY_WITH_TIMEOUT(d->session.signedIn(), kServerWaitMs);
   EXPECT_EQ(d->session.username(), QStringLiteral("bob"));
   // The window now shows the account.
-  QTRY_VERIFY_WITH_TIMEOUT(find<AccountScreen>()->signedIn() != nullptr, kServerWaitMs);
-  QTRY_VERIFY_WITH_TIMEOUT(find<AccountScreen>()->signedIn()->model()->details().has_value(), kServerWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(screen()->signedIn() != nullptr, kServerWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(screen()->signedIn()->model()->details().has_value(), kServerWaitMs);
   QTRY_COMPARE(find<TextLine>(QStringLiteral("signedInAs"))->text(), QStringLiteral("Signed in as bob"));
 }
 
 TEST_F(AccountWindowTest, TheForcedPasswordGateLetsTheUserChangeItOrLogOut) {
-  auto d = signedUp("d", QStringLiteral("anna"));
+  Device* d = keep(signedUp("d", QStringLiteral("anna")));
   d->prefs.set("welcomed", "true");
   ASSERT_EQ(server->admin({"force-password-change", "anna"}), 0);
   get(d->account.logOut());
@@ -416,13 +431,13 @@ TEST_F(AccountWindowTest, TheForcedPasswordGateLetsTheUserChangeItOrLogOut) {
 }
 
 TEST_F(AccountWindowTest, ABanShowsOnlyTheLockWhateverTheRoute) {
-  auto d = signedUp("d", QStringLiteral("anna"));
+  Device* d = keep(signedUp("d", QStringLiteral("anna")));
   d->prefs.set("welcomed", "true");
   open(*d);
   app_->router()->push(QStringLiteral("/more/account"));
   ASSERT_EQ(server->admin({"ban-device", d->identity.banId().toStdString(), "--reason", "Chargeback"}), 0);
   // Any guarded action meets the ban and locks at once.
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
+  QTRY_VERIFY(screen() != nullptr);
   EXPECT_THROW(get(d->account.me()), Banned);
   auto* gate = find<AccountGate>();
   ASSERT_TRUE(gate->isVisible());
@@ -441,14 +456,14 @@ TEST_F(AccountWindowTest, ABanShowsOnlyTheLockWhateverTheRoute) {
 }
 
 TEST_F(AccountWindowTest, SignedInPanelRevokesAndRefusesALowerCaseDelete) {
-  auto d = signedUp("d", QStringLiteral("anna"));
+  Device* d = keep(signedUp("d", QStringLiteral("anna")));
   auto other = device("other");
   logIn(*other, QStringLiteral("anna"));
   d->prefs.set("welcomed", "true");
   open(*d);
   app_->router()->push(QStringLiteral("/more/account"));
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  SignedInPanel* panel = find<AccountScreen>()->signedIn();
+  QTRY_VERIFY(screen() != nullptr);
+  SignedInPanel* panel = screen()->signedIn();
   ASSERT_NE(panel, nullptr);
   QTRY_VERIFY_WITH_TIMEOUT(panel->model()->details().has_value(), kServerWaitMs);
   QTRY_COMPARE(panel->findChildren<PcButton*>(QStringLiteral("deviceRevoke")).size(), 1);
@@ -475,7 +490,7 @@ TEST_F(AccountWindowTest, SignedInPanelRevokesAndRefusesALowerCaseDelete) {
 }
 
 TEST_F(AccountWindowTest, RemovingDataAsksAboutUnsentChangesAndStartsOver) {
-  auto d = signedUp("d", QStringLiteral("anna"));
+  Device* d = keep(signedUp("d", QStringLiteral("anna")));
   d->prefs.set("welcomed", "true");
   d->addPortfolio("Synced");
   ASSERT_TRUE(d->syncNow());
@@ -484,8 +499,8 @@ TEST_F(AccountWindowTest, RemovingDataAsksAboutUnsentChangesAndStartsOver) {
   server->stop();
   d->addPortfolio("Never sent");
   app_->router()->push(QStringLiteral("/more/account"));
-  QTRY_VERIFY(find<AccountScreen>() != nullptr);
-  SignedInPanel* panel = find<AccountScreen>()->signedIn();
+  QTRY_VERIFY(screen() != nullptr);
+  SignedInPanel* panel = screen()->signedIn();
   ASSERT_NE(panel, nullptr);
   click(panel->findChild<PcButton*>(QStringLiteral("accountLogOut")));
   QTRY_VERIFY(dialog(QStringLiteral("logOutDialog")) != nullptr);

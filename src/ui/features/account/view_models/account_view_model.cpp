@@ -70,15 +70,19 @@ QString formatAccountId(std::int64_t accountId) {
 namespace {
 
 // Runs an account operation; answers the failure's text, or nothing on success.
-template <typename Body>
-QCoro::Task<std::optional<QString>> attempt(Body body) {
+// Waits for an account operation already under way; answers the failure's text, or nothing on
+// success. It takes the task rather than a function making it: GCC 12 mishandles closures with
+// captures handed by value to a coroutine (their strings were freed twice).
+QCoro::Task<std::optional<QString>> attempt(QCoro::Task<> operation) {
+  // The text is made in the handler and returned after it.
+  std::optional<QString> failure;
   try {
-    co_await body();
+    co_await std::move(operation);
   } catch (const std::exception& e) {
     qCWarning(lcSync).noquote() << QStringLiteral("Account: ") + QString::fromUtf8(e.what());
-    co_return accountError(e);
+    failure = accountError(e);
   }
-  co_return std::nullopt;
+  co_return failure;
 }
 
 }  // namespace
@@ -130,9 +134,10 @@ QCoro::Task<SignInForm::Outcome> SignInForm::submit(QString name, QString passwo
   bool switchNeeded = false;
   try {
     if (mode_ == Mode::create) {
-      co_await account->signUp(name, password, email.trimmed(), replace);
+      QString trimmedEmail = email.trimmed();
+      co_await account->signUp(std::move(name), std::move(password), std::move(trimmedEmail), replace);
     } else {
-      co_await account->logIn(name, password, replace);
+      co_await account->logIn(std::move(name), std::move(password), replace);
     }
   } catch (const AccountSwitchNeeded& e) {
     switchNeeded = true;
@@ -209,33 +214,29 @@ QString SignedInModel::email() const {
   return {};
 }
 
-QCoro::Task<std::optional<QString>> SignedInModel::run(std::function<QCoro::Task<>()> action) {
+QCoro::Task<std::optional<QString>> SignedInModel::run(QCoro::Task<> operation) {
   QPointer<SignedInModel> self(this);
-  std::optional<QString> failure = co_await attempt(std::move(action));
+  std::optional<QString> failure = co_await attempt(std::move(operation));
   if (!failure && self) co_await self->load();
   co_return failure;
 }
 
 QCoro::Task<std::optional<QString>> SignedInModel::revokeDevice(QString deviceId) {
-  AccountService* account = context_.account;
-  return run([account, deviceId]() { return account->revokeDevice(deviceId); });
+  return run(context_.account->revokeDevice(std::move(deviceId)));
 }
 
 QCoro::Task<std::optional<QString>> SignedInModel::updateProfile(QString password, QString email,
                                                                  QString username) {
-  AccountService* account = context_.account;
-  return run([account, password, email, username]() { return account->update(password, email, username); });
+  return run(context_.account->update(std::move(password), std::move(email), std::move(username)));
 }
 
 QCoro::Task<std::optional<QString>> SignedInModel::changePassword(QString password, QString newPassword) {
-  AccountService* account = context_.account;
-  return run([account, password, newPassword]() { return account->changePassword(password, newPassword); });
+  return run(context_.account->changePassword(std::move(password), std::move(newPassword)));
 }
 
 QCoro::Task<std::optional<QString>> SignedInModel::deleteAccount(QString password) {
-  AccountService* account = context_.account;
   // No details to reload afterwards: the account is gone and the device signed out.
-  return attempt([account, password]() { return account->deleteAccount(password); });
+  return attempt(context_.account->deleteAccount(std::move(password)));
 }
 
 QString SignedInModel::deleteWord() {
@@ -264,9 +265,8 @@ QCoro::Task<bool> PasswordChangeForm::submit(QString currentPassword, QString ne
   error_.clear();
   working_ = true;
   Q_EMIT changed();
-  std::optional<QString> failure = co_await attempt([account, currentPassword, newPassword]() {
-    return account->changePassword(currentPassword, newPassword);
-  });
+  QCoro::Task<> change = account->changePassword(std::move(currentPassword), std::move(newPassword));
+  std::optional<QString> failure = co_await attempt(std::move(change));
   if (!self) co_return !failure;
   working_ = false;
   error_ = failure.value_or(QString());

@@ -114,9 +114,9 @@ class SignedInModel : public QObject {
   // The e-mail when the details have a non-empty one.
   [[nodiscard]] QString email() const;
 
-  // Runs an action; on success reloads the details and answers nothing, on failure answers the
-  // failure's text.
-  QCoro::Task<std::optional<QString>> run(std::function<QCoro::Task<>()> action);
+  // Waits for an action under way; on success reloads the details and answers nothing, on failure
+  // answers the failure's text.
+  QCoro::Task<std::optional<QString>> run(QCoro::Task<> operation);
 
   QCoro::Task<std::optional<QString>> revokeDevice(QString deviceId);
   QCoro::Task<std::optional<QString>> updateProfile(QString password, QString email, QString username);

@@ -161,15 +161,20 @@ QCoro::Task<> SignedOutForm::submit() {
   QPointer<SignedOutForm> self(this);
   bool replace = false;
   for (;;) {
+    // Arguments made before the wait, as locals (GCC 12 and temporaries in an awaited call).
+    QString name = name_->text();
+    QString pass = password_->text();
+    QString email = email_->text();
     const SignInForm::Outcome outcome =
-        co_await form_->submit(name_->text(), password_->text(), email_->text(), replace);
+        co_await form_->submit(std::move(name), std::move(pass), std::move(email), replace);
     if (!self) co_return;
     if (outcome == SignInForm::Outcome::done) {
       Q_EMIT signedIn();
       co_return;
     }
     if (outcome != SignInForm::Outcome::switchNeeded || replace) co_return;
-    const bool confirmed = co_await askAccountSwitch(this, form_->switchFrom());
+    std::optional<QString> from = form_->switchFrom();
+    const bool confirmed = co_await askAccountSwitch(this, std::move(from));
     if (!self || !confirmed) co_return;
     replace = true;
   }
@@ -304,7 +309,8 @@ void SignedInPanel::failed(const QString& text) {
 
 QCoro::Task<> SignedInPanel::revoke(QString deviceId) {
   QPointer<SignedInPanel> self(this);
-  const std::optional<QString> failure = co_await model_->revokeDevice(deviceId);
+  QCoro::Task<std::optional<QString>> revoking = model_->revokeDevice(std::move(deviceId));
+  const std::optional<QString> failure = co_await std::move(revoking);
   if (self && failure) self->failed(*failure);
 }
 
@@ -333,11 +339,13 @@ QCoro::Task<> SignedInPanel::changeProfile() {
   std::vector<CaptionedField> fields;
   fields.emplace_back(tr("Username"), name);
   fields.emplace_back(tr("Email"), email);
-  const std::optional<QString> password = co_await askPassword(
+  QCoro::Task<std::optional<QString>> asking = askPassword(
       this, tr("Change name or email"), QString(), std::move(fields), QStringLiteral("profileDialog"));
+  const std::optional<QString> password = co_await std::move(asking);
   if (!self || !password) co_return;
-  const std::optional<QString> failure =
-      co_await self->model_->updateProfile(*password, *typedEmail, *typedName);
+  QCoro::Task<std::optional<QString>> updating =
+      self->model_->updateProfile(*password, *typedEmail, *typedName);
+  const std::optional<QString> failure = co_await std::move(updating);
   if (self && failure) self->failed(*failure);
 }
 
@@ -349,14 +357,16 @@ QCoro::Task<> SignedInPanel::changePassword() {
   const std::shared_ptr<QString> typed = keptAccountText(next);
   std::vector<CaptionedField> fields;
   fields.emplace_back(tr("New password"), next);
-  const std::optional<QString> password = co_await askPassword(
+  QCoro::Task<std::optional<QString>> asking = askPassword(
       this, tr("Change password"), QString(), std::move(fields), QStringLiteral("passwordDialog"));
+  const std::optional<QString> password = co_await std::move(asking);
   if (!self || !password) co_return;
   if (typed->size() < kMinPasswordLength) {
     self->failed(AccountTexts::passwordTooShort());
     co_return;
   }
-  const std::optional<QString> failure = co_await self->model_->changePassword(*password, *typed);
+  QCoro::Task<std::optional<QString>> changing = self->model_->changePassword(*password, *typed);
+  const std::optional<QString> failure = co_await std::move(changing);
   if (!self) co_return;
   if (failure) {
     self->failed(*failure);
@@ -376,12 +386,14 @@ QCoro::Task<> SignedInPanel::deleteAccount() {
       tr("This deletes your account and everything on the server. This computer keeps its data, on this "
          "computer only. Type ") +
       SignedInModel::deleteWord() + tr(" to confirm.");
-  const std::optional<QString> password = co_await askPassword(
-      this, tr("Delete account"), explanation, std::move(fields), QStringLiteral("deleteDialog"));
+  QCoro::Task<std::optional<QString>> asking =
+      askPassword(this, tr("Delete account"), explanation, std::move(fields), QStringLiteral("deleteDialog"));
+  const std::optional<QString> password = co_await std::move(asking);
   if (!self || !password) co_return;
   if (!SignedInModel::deleteConfirmed(*typed)) co_return;
   QPointer<QWidget> window = self->window();
-  const std::optional<QString> failure = co_await self->model_->deleteAccount(*password);
+  QCoro::Task<std::optional<QString>> deleting = self->model_->deleteAccount(*password);
+  const std::optional<QString> failure = co_await std::move(deleting);
   // Signed out on success: the account view has replaced this panel by now.
   if (failure && window) showNotice(window, *failure, QStringLiteral("accountNotice"));
 }

@@ -146,7 +146,9 @@ void ChangePasswordScreen::refresh() {
 
 QCoro::Task<> ChangePasswordScreen::submit() {
   // On success the session's flag clears and the gate takes this screen away.
-  (void)co_await form_->submit(current_->text(), new_->text());
+  QString current = current_->text();
+  QString next = new_->text();
+  (void)co_await form_->submit(std::move(current), std::move(next));
 }
 
 QCoro::Task<> ChangePasswordScreen::logOut() {
