@@ -573,6 +573,14 @@ void waitUntil(const std::function<bool()>& done) {
   }
 }
 
+// The account view on screen: one the router replaced may linger until deleted.
+AccountScreen* shownAccountScreen(QWidget* window) {
+  for (AccountScreen* screen : window->findChildren<AccountScreen*>()) {
+    if (screen->isVisible()) return screen;
+  }
+  return nullptr;
+}
+
 bool accountShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
   bool ok = true;
   QTemporaryDir dir;
@@ -601,7 +609,9 @@ bool accountShots(const QString& out, const QString& suffix, const QString& lang
   router->go(QStringLiteral("/account"));
   ok &= save(&window, out + QStringLiteral("/account-signed-out-login-") + suffix + QStringLiteral(".png"));
   router->go(QStringLiteral("/account?create=1"));
-  if (auto* screen = window.findChild<AccountScreen*>()) {
+  window.show();
+  QApplication::processEvents();
+  if (auto* screen = shownAccountScreen(&window)) {
     screen->signedOut()->nameField()->setText(QStringLiteral("an"));
     screen->signedOut()->passwordField()->setText(QStringLiteral("secret-password"));
     QCoro::waitFor(screen->signedOut()->submit());
@@ -619,7 +629,7 @@ bool accountShots(const QString& out, const QString& suffix, const QString& lang
   router->go(QStringLiteral("/home"));
   router->push(QStringLiteral("/more/account"));
   waitUntil([&window] {
-    auto* screen = window.findChild<AccountScreen*>();
+    auto* screen = shownAccountScreen(&window);
     return screen != nullptr && screen->signedIn() != nullptr &&
            screen->signedIn()->model()->details().has_value();
   });
