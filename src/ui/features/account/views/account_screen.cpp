@@ -492,7 +492,7 @@ bool ServerAddress::expanded() const {
 
 void ServerAddress::setExpanded(bool expanded) {
   body_->setVisible(expanded);
-  chevron_->setOpen(expanded);
+  chevron_->setOpen(expanded, isVisible());
 }
 
 QString ServerAddress::errorText() const {

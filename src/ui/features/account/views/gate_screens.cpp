@@ -42,7 +42,8 @@ LockScreen::LockScreen(BanGuard* banGuard, QWidget* parent)
   reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   for (QLabel* label : {icon_, static_cast<QLabel*>(heading_), static_cast<QLabel*>(reason_)}) {
     label->setAlignment(Qt::AlignCenter);
-    label->setMaximumWidth(520);
+    // A fixed column: wrapped text centred in a layout would otherwise shrink to its narrowest.
+    label->setFixedWidth(480);
     column->addWidget(label, 0, Qt::AlignHCenter);
   }
   if (banGuard_ != nullptr) connect(banGuard_, &BanGuard::changed, this, &LockScreen::refresh);
