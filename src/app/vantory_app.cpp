@@ -31,6 +31,7 @@
 #include "ui/desktop/sync_status_line.h"
 #include "ui/features/alerts/views/alert_sheets.h"
 #include "ui/features/alerts/views/alerts_tab.h"
+#include "ui/features/account/views/account_screen.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/log_trade_sheet.h"
@@ -157,6 +158,18 @@ DesktopViews VantoryApp::views() {
   views.welcome = [this](const RouteState&) {
     return new WelcomeScreen(portfolio(), services_.prefs, router_);
   };
+  // The account view: stand-alone from the welcome view, in a window from the settings.
+  views.account = [this](const RouteState& state) -> QWidget* {
+    AccountScreen::Options options;
+    options.standalone = true;
+    options.create = state.queryValue(QStringLiteral("create")) == QStringLiteral("1");
+    options.fromWelcome = isFirstRun(services_.prefs, services_.records);
+    return new AccountScreen(accountContext(), portfolio(), services_.prefs, router_, options);
+  };
+  views.moreAccount = [this](const RouteState&) -> QWidget* {
+    return new AccountScreen(accountContext(), portfolio(), services_.prefs, router_,
+                             AccountScreen::Options{});
+  };
   views.trades = [this](const RouteState&) -> QWidget* {
     return new DesktopTradeLog(portfolio(), [](const QWidget* context, const std::string& ticker) {
       openTradeLog(context, QString::fromStdString(ticker));
@@ -259,6 +272,10 @@ QWidget* VantoryApp::makePanel(const QString& key) {
   return DesktopShell::emptyPanel(key);
 }
 
+AccountContext VantoryApp::accountContext() const {
+  return AccountContext{services_.session, services_.sync, services_.account, services_.banGuard};
+}
+
 WatchlistViewModel* VantoryApp::watchlist() {
   if (watchlist_ == nullptr) {
     watchlist_ = new WatchlistViewModel(services_.marketData, services_.records, services_.clock, this);
@@ -296,9 +313,8 @@ RootView* VantoryApp::rootView() {
   if (root_ == nullptr) {
     root_ = new RootView(router_);
     // The gates: a ban, else a demanded password change, replaces every page.
-    if (services_.banGuard != nullptr || services_.session != nullptr) {
-      new AccountGate(services_.banGuard, services_.session, root_);
-    }
+    if (services_.banGuard != nullptr || services_.session != nullptr)
+      new AccountGate(accountContext(), root_);
   }
   if (!started_) {
     started_ = true;

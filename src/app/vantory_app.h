@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/desktop/desktop_routes.h"
+#include "ui/features/account/view_models/account_view_model.h"
 
 namespace vantory {
 
@@ -105,6 +106,8 @@ class VantoryApp : public QObject {
   // The shared settings view model, made on first use and owned by the root; whenever it notifies,
   // the theme and language are applied again.
   SettingsViewModel* settings();
+  // The session, sync, account service and ban guard, as the account views take them.
+  [[nodiscard]] AccountContext accountContext() const;
 
   // Reads the theme and language preferences again and applies them.
   void applySettings();

@@ -25,4 +25,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>vantory::AccountTexts</name>
+    <message numerus="yes">
+        <source>%n change(s) haven&apos;t reached the server and will be lost.</source>
+        <translation>
+            <numerusform>%n change hasn&apos;t reached the server and will be lost.</numerusform>
+            <numerusform>%n changes haven&apos;t reached the server and will be lost.</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
@@ -71,6 +72,12 @@
 #include "tests/data/alerts/recording_platform.h"
 #include "ui/features/alerts/views/alert_sheets.h"
 #include "ui/features/alerts/views/alerts_tab.h"
+// The account screens and gates.
+#include "data/stack/account_stack.h"
+#include "platform/secure_store.h"
+#include "server_process.h"
+#include "ui/desktop/account_gate.h"
+#include "ui/features/account/views/account_screen.h"
 
 using namespace vantory;
 
@@ -869,6 +876,139 @@ bool stockShots(const QString& out, const QString& suffix, const QString& langua
   return ok;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The account screens and gates, over a real vantory-server on loopback. The session token is kept
+// in memory: the pictures need no keyring.
+
+class MemorySecrets final : public SecureStore {
+ public:
+  QCoro::Task<std::optional<QString>> read(QString key) override {
+    auto it = values_.find(key);
+    co_return it == values_.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  QCoro::Task<> write(QString key, QString value) override {
+    values_[key] = value;
+    co_return;
+  }
+  QCoro::Task<> remove(QString key) override {
+    values_.erase(key);
+    co_return;
+  }
+
+ private:
+  std::map<QString, QString> values_;
+};
+
+struct ShotDevice {
+  ShotDevice(const QString& path, const QString& server, const QString& name, const Clock& clock)
+      : store(path.toStdString(), clock),
+        stack(store, secrets,
+              AccountOptions{.identity = DeviceIdentity(
+                                 DevicePlatform::gnuLinux, [] { return std::optional<QString>(); },
+                                 [name] { return name; }),
+                             .defaultServerUrl = QStringLiteral("https://unused.invalid")}) {
+    stack.session().setServerUrl(server);
+  }
+  MemorySecrets secrets;
+  LocalStore store;
+  AccountStack stack;
+};
+
+// Spins the event loop until `done` or five seconds have passed.
+void waitUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+}
+
+// The account view on screen: one the router replaced may linger until deleted.
+AccountScreen* shownAccountScreen(QWidget* window) {
+  for (AccountScreen* screen : window->findChildren<AccountScreen*>()) {
+    if (screen->isVisible()) return screen;
+  }
+  return nullptr;
+}
+
+bool accountShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  testing::ServerProcess server(VANTORY_SERVER_PATH, testing::Backend::sqlite);
+  server.start();
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+  const FixedClock clock(QDateTime(QDate(2025, 6, 2), QTime(10, 20)));
+  ShotDevice laptop(dir.filePath(QStringLiteral("laptop.sqlite")), base, QStringLiteral("Anna's laptop"),
+                    clock);
+  PrefsRepository& prefs = laptop.store.prefs();
+  prefs.set("locale", language.toStdString());
+  prefs.set("theme", dark ? "dark" : "light");
+  AccountStack& stack = laptop.stack;
+  AppServices services{laptop.store.database(), laptop.store.records(), prefs, laptop.store.instruments(),
+                       clock};
+  services.session = &stack.session();
+  services.api = &stack.api();
+  services.sync = &stack.sync();
+  services.banGuard = &stack.banGuard();
+  services.push = &stack.push();
+  services.account = &stack.accountService();
+  VantoryApp app(services);
+  MainWindow window(app.rootView());
+  Router* router = app.router();
+
+  router->go(QStringLiteral("/account"));
+  ok &= save(&window, out + QStringLiteral("/account-signed-out-login-") + suffix + QStringLiteral(".png"));
+  router->go(QStringLiteral("/account?create=1"));
+  window.show();
+  QApplication::processEvents();
+  if (auto* screen = shownAccountScreen(&window)) {
+    screen->signedOut()->nameField()->setText(QStringLiteral("an"));
+    screen->signedOut()->passwordField()->setText(QStringLiteral("secret-password"));
+    QCoro::waitFor(screen->signedOut()->submit());
+    screen->serverAddress()->setExpanded(true);
+  }
+  ok &= save(&window, out + QStringLiteral("/account-signed-out-create-") + suffix + QStringLiteral(".png"));
+
+  // Signed in, with a second device on the same account.
+  QCoro::waitFor(stack.accountService().signUp(QStringLiteral("anna"), QStringLiteral("password-anna"),
+                                               QStringLiteral("anna@example.org"), false));
+  ShotDevice office(dir.filePath(QStringLiteral("office.sqlite")), base, QStringLiteral("Office PC"), clock);
+  QCoro::waitFor(
+      office.stack.accountService().logIn(QStringLiteral("anna"), QStringLiteral("password-anna"), false));
+  prefs.set("welcomed", "true");
+  router->go(QStringLiteral("/home"));
+  router->push(QStringLiteral("/more/account"));
+  waitUntil([&window] {
+    auto* screen = shownAccountScreen(&window);
+    return screen != nullptr && screen->signedIn() != nullptr &&
+           screen->signedIn()->model()->details().has_value();
+  });
+  ok &= save(&window, out + QStringLiteral("/account-signed-in-") + suffix + QStringLiteral(".png"));
+  {
+    QWidget host;
+    auto* panel = new AccountPanel(
+        &stack.session(), [] {}, &host);
+    panel->setFixedWidth(560);
+    host.resize(600, panel->sizeHint().height() + 40);
+    panel->move(20, 20);
+    ok &= save(&host, out + QStringLiteral("/account-signed-in-panel-") + suffix + QStringLiteral(".png"));
+  }
+
+  // The gates.
+  stack.session().setMustChangePassword(true);
+  if (auto* gate = window.findChild<AccountGate*>(); gate != nullptr && gate->screen() != nullptr) {
+    if (auto* form = gate->screen()->findChild<PasswordChangeForm*>()) {
+      QCoro::waitFor(form->submit(QStringLiteral("password-anna"), QStringLiteral("short")));
+    }
+  }
+  ok &= save(&window, out + QStringLiteral("/gate-password-") + suffix + QStringLiteral(".png"));
+  stack.session().setMustChangePassword(false);
+  stack.banGuard().lock(QStringLiteral("Repeated chargebacks on this account. Contact support@vantory.app."));
+  ok &= save(&window, out + QStringLiteral("/gate-lock-") + suffix + QStringLiteral(".png"));
+  router->go(QStringLiteral("/home"));
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -922,6 +1062,7 @@ int main(int argc, char* argv[]) {
       // Alerts and reminders.
       ok &= alertsShots(out, suffix, language, dark);
       ok &= stockShots(out, suffix, language, dark);
+      ok &= accountShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

@@ -67,6 +67,14 @@ const char* pathsOf(IconName name) {
     case IconName::mail:
       // An envelope with the dot of something unread at its corner.
       return R"(<path d="M14.5 5.5H5a1.5 1.5 0 0 0-1.5 1.5v10A1.5 1.5 0 0 0 5 18.5h14a1.5 1.5 0 0 0 1.5-1.5v-6"/><path d="M3.8 7.2l8.2 5.8 3.6-2.5"/><circle cx="19" cy="5.5" r="2.2"/>)";
+    case IconName::block:
+      return R"(<circle cx="12" cy="12" r="9"/><path d="M5.6 5.6l12.8 12.8"/>)";
+    case IconName::computer:
+      return R"(<rect x="3.5" y="4.5" width="17" height="11.5" rx="1.5"/><path d="M9 20h6M12 16v4"/>)";
+    case IconName::copy:
+      return R"(<rect x="8.5" y="8.5" width="11" height="11" rx="1.5"/><path d="M15.5 8.5V5.5a1 1 0 0 0-1-1h-9a1 1 0 0 0-1 1v9a1 1 0 0 0 1 1h3"/>)";
+    case IconName::arrowBack:
+      return R"(<path d="M19.5 12h-15M10.5 6l-6 6 6 6"/>)";
   }
   return "";
 }

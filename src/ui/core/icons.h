@@ -36,7 +36,12 @@ enum class IconName {
   calendar,
   calendarRepeat,
   trash,
-  mail
+  mail,
+  // The account screens.
+  block,
+  computer,
+  copy,
+  arrowBack
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.

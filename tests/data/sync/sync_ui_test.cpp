@@ -11,6 +11,7 @@
 #include "sync_fixture.h"
 #include "ui/desktop/account_gate.h"
 #include "ui/desktop/sync_status_line.h"
+#include "ui/features/account/views/gate_screens.h"
 
 namespace vantory::testing {
 namespace {
@@ -128,14 +129,17 @@ TEST_F(SyncWidgetsTest, GateBlocksOnABanThenOnAPasswordChange) {
   root.resize(800, 600);
   auto* page = new QLabel(QStringLiteral("page"), &root);
   page->resize(800, 600);
-  auto* gate = new AccountGate(&device.ban, &device.session, &root);
+  auto* gate =
+      new AccountGate(AccountContext{&device.session, &device.sync, &device.account, &device.ban}, &root);
   root.show();
   EXPECT_FALSE(gate->isVisible());
 
   device.ban.lock(QStringLiteral("Abuse of the service"));
   EXPECT_TRUE(gate->isVisible());
   EXPECT_EQ(gate->kind(), AccountGate::Kind::banned);
-  EXPECT_TRUE(gate->body().contains(QStringLiteral("Abuse of the service")));
+  auto* lock = qobject_cast<LockScreen*>(gate->screen());
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->reason(), QStringLiteral("Abuse of the service"));
   EXPECT_EQ(gate->geometry(), root.rect());
   EXPECT_EQ(root.childAt(400, 300), gate->childAt(400, 300) != nullptr ? gate->childAt(400, 300) : gate);
 
@@ -144,6 +148,7 @@ TEST_F(SyncWidgetsTest, GateBlocksOnABanThenOnAPasswordChange) {
   device.database->db().exec("DELETE FROM device WHERE key = 'ban_reason'");
   device.ban.load();
   EXPECT_EQ(gate->kind(), AccountGate::Kind::mustChangePassword);
+  EXPECT_NE(qobject_cast<ChangePasswordScreen*>(gate->screen()), nullptr);
   EXPECT_TRUE(gate->isVisible());
   device.session.setMustChangePassword(false);
   EXPECT_FALSE(gate->isVisible());
