@@ -27,6 +27,7 @@
 #include "ui/desktop/desktop_tray.h"
 #include "ui/desktop/router_view.h"
 #include "ui/desktop/sync_status_line.h"
+#include "ui/desktop/update_button.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/log_trade_sheet.h"
@@ -128,6 +129,10 @@ DesktopViews VantoryApp::views() {
         router_, [this](const QString& key) { return makePanel(key); }, std::move(browseLists));
     // Sync trouble shows at the foot of the rail: the status line as tooltip, refused changes on click.
     if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
+    // The update offer sits at the very foot of the rail, shown only while a version is offered.
+    if (services_.updateCheck != nullptr) {
+      shell->rail()->setBottom(new UpdateButton(services_.updateCheck, services_.updater));
+    }
     return shell;
   };
   views.welcome = [this](const RouteState&) {

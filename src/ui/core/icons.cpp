@@ -52,6 +52,8 @@ const char* pathsOf(IconName name) {
       return R"(<path stroke-width="2.6" d="M12 5.5v0M12 12v0M12 18.5v0"/>)";
     case IconName::info:
       return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5M12 7.8v.1"/>)";
+    case IconName::update:
+      return R"(<path d="M12 4v11"/><path d="M7.5 10.5l4.5 4.5 4.5-4.5"/><path d="M5 19.5h14"/>)";
   }
   return "";
 }

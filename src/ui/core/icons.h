@@ -29,7 +29,8 @@ enum class IconName {
   chart,
   flag,
   moreVert,
-  info
+  info,
+  update
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
