@@ -20,13 +20,14 @@
 namespace vantory {
 namespace {
 
-// A download left early (the task dropped while it waits) must not call back into its frame.
 struct DownloadReplyDeleter {
-  void operator()(QNetworkReply* reply) const {
-    reply->disconnect();
-    reply->abort();
-    reply->deleteLater();
-  }
+  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// Cuts the chunk handler off the reply when the download's frame ends, however it ends.
+struct ChunkHandlerGuard {
+  QMetaObject::Connection connection;
+  ~ChunkHandlerGuard() { QObject::disconnect(connection); }
 };
 
 // The download as it streams in: the file, the running digest and size, and the first failure.
@@ -121,9 +122,9 @@ QCoro::Task<void> Updater::run(const UpdateCheck& check, Progress progress) {
       if (progress) progress(static_cast<double>(download.total) / static_cast<double>(size));
     }
   };
-  const QMetaObject::Connection connection = QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+  ChunkHandlerGuard handler{QObject::connect(raw, &QNetworkReply::readyRead, raw, take)};
   if (!raw->isFinished()) co_await raw;
-  QObject::disconnect(connection);
+  QObject::disconnect(handler.connection);
   take();
 
   // Step 6: what failed during the download leaves no file behind.

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "data/logging.h"
 #include "data/services/update_check.h"
@@ -110,11 +111,15 @@ QCoro::Task<void> UpdateDialog::runUpdater() {
   bool failed = false;
   try {
     if (updater_ == nullptr || check_ == nullptr) throw UpdateFailed("no updater");
-    co_await updater_->run(*check_, [self](double fraction) {
+    // The call and its temporaries stay out of the co_await expression: GCC 12 destroys such
+    // temporaries twice, which here would release the guard pointer twice.
+    const Updater::Progress progress = [self](double fraction) {
       if (self == nullptr) return;
       self->progress_ = fraction;
       self->bar_->setValue(static_cast<int>(fraction * kBarSteps + 0.5));
-    });
+    };
+    QCoro::Task<void> run = updater_->run(*check_, progress);
+    co_await std::move(run);
   } catch (const std::exception& e) {
     qCWarning(lcUpdates) << "update:" << e.what();
     failed = true;
