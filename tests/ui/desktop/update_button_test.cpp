@@ -21,6 +21,7 @@
 
 #include "data/services/update_check.h"
 #include "data/services/updater.h"
+#include "l10n/language.h"
 #include "platform/update_installer.h"
 #include "tests/data/updates/feed_server.h"
 #include "tests/support/run_task.h"
@@ -223,6 +224,31 @@ TEST_F(UpdateButtonTest, WithoutAnUpdaterTheDialogShowsTheFailure) {
   waitForState(dialog, UpdateDialog::State::failed);
   EXPECT_TRUE(shown(dialog, "updateFailure"));
   EXPECT_TRUE(shown(dialog, "updateBrowser"));
+}
+
+TEST_F(UpdateButtonTest, SpeaksSwedishWhenTheLanguageSwitches) {
+  offerPackage("Snabbare synk.");
+  QWidget window;
+  auto* button = new UpdateButton(check.get(), nullptr, &window);
+  window.show();
+  UpdateDialog dialog(check.get(), nullptr);
+  dialog.show();
+  Language::instance().setPreference(QStringLiteral("sv"));
+  QApplication::processEvents();
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Vantory 0.9.12 finns tillgänglig"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Vantory 0.9.12 finns tillgänglig"));
+  EXPECT_EQ(child<QLabel>(dialog, "updateNotesHeading")->text(), QStringLiteral("Nyheter"));
+  EXPECT_EQ(child<PcButton>(dialog, "updateNow")->text(), QStringLiteral("Uppdatera nu"));
+  EXPECT_EQ(child<PcButton>(dialog, "updateLater")->text(), QStringLiteral("Senare"));
+  QTest::mouseClick(child<PcButton>(dialog, "updateNow"), Qt::LeftButton);
+  waitForState(dialog, UpdateDialog::State::failed);
+  EXPECT_EQ(child<QLabel>(dialog, "updateFailure")->text(),
+            QStringLiteral("Nedladdningen misslyckades. Försök igen, eller ladda ner den i webbläsaren."));
+  EXPECT_EQ(child<PcButton>(dialog, "updateNow")->text(), QStringLiteral("Försök igen"));
+  EXPECT_EQ(child<PcButton>(dialog, "updateBrowser")->text(), QStringLiteral("Ladda ner i webbläsaren"));
+  Language::instance().setPreference(QStringLiteral("en"));
+  QApplication::processEvents();
+  EXPECT_EQ(child<PcButton>(dialog, "updateNow")->text(), QStringLiteral("Try again"));
 }
 
 }  // namespace
