@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
@@ -18,7 +20,10 @@
 #include "app/background_sync.h"
 #include "app/main_window.h"
 #include "app/vantory_app.h"
+#include "data/services/endpoints.h"
 #include "data/services/notifier.h"
+#include "data/services/update_check.h"
+#include "data/services/updater.h"
 #include "data/stack/account_stack.h"
 #include "data/stack/local_store.h"
 #include "data/stack/market_stack.h"
@@ -30,6 +35,7 @@
 #include "platform/qt_tray_icon.h"
 #include "platform/qt_window.h"
 #include "platform/single_instance.h"
+#include "platform/update_installer.h"
 #include "ui/core/fonts.h"
 #include "ui/core/notification_texts.h"
 #include "ui/core/theme.h"
@@ -87,7 +93,8 @@ constexpr const char* kHostUsage =
     "  --background-check   check price alerts and reminders once, without a window\n"
     "  --background-sync    run one sync pass, without a window\n"
     "\n"
-    "VANTORY_DB picks another database file; VANTORY_QUOTE_BASE another quote service.\n";
+    "VANTORY_DB picks another database file; VANTORY_QUOTE_BASE another quote service;\n"
+    "VANTORY_UPDATE_BASE another host for the update manifest.\n";
 }  // namespace
 
 QMessageBox* startupFailureBox(const QString& databasePath, const QString& reason) {
@@ -221,6 +228,21 @@ int appMain(int argc, char* argv[]) {
 
     std::unique_ptr<ScheduledWorkService> scheduledWork = makeScheduledWork();
 
+    // 5b. The update check: the maker's manifest now and every six hours (VANTORY_UPDATE_BASE picks
+    // another host); the updater hands a verified download to this platform's installer and ends the
+    // program. A feed override that cannot be used only switches the check off.
+    QNetworkAccessManager updateHttp;
+    std::unique_ptr<UpdateCheck> updateCheck;
+    try {
+      updateCheck = std::make_unique<UpdateCheck>(updateFeedFetcher(updateHttp, endpoints::updateFeedUrl()),
+                                                  QString::fromLatin1(kAppVersion));
+    } catch (const endpoints::EndpointError& e) {
+      std::fprintf(stderr, "vantory: no update check: %s\n", e.what());
+    }
+    const std::unique_ptr<UpdateInstaller> updateInstaller =
+        makeUpdateInstaller(QCoreApplication::applicationFilePath());
+    Updater updater(updateHttp, QDir::tempPath(), *updateInstaller, [] { QCoreApplication::exit(0); });
+
     // 6. The root view and the router, with the payload of a notification whose tap started the
     // program; the window, unless the program starts hidden in the tray.
     AppServices services{.database = store.database(),
@@ -239,7 +261,9 @@ int appMain(int argc, char* argv[]) {
                          .account = &account.accountService(),
                          .notifier = &notifier,
                          .launchPayload = notifier.launchPayload(),
-                         .scheduledWork = scheduledWork.get()};
+                         .scheduledWork = scheduledWork.get(),
+                         .updateCheck = updateCheck.get(),
+                         .updater = &updater};
     VantoryApp root(services);
     MainWindow window(root.rootView());
     mark("root view built");
@@ -278,6 +302,7 @@ int appMain(int argc, char* argv[]) {
         store.prefs().set("scheduled_checks_set", "true");
       });
     }
+    if (updateCheck != nullptr) updateCheck->start();
     return QApplication::exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());

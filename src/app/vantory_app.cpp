@@ -32,6 +32,7 @@
 #include "ui/features/alerts/views/alert_sheets.h"
 #include "ui/features/alerts/views/alerts_tab.h"
 #include "ui/features/account/views/account_screen.h"
+#include "ui/desktop/update_button.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/log_trade_sheet.h"
@@ -153,6 +154,10 @@ DesktopViews VantoryApp::views() {
     if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
     // Unread support answers ring the bell below the rail's buttons.
     if (tickets_ != nullptr) shell->rail()->addAfterButtons(new TicketBell(tickets_, router_));
+    // The update offer sits at the very foot of the rail, shown only while a version is offered.
+    if (services_.updateCheck != nullptr) {
+      shell->rail()->setBottom(new UpdateButton(services_.updateCheck, services_.updater));
+    }
     return shell;
   };
   views.welcome = [this](const RouteState&) {

@@ -17,6 +17,8 @@
 namespace vantory {
 
 class ScheduledWorkService;
+class UpdateCheck;
+class Updater;
 
 class AccountService;
 class ApiClient;
@@ -65,6 +67,9 @@ struct AppServices {
   QString launchPayload = QString();
   // The system scheduler's checks while the program is closed; absent where there is none.
   ScheduledWorkService* scheduledWork = nullptr;
+  // The update offer and the updater behind the rail's update button; absent in most tests.
+  UpdateCheck* updateCheck = nullptr;
+  Updater* updater = nullptr;
 };
 
 // The first run lasts while the preference "welcomed" is not "true" and no portfolio is live.

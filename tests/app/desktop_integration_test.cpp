@@ -255,6 +255,8 @@ class TwoProgramsTest : public ::testing::Test {
     env.insert(QStringLiteral("VANTORY_DB"), db);
     // Nothing of the user's: no quotes from the network, no notification service, no autostart.
     env.insert(QStringLiteral("VANTORY_QUOTE_BASE"), QStringLiteral("http://127.0.0.1:9"));
+    // No update manifest from the maker's host either.
+    env.insert(QStringLiteral("VANTORY_UPDATE_BASE"), QStringLiteral("http://127.0.0.1:9"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                QStringLiteral("unix:path=/nonexistent/vantory-no-bus"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));

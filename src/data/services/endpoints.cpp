@@ -58,4 +58,12 @@ std::optional<QUrl> quoteBaseFromEnvironment() {
   return checkedQuoteBase(value);
 }
 
+QUrl updateFeedUrl() {
+  const QString value = qEnvironmentVariable(kUpdateBaseVariable).trimmed();
+  QUrl base =
+      value.isEmpty() ? QUrl(QString::fromLatin1(kUpdateBase)) : checkedBase(value, kUpdateBaseVariable);
+  base.setPath(base.path() + QLatin1String(kUpdateFeedPath));
+  return base;
+}
+
 }  // namespace vantory::endpoints

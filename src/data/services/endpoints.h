@@ -27,6 +27,18 @@ inline constexpr const char* kServerUrl = "https://sync.vantory.app";
 // console program also stores it as the "server_url" preference.
 inline constexpr const char* kServerUrlVariable = "VANTORY_SERVER_URL";
 
+// The maker's download host, which publishes the update manifest and the packages. The feed path
+// names this platform.
+inline constexpr const char* kUpdateBase = "https://vantory.app";
+#if defined(Q_OS_WIN)
+inline constexpr const char* kUpdateFeedPath = "/dl/vantory/windows/latest.json";
+#else
+inline constexpr const char* kUpdateFeedPath = "/dl/vantory/linux/latest.json";
+#endif
+// Replaces the download host (an https address, or plain http to a loopback address), for tests and
+// self-hosting.
+inline constexpr const char* kUpdateBaseVariable = "VANTORY_UPDATE_BASE";
+
 // An override that cannot be used. The message names the variable and says what is accepted.
 class EndpointError : public std::invalid_argument {
  public:
@@ -50,5 +62,9 @@ QUrl checkedServerUrl(const QString& text, const std::string& name);
 // The built-in server address: VANTORY_SERVER_URL when set (checked; throws EndpointError when it
 // cannot be used), else kServerUrl.
 QString defaultServerUrl();
+
+// The update manifest's address: VANTORY_UPDATE_BASE when set (checked with the quote base's rules;
+// throws EndpointError when it cannot be used), else kUpdateBase, followed by kUpdateFeedPath.
+QUrl updateFeedUrl();
 
 }  // namespace vantory::endpoints

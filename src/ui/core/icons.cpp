@@ -75,6 +75,8 @@ const char* pathsOf(IconName name) {
       return R"(<rect x="8.5" y="8.5" width="11" height="11" rx="1.5"/><path d="M15.5 8.5V5.5a1 1 0 0 0-1-1h-9a1 1 0 0 0-1 1v9a1 1 0 0 0 1 1h3"/>)";
     case IconName::arrowBack:
       return R"(<path d="M19.5 12h-15M10.5 6l-6 6 6 6"/>)";
+    case IconName::update:
+      return R"(<path d="M12 4v11"/><path d="M7.5 10.5l4.5 4.5 4.5-4.5"/><path d="M5 19.5h14"/>)";
   }
   return "";
 }

@@ -41,7 +41,8 @@ enum class IconName {
   block,
   computer,
   copy,
-  arrowBack
+  arrowBack,
+  update
 };
 
 // The icon at `size` logical pixels in `color`, sharp on the screen's device pixel ratio.
