@@ -45,7 +45,7 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService
   // Rows for what this desktop lacks are left out.
   for (QWidget* w : {static_cast<QWidget*>(caption_), static_cast<QWidget*>(closeChoice_),
                      static_cast<QWidget*>(autostart_), static_cast<QWidget*>(autostartHint_)})
-    w->setVisible(tray_ != nullptr);
+    w->setVisible(tray_ != nullptr && tray_->iconShown());
   scheduledHint_->setObjectName(QStringLiteral("scheduledHint"));
   scheduled_->setVisible(scheduledWork_ != nullptr);
   scheduledHint_->setVisible(scheduledWork_ != nullptr);

@@ -100,8 +100,9 @@ TEST_F(SettingsPageTest, OpensFromTheRailWithItsTilesAndCanBeLeft) {
                            "importTile", "aboutTile", "reportBugTile"}) {
     EXPECT_NE(page->tile(QString::fromLatin1(name)), nullptr) << name;
   }
-  // Nothing that would do nothing: no notifications sheet and no ticket list were given.
-  EXPECT_EQ(page->tile(QStringLiteral("notificationsTile")), nullptr);
+  // The notifications sheet is there; the tickets tile waits for an answer from support (this
+  // program has no account stack, so no ticket list at all).
+  EXPECT_NE(page->tile(QStringLiteral("notificationsTile")), nullptr);
   EXPECT_EQ(page->tile(QStringLiteral("ticketsTile")), nullptr);
   EXPECT_EQ(page->tile(QStringLiteral("aboutTile"))->value(),
             QStringLiteral("Version %1").arg(QString::fromLatin1(kAppVersion)));

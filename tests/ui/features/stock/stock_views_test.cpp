@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QTest>
 
 #include "app/vantory_app.h"
@@ -19,6 +20,7 @@
 #include "ui/core/kit/status_pill.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/router.h"
+#include "ui/features/alerts/views/alert_sheets.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 #include "ui/features/shared/view_models/watchlist_view_model.h"
@@ -97,9 +99,14 @@ TEST_F(StockViewsTest, OpenedFromAPositionCardShowsThePosition) {
   EXPECT_EQ(s->chart()->markers().size(), 2U);
   EXPECT_TRUE(s->chart()->markers()[0].buy);
   EXPECT_FALSE(s->chart()->markers()[1].buy);
-  // No alert action given: its button is hidden; logging a trade is offered.
-  EXPECT_FALSE(s->alertButton()->isVisibleTo(s));
+  // Logging a trade and an alert or reminder are offered; the latter opens the chooser for this stock.
   EXPECT_TRUE(s->logTradeButton()->isVisibleTo(s));
+  ASSERT_TRUE(s->alertButton()->isVisibleTo(s));
+  QTest::mouseClick(s->alertButton(), Qt::LeftButton);
+  QTRY_VERIFY(!root_->window()->findChildren<AlertChoiceSheet*>().isEmpty());
+  for (auto* chooser : root_->window()->findChildren<AlertChoiceSheet*>()) {
+    if (auto* frame = qobject_cast<QDialog*>(chooser->window())) frame->reject();
+  }
   EXPECT_EQ(s->chart()->accessibleName(),
             qs(s->viewModel()->instrument()->name) + QStringLiteral(" price, 1M"));
 }

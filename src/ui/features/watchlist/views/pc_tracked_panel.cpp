@@ -24,6 +24,7 @@
 #include "ui/core/kit/notice.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/sparkline.h"
+#include "ui/core/kit/star_button.h"
 #include "ui/core/kit/text_field.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/text_styles.h"
@@ -38,31 +39,6 @@ const QString kLookDash = QStringLiteral("\u2013");
 
 QString stockRoute(const std::string& ticker) {
   return QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker));
-}
-
-// A five-pointed star in `box`, filled or outlined.
-void paintStar(QPainter& painter, const QRectF& box, const QColor& color, bool filled) {
-  QPainterPath path;
-  const QPointF centre = box.center();
-  const double outer = box.width() / 2;
-  const double inner = outer * 0.45;
-  for (int i = 0; i < 10; ++i) {
-    const double radius = i % 2 == 0 ? outer : inner;
-    const double angle = qDegreesToRadians(-90.0 + i * 36.0);
-    const QPointF p(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-    if (i == 0) {
-      path.moveTo(p);
-    } else {
-      path.lineTo(p);
-    }
-  }
-  path.closeSubpath();
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPen pen(color, 1.4);
-  pen.setJoinStyle(Qt::RoundJoin);
-  painter.setPen(pen);
-  painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
-  painter.drawPath(path);
 }
 
 struct TabDef {
@@ -187,7 +163,7 @@ void WatchRowItem::paintEvent(QPaintEvent*) {
     hover.setAlphaF(hover.alphaF() * 0.5);
     painter.fillRect(rect(), hover);
   }
-  paintStar(painter, QRectF(starRect()).adjusted(1, 1, -1, -1), pinned_ ? c.accent : c.muted, pinned_);
+  paintStarShape(painter, QRectF(starRect()).adjusted(1, 1, -1, -1), pinned_ ? c.accent : c.muted, pinned_);
 }
 
 void WatchRowItem::mouseReleaseEvent(QMouseEvent* event) {
