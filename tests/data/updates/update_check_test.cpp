@@ -200,7 +200,12 @@ TEST_F(UpdateCheckTest, StartChecksAtOnceAndKeepsOneSixHourTimer) {
   EXPECT_TRUE(check.timerRunning());
   EXPECT_EQ(UpdateCheck::kInterval, std::chrono::seconds(6 * 3600));
   const QTimer* timer = check.findChild<QTimer*>();
+  // A second start checks at once again (a newer version is offered, so the wait ends with that
+  // check and nothing is left in flight) and keeps the timer it has.
+  server.setManifestJson(manifest(R"("0.9.13")", localUrl(), quoted(kDigest), "1234"));
   check.start();
+  ASSERT_TRUE(changed.wait(10000));
+  EXPECT_EQ(check.version(), std::optional<QString>(QStringLiteral("0.9.13")));
   EXPECT_EQ(check.findChild<QTimer*>(), timer) << "a second start keeps the timer it has";
   check.dispose();
   EXPECT_FALSE(check.timerRunning());
