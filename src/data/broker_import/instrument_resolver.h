@@ -56,8 +56,8 @@ class InstrumentResolver {
   QCoro::Task<ResolvedInstrument> resolve(InstrumentQuery query);
   // Every distinct query of `queries` (by key), one after the other; `progress` (done, total)
   // after each.
-  QCoro::Task<std::map<QString, ResolvedInstrument>> resolveAll(
-      std::vector<InstrumentQuery> queries, std::function<void(int, int)> progress = {});
+  QCoro::Task<std::map<QString, ResolvedInstrument>> resolveAll(std::vector<InstrumentQuery> queries,
+                                                                std::function<void(int, int)> progress = {});
 
   // The user's choice for a query that was ambiguous or unknown; remembered like a resolved one.
   void confirm(const InstrumentQuery& query, const Instrument& instrument);
