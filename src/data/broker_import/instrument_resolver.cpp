@@ -62,8 +62,8 @@ InstrumentQuery InstrumentQuery::of(const TradeRow& row) {
   return {row.isin, row.symbol, row.name};
 }
 
-InstrumentResolver::InstrumentResolver(MarketData& market, PrefsRepository* prefs)
-    : market_(market), prefs_(prefs) {}
+InstrumentResolver::InstrumentResolver(MarketData& market, PrefsRepository* prefs, bool remember)
+    : market_(market), prefs_(prefs), remember_(remember) {}
 
 std::optional<ResolvedInstrument> InstrumentResolver::known(const QString& key) const {
   if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
@@ -84,7 +84,7 @@ std::optional<ResolvedInstrument> InstrumentResolver::known(const QString& key) 
 void InstrumentResolver::confirm(const InstrumentQuery& query, const Instrument& instrument) {
   const QString key = query.key();
   cache_[key] = resolvedAs(instrument);
-  if (!prefs_) return;
+  if (!prefs_ || !remember_) return;
   const Instrument& kept = *cache_[key].instrument;
   const QJsonObject o{{QStringLiteral("ticker"), QString::fromStdString(kept.ticker)},
                       {QStringLiteral("symbol"), QString::fromStdString(kept.symbol)},

@@ -48,8 +48,9 @@ struct ResolvedInstrument {
 
 class InstrumentResolver {
  public:
-  // `prefs` may be null: then nothing is remembered across imports.
-  explicit InstrumentResolver(MarketData& market, PrefsRepository* prefs = nullptr);
+  // `prefs` may be null: then nothing is remembered across imports. With `remember` false the
+  // preferences are read but not written (a dry run changes nothing).
+  explicit InstrumentResolver(MarketData& market, PrefsRepository* prefs = nullptr, bool remember = true);
 
   // The instrument of one query; asks the service only when neither this run nor the preferences
   // know the answer. An unreachable answer is not cached, so a later call asks again.
@@ -70,6 +71,7 @@ class InstrumentResolver {
  private:
   MarketData& market_;
   PrefsRepository* prefs_;
+  bool remember_;
   std::map<QString, ResolvedInstrument> cache_;
   int requests_ = 0;
 };
