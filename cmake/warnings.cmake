@@ -8,6 +8,14 @@ function(vantory_warnings target)
   endif()
   if(VANTORY_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12's flow-based warnings depend on what -O3 inlines and give false alarms on
+    # std::optional and std::string there; they stay warnings so that a release build (the one
+    # scripts/run makes) never fails on them. The debug and sanitizer builds keep every error.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(
+        ${target} PRIVATE $<$<CONFIG:Release>:-Wno-error=maybe-uninitialized -Wno-error=restrict
+                          -Wno-error=array-bounds -Wno-error=stringop-overflow>)
+    endif()
   endif()
 endfunction()
 
