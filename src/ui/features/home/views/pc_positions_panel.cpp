@@ -135,6 +135,10 @@ void PositionCard::retranslate() {
 void PositionCard::setHolding(const Holding& holding, int colorIndex, const QString& symbol,
                               const QString& name, std::optional<double> weekPct, bool now) {
   Shown shown{positionFigures(holding), qs(holding.nativeCurrency), colorIndex, symbol, name, weekPct};
+  // A new colour means a new dot widget, which is made here rather than in the middle of a paint.
+  const auto& colors = chartColors();
+  const QColor dotColor = colors[static_cast<std::size_t>(colorIndex) % colors.size()];
+  if (dot_ == nullptr || dot_->property("color").value<QColor>() != dotColor) now = true;
   if (now) {
     pending_.reset();
     write(shown);
