@@ -460,7 +460,8 @@ void PortfolioViewModel::recompute() {
 
 void PortfolioViewModel::revalue() {
   // The selection is a preference another view model may have changed; then start afresh.
-  if (!figures_ || !selectedId_ || prefs_.get(kSelectedPref) != selectedId_) {
+  const auto stored = prefs_.get(kSelectedPref);
+  if (!figures_ || !selectedId_ || (stored && *stored != *selectedId_)) {
     recompute();
     return;
   }
