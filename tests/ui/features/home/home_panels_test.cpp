@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -11,6 +12,7 @@
 #include "tests/ui/features/app_window_fixture.h"
 #include "ui/core/colors.h"
 #include "ui/core/format.h"
+#include "ui/core/kit/fit_text.h"
 #include "ui/core/router.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
@@ -89,6 +91,52 @@ TEST_F(HomePanelsTest, ABuyShowsItsCardAndTheAllocation) {
                                                   QStringLiteral(" (") + formatPct(g / f.cost() * 100, kEn) +
                                                   QStringLiteral(")"));
   EXPECT_EQ(portfolioPanel_->totalGainColor(), g >= 0 ? vantoryColors().gain : vantoryColors().loss);
+}
+
+// A list longer than the panel: each card stays with its holding when the order changes, and a card
+// out of view shows its holding's new figures once it is scrolled into view and painted.
+TEST_F(HomePanelsTest, CardsFollowTheirHoldingsThroughALongList) {
+  PortfolioViewModel* vm = app_->portfolio();
+  const std::string id = run(vm->ensurePortfolio()).get();
+  const char* tickers[] = {"VOLV-B.ST", "ERIC-B.ST", "HM-B.ST",   "SAND.ST",     "ABB.ST",   "ATCO-A.ST",
+                           "INVE-B.ST", "SEB-A.ST",  "SWED-A.ST", "ESSITY-B.ST", "TELIA.ST", "NDA-SE.ST"};
+  double shares = 10;
+  for (const char* t : tickers) device_->trade(id, t, shares++, 100, "SEK");
+  get(vm->refresh());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(positionsPanel_->cardCount(), 12);
+  auto* scroll = positionsPanel_->findChild<QScrollArea*>(QStringLiteral("positionsScroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(positionsPanel_->card(11)->visibleRegion().isEmpty()) << "the last card starts out of view";
+
+  // The smallest holding grows to the largest: its card moves to the top.
+  PositionCard* smallest = positionsPanel_->card(11);
+  const std::string grown = smallest->ticker();
+  device_->trade(id, grown, 100000, 100, "SEK", "2024-03-02T09:30:00Z");
+  get(vm->refresh());
+  ASSERT_EQ(positionsPanel_->cardCount(), 12);
+  EXPECT_EQ(positionsPanel_->card(0), smallest);
+  EXPECT_EQ(positionsPanel_->card(0)->ticker(), grown);
+
+  // Every average moves; each card, scrolled into view and painted, shows its holding's.
+  for (const char* t : tickers) device_->trade(id, t, 1, 900, "SEK", "2024-03-03T09:30:00Z");
+  get(vm->refresh());
+  QCoreApplication::processEvents();
+  const std::vector<Holding>& holdings = vm->figures()->holdings;
+  ASSERT_EQ(holdings.size(), 12u);
+  for (int i = 0; i < positionsPanel_->cardCount(); ++i) {
+    PositionCard* card = positionsPanel_->card(i);
+    const Holding& h = holdings[static_cast<std::size_t>(i)];
+    ASSERT_EQ(card->ticker(), h.ticker) << i;
+    scroll->ensureWidgetVisible(card);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(card->visibleRegion().isEmpty()) << h.ticker;
+    card->repaint();
+    QStringList painted;
+    for (const FitText* value : card->findChildren<FitText*>()) painted << value->text();
+    EXPECT_TRUE(painted.contains(formatMoney(QStringLiteral("SEK"), kEn, positionFigures(h).avgBuy)))
+        << h.ticker << ": " << painted.join(QStringLiteral(" | ")).toStdString();
+  }
 }
 
 TEST_F(HomePanelsTest, ClicksOpenTheStockTheDetailAndThePortfolios) {

@@ -13,6 +13,7 @@
 #include "ui/features/account/view_models/account_view_model.h"
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace vantory {

@@ -430,9 +430,18 @@ void PcPortfolioPanel::rebuildLegend() {
       h->insertWidget(0, new PcDot(ColorRef(color), 8, row), 0, Qt::AlignVCenter);
       row->setProperty("dotColor", color);
     }
-    row->findChild<TextLine*>(QStringLiteral("name"))->setText(s.name);
-    auto* share = row->findChild<TextLine*>(QStringLiteral("share"));
-    share->setText(formatNumber(locale, std::round(s.share * 100), 0) + QStringLiteral("%"));
+    // The row's layout holds the dot, the name and the share, in that order.
+    static_cast<TextLine*>(h->itemAt(1)->widget())->setText(s.name);
+    // Formatting is the costly part of a row, and a refresh seldom moves a share by a whole percent.
+    const double percent = std::round(s.share * 100);
+    const QVariant shownPercent = row->property("shownPercent");
+    if (!shownPercent.isValid() || shownPercent.toDouble() != percent ||
+        row->property("shownLocale").toString() != locale) {
+      static_cast<TextLine*>(h->itemAt(2)->widget())
+          ->setText(formatNumber(locale, percent, 0) + QStringLiteral("%"));
+      row->setProperty("shownPercent", percent);
+      row->setProperty("shownLocale", locale);
+    }
   }
 }
 

@@ -133,21 +133,43 @@ void PositionCard::retranslate() {
 }
 
 void PositionCard::setHolding(const Holding& holding, int colorIndex, const QString& symbol,
-                              const QString& name, std::optional<double> weekPct) {
+                              const QString& name, std::optional<double> weekPct, bool now) {
+  Shown shown{positionFigures(holding), qs(holding.nativeCurrency), colorIndex, symbol, name, weekPct};
+  // A new colour means a new dot widget, which is made here rather than in the middle of a paint.
   const auto& colors = chartColors();
   const QColor dotColor = colors[static_cast<std::size_t>(colorIndex) % colors.size()];
+  if (dot_ == nullptr || dot_->property("color").value<QColor>() != dotColor) now = true;
+  if (now) {
+    pending_.reset();
+    write(shown);
+  } else {
+    pending_ = std::move(shown);
+  }
+}
+
+void PositionCard::writePending() const {
+  if (!pending_) return;
+  const Shown shown = std::move(*pending_);
+  pending_.reset();
+  // Written on demand from a reader: the texts are what the card shows, not part of its identity.
+  const_cast<PositionCard*>(this)->write(shown);
+}
+
+void PositionCard::write(const Shown& shown) {
+  const auto& colors = chartColors();
+  const QColor dotColor = colors[static_cast<std::size_t>(shown.colorIndex) % colors.size()];
   if (dot_ == nullptr || dot_->property("color").value<QColor>() != dotColor) {
     delete dot_;
     dot_ = new PcDot(ColorRef(dotColor), 8, this);
     dot_->setProperty("color", dotColor);
     header_->insertWidget(0, dot_, 0, Qt::AlignVCenter);
   }
-  symbol_->setText(symbol);
-  name_->setText(name);
+  symbol_->setText(shown.symbol);
+  name_->setText(shown.name);
 
-  const QString currency = qs(holding.nativeCurrency);
+  const QString& currency = shown.currency;
   const QString locale = Language::currentName();
-  const PositionFigures f = positionFigures(holding);
+  const PositionFigures& f = shown.figures;
   values_[QStringLiteral("latestBuy")]->setText(formatMoney(currency, locale, f.latestBuy));
   values_[QStringLiteral("avgBuy")]->setText(formatMoney(currency, locale, f.avgBuy));
   values_[QStringLiteral("current")]->setText(formatMoney(currency, locale, f.current));
@@ -155,11 +177,19 @@ void PositionCard::setHolding(const Holding& holding, int colorIndex, const QStr
   gain->setText(formatSignedMoney(f.gain, currency, locale) + QStringLiteral(" (") +
                 formatPct(f.returnPct, locale) + QStringLiteral(")"));
   gain->setColor(f.gain >= 0 ? ColorRef(&VantoryColors::gain) : ColorRef(&VantoryColors::loss));
-  setWeekPct(weekPct);
-  setAccessibleName(symbol);
+  writeWeekPct(shown.weekPct);
+  setAccessibleName(shown.symbol);
 }
 
 void PositionCard::setWeekPct(std::optional<double> pct) {
+  if (pending_) {
+    pending_->weekPct = pct;
+    return;
+  }
+  writeWeekPct(pct);
+}
+
+void PositionCard::writeWeekPct(std::optional<double> pct) {
   FitText* week = values_[QStringLiteral("weekChange")];
   if (!pct) {
     week->setText(kDash);
@@ -171,6 +201,7 @@ void PositionCard::setWeekPct(std::optional<double> pct) {
 }
 
 QString PositionCard::text(const QString& key) const {
+  writePending();
   if (key == QStringLiteral("symbol")) return symbol_->text();
   if (key == QStringLiteral("name")) return name_->text();
   const auto it = values_.find(key);
@@ -178,11 +209,14 @@ QString PositionCard::text(const QString& key) const {
 }
 
 QColor PositionCard::color(const QString& key) const {
+  writePending();
   const auto it = values_.find(key);
   return it == values_.end() ? QColor() : it->second->color();
 }
 
 void PositionCard::paintEvent(QPaintEvent*) {
+  // Scrolled into view since its last refresh: its figures are written before its texts paint.
+  writePending();
   if (!underMouse()) return;
   QPainter painter(this);
   painter.fillRect(rect(), vantoryColors().accentSoft);
@@ -285,6 +319,51 @@ void PcPositionsPanel::askWeekChange(const std::string& ticker) {
   }(QPointer<PcPositionsPanel>(this), week_.get(), ticker);
 }
 
+std::vector<bool> PcPositionsPanel::arrange(const std::vector<Holding>& holdings) {
+  std::map<std::string, PositionCard*> kept;
+  for (PositionCard* c : cards_) kept.emplace(c->ticker(), c);
+  for (QWidget* r : rules_) list_->removeWidget(r);
+  for (PositionCard* c : cards_) list_->removeWidget(c);
+  QWidget* listBox = scroll_->widget();
+  std::vector<PositionCard*> cards;
+  std::vector<bool> made;
+  cards.reserve(holdings.size());
+  made.reserve(holdings.size());
+  for (const Holding& h : holdings) {
+    const auto found = kept.find(h.ticker);
+    if (found != kept.end()) {
+      cards.push_back(found->second);
+      made.push_back(false);
+      kept.erase(found);
+      continue;
+    }
+    auto* c = new PositionCard(h.ticker, listBox);
+    const std::string ticker = h.ticker;
+    connect(c, &PositionCard::clicked, this, [this, ticker] {
+      router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)));
+    });
+    connect(c, &PositionCard::tradeLogRequested, this, [this, ticker] {
+      router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)) +
+                    QStringLiteral("/trades"));
+    });
+    cards.push_back(c);
+    made.push_back(true);
+  }
+  for (const auto& [ticker, c] : kept) delete c;
+  // One rule between each two cards.
+  while (rules_.size() + 1 > cards.size() && !rules_.empty()) {
+    delete rules_.back();
+    rules_.pop_back();
+  }
+  while (rules_.size() + 1 < cards.size()) rules_.push_back(new Rule(listBox));
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (i > 0) list_->insertWidget(list_->count() - 1, rules_[i - 1]);
+    list_->insertWidget(list_->count() - 1, cards[i]);
+  }
+  cards_ = std::move(cards);
+  return made;
+}
+
 void PcPositionsPanel::refresh() {
   const PortfolioFigures* figures = vm_ && vm_->figures() ? &*vm_->figures() : nullptr;
   if (figures == nullptr || figures->holdings.empty()) {
@@ -294,37 +373,23 @@ void PcPositionsPanel::refresh() {
   stack_->setCurrentIndex(1);
   const auto& holdings = figures->holdings;
 
-  // Cards are kept by position and rewritten; only a change in their number touches the layout.
+  // Cards are kept by ticker and rewritten; only a change in the holdings or their order touches
+  // the layout. All cards are of one height, so the place of the i-th card is where the i-th card
+  // was before: what was in view there is in view now.
+  std::vector<QRect> places;
+  places.reserve(cards_.size());
+  for (PositionCard* c : cards_) places.push_back(c->geometry());
+  const QRegion seen = scroll_->widget()->visibleRegion();
   bool sameTickers = cards_.size() == holdings.size();
   for (std::size_t i = 0; sameTickers && i < holdings.size(); ++i) {
     sameTickers = cards_[i]->ticker() == holdings[i].ticker;
   }
-  if (!sameTickers) {
-    for (PositionCard* c : cards_) delete c;
-    for (QWidget* r : rules_) delete r;
-    cards_.clear();
-    rules_.clear();
-    QWidget* listBox = scroll_->widget();
-    for (std::size_t i = 0; i < holdings.size(); ++i) {
-      if (i > 0) {
-        auto* rule = new Rule(listBox);
-        rules_.push_back(rule);
-        list_->insertWidget(list_->count() - 1, rule);
-      }
-      auto* c = new PositionCard(holdings[i].ticker, listBox);
-      const std::string ticker = holdings[i].ticker;
-      connect(c, &PositionCard::clicked, this, [this, ticker] {
-        router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)));
-      });
-      connect(c, &PositionCard::tradeLogRequested, this, [this, ticker] {
-        router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)) +
-                      QStringLiteral("/trades"));
-      });
-      cards_.push_back(c);
-      list_->insertWidget(list_->count() - 1, c);
-    }
-  }
+  std::vector<bool> made(holdings.size(), false);
+  if (!sameTickers) made = arrange(holdings);
   for (std::size_t i = 0; i < holdings.size(); ++i) {
+    // A new card is written at once, so that its first layout has its texts; one out of view when
+    // it is next painted or read.
+    const bool now = made[i] || i >= places.size() || seen.intersects(places[i]);
     const Holding& h = holdings[i];
     const std::optional<Instrument> instrument = vm_->instrument(h.ticker);
     std::optional<std::string> knownName;
@@ -333,7 +398,7 @@ void PcPositionsPanel::refresh() {
     const QString name = knownName ? qs(*knownName) : QString();
     const auto week = weekPct_.find(h.ticker);
     cards_[i]->setHolding(h, static_cast<int>(i), symbol, name,
-                          week == weekPct_.end() ? std::nullopt : week->second);
+                          week == weekPct_.end() ? std::nullopt : week->second, now);
     askWeekChange(h.ticker);
   }
 }

@@ -47,9 +47,10 @@ class PositionCard : public QWidget {
  public:
   PositionCard(const std::string& ticker, QWidget* parent = nullptr);
 
-  // Rewrites the card; `weekPct` none shows the dash.
+  // Rewrites the card; `weekPct` none shows the dash. With `now` false the card is rewritten when it
+  // is next painted or read, so that a refresh need not format the cards scrolled out of view.
   void setHolding(const Holding& holding, int colorIndex, const QString& symbol, const QString& name,
-                  std::optional<double> weekPct);
+                  std::optional<double> weekPct, bool now = true);
   void setWeekPct(std::optional<double> pct);
 
   [[nodiscard]] const std::string& ticker() const { return ticker_; }
@@ -69,8 +70,21 @@ class PositionCard : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // What the card is to show, kept until it is written.
+  struct Shown {
+    PositionFigures figures;
+    QString currency;
+    int colorIndex = 0;
+    QString symbol;
+    QString name;
+    std::optional<double> weekPct;
+  };
+  void write(const Shown& shown);
+  void writePending() const;
+  void writeWeekPct(std::optional<double> pct);
   void retranslate();
   std::string ticker_;
+  mutable std::optional<Shown> pending_;
   PcDot* dot_ = nullptr;
   QHBoxLayout* header_;
   TextLine* symbol_;
@@ -98,6 +112,9 @@ class PcPositionsPanel : public PcPanel {
 
  private:
   void refresh();
+  // Puts a card for each holding in the list, in order: the cards already there are kept (by
+  // ticker), moved when the order changed; returns which cards are new.
+  std::vector<bool> arrange(const std::vector<Holding>& holdings);
   void askWeekChange(const std::string& ticker);
 
   QPointer<PortfolioViewModel> vm_;

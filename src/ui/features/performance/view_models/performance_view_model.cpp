@@ -103,7 +103,10 @@ void PerformanceViewModel::dispose() {
 
 void PerformanceViewModel::onPortfolioChanged() {
   if (disposed_) return;
-  recompute();
+  // New prices alone (every minute) leave the trade rows, rates and realised months as they were.
+  const bool same = portfolio_ && walked_ && *walked_ == portfolio_->walks() &&
+                    localMonth(portfolio_->clock().instant(), perfLocalOffsetAt) == thisMonth_;
+  if (!same) recompute();
   static_cast<void>(reload());
 }
 
@@ -115,8 +118,10 @@ void PerformanceViewModel::recompute() {
   months_.clear();
   wins_ = {};
   empty_ = true;
+  walked_.reset();
   if (!portfolio_) return;
   const PortfolioViewModel& pvm = *portfolio_;
+  walked_ = pvm.walks();
   thisMonth_ = localMonth(pvm.clock().instant(), perfLocalOffsetAt);
 
   // One pass over the state: the selected portfolio's live trades grouped by ticker in state order,

@@ -111,6 +111,8 @@ class PerformanceViewModel : public QObject {
   std::map<YearMonth, double> months_;
   WinRate wins_;
   YearMonth thisMonth_;
+  // The portfolio view model's walk count at the last recompute: while it stays, so do the rows.
+  std::optional<std::uint64_t> walked_;
 
   PerfRange range_ = PerfRange::y1;
   ValueHistory history_;

@@ -371,14 +371,16 @@ QCoro::Task<void> PortfolioViewModel::fetchOnce() {
   std::vector<std::string> asked = symbols;
   const std::map<std::string, Quote> got = co_await market->quotes(std::move(asked));
   if (!self || disposed_) co_return;
-  bool changed = false;
+  bool pricesChanged = false;
   for (const auto& [symbol, q] : got) {
     if (!q.currency.empty()) currencies.insert(q.currency);
     const auto it = quotes_.find(symbol);
     if (it != quotes_.end() && it->second == q) continue;
     quotes_[symbol] = q;
-    changed = true;
+    pricesChanged = true;
   }
+  // A rate asked for changes how holdings are converted: that takes a full recompute.
+  bool ratesChanged = false;
 
   const std::string ref = refCurrency();
   for (const std::string& c : currencies) {
@@ -392,11 +394,15 @@ QCoro::Task<void> PortfolioViewModel::fetchOnce() {
       const std::optional<double> rate = co_await market->fx(std::move(f), std::move(t));
       if (!self || disposed_) co_return;
       if (rate && *rate > 0) rates_[key] = *rate;
-      changed = true;
+      ratesChanged = true;
     }
   }
 
-  if (changed) recompute();
+  if (ratesChanged) {
+    recompute();
+  } else if (pricesChanged) {
+    revalue();
+  }
 
   for (const std::string& symbol : symbols) {
     if (requested_.contains(symbol) || market->instrument(symbol)) continue;
@@ -430,6 +436,7 @@ Quotes PortfolioViewModel::quotePrices() const {
 }
 
 void PortfolioViewModel::recompute() {
+  ++walks_;
   const AccountState& s = state();
   portfolios_ = livePortfolios(s);
   selectedId_.reset();
@@ -443,9 +450,23 @@ void PortfolioViewModel::recompute() {
   if (selectedId_) {
     const FxRate rate = [this](std::string_view from, std::string_view to) { return fx(from, to); };
     figures_ = computePortfolio(s, *selectedId_, rate, quotePrices(), refCurrency());
+    ranks_ = holdingRanks(s, *selectedId_);
   } else {
     figures_.reset();
+    ranks_.clear();
   }
+  if (!disposed_) Q_EMIT changed();
+}
+
+void PortfolioViewModel::revalue() {
+  // The selection is a preference another view model may have changed; then start afresh.
+  const auto stored = prefs_.get(kSelectedPref);
+  if (!figures_ || !selectedId_ || (stored && *stored != *selectedId_)) {
+    recompute();
+    return;
+  }
+  const FxRate rate = [this](std::string_view from, std::string_view to) { return fx(from, to); };
+  revalueFigures(*figures_, state(), *selectedId_, rate, quotePrices(), ranks_);
   if (!disposed_) Q_EMIT changed();
 }
 

@@ -25,6 +25,7 @@
 #include "domain/fold.h"
 #include "domain/portfolio.h"
 #include "domain/records.h"
+#include "ui/features/shared/view_models/figures_revalue.h"
 
 namespace vantory {
 
@@ -99,6 +100,9 @@ class PortfolioViewModel : public QObject {
   [[nodiscard]] std::string displaySymbol(const std::string& ticker) const;
   [[nodiscard]] MarketData* market() const { return market_; }
   [[nodiscard]] const Clock& clock() const { return clock_; }
+  // Counts the recomputes that walked the trades again; a refresh that only moved prices leaves it
+  // as it was, so views of the walks themselves can tell they have nothing to redo.
+  [[nodiscard]] std::uint64_t walks() const { return walks_; }
 
   // ---- Write side ----
   // Appends go through the record repository; `RecordRejected` propagates to the caller (from a
@@ -136,6 +140,9 @@ class PortfolioViewModel : public QObject {
  private:
   void onRecordsChanged();
   void recompute();
+  // New prices into the current figures, without walking the trades again; the rates and the
+  // record log must be those of the last recompute.
+  void revalue();
   QCoro::Task<void> fetchOnce();
   [[nodiscard]] bool isLiveTradeOfSelected(const Trade& trade) const;
   [[nodiscard]] Quotes quotePrices() const;
@@ -151,6 +158,9 @@ class PortfolioViewModel : public QObject {
   std::vector<PortfolioRef> portfolios_;
   std::optional<std::string> selectedId_;
   std::optional<PortfolioFigures> figures_;
+  // Of the selected portfolio at the last recompute: where each ticker's trades first appear.
+  HoldingRanks ranks_;
+  std::uint64_t walks_ = 0;
   std::map<std::string, Quote> quotes_;
   std::map<std::string, double> rates_;
   std::set<std::string> requested_;

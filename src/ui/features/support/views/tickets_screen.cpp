@@ -7,6 +7,7 @@
 #include "data/repositories/session_repository.h"
 #include "ui/core/kit/button.h"
 #include "ui/core/kit/scroll_area.h"
+#include "ui/core/kit/text_line.h"
 #include "ui/core/router.h"
 #include "ui/core/theme.h"
 #include "ui/features/support/view_models/tickets_view_model.h"

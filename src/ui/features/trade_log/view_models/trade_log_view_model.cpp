@@ -34,19 +34,20 @@ void addTo(double& bought, double& sold, double& realized, const TradeRow& row) 
   realized += row.realized.value_or(0);
 }
 
-// Overloads rather than an optional parameter: copying a disengaged optional<double> trips GCC 12's
-// maybe-uninitialized check at -O3, which fails the release build.
 TradeCell cell(const char* key, QString value) {
   return {text(key), std::move(value), std::nullopt};
 }
 
+// Cells with a change are made apart: GCC 12 at -O3 takes an optional passed through for a
+// maybe-uninitialised read.
 TradeCell cell(const char* key, QString value, double change) {
   return {text(key), std::move(value), change};
 }
 
 TradeCell pctCell(const char* key, const std::optional<double>& pct, const QString& locale) {
-  if (!pct) return cell(key, kNone);
-  return cell(key, formatPct(*pct, locale), *pct);
+  if (!pct.has_value()) return cell(key, kNone);
+  const double value = *pct;
+  return cell(key, formatPct(value, locale), value);
 }
 
 }  // namespace
