@@ -203,14 +203,16 @@ TEST(LedgerToJournal, ShareCountsAreWrittenExactlyWithoutExponents) {
 TEST(LedgerToJournal, BalancesReadFromEitherProgramsCsv) {
   const std::string a = accountName(kMain, "VOLV-B.ST");
   const std::string b = accountName(kMain, "AAPL");
-  // hledger quotes the commodity inside the quoted CSV field; bean-query writes bare numbers.
+  // hledger quotes the commodity inside the quoted CSV field; bean-query pads its columns and writes
+  // a str() of a sum as a Python Decimal.
   const std::string hledgerCsv = "\"account\",\"balance\"\n\"" + a + "\",\"70 \"\"VOLV-B.ST\"\"\"\n\"" + b +
                                  "\",\"15.25 \"\"AAPL\"\"\"\n\"Equity:Trades\",\"-70 \"\"VOLV-B.ST\"\"\"\n";
-  const std::string beanCsv = "account,shares\r\n" + a + ",70\r\n" + b + ",15.25\r\n";
+  const std::string beanCsv = "account,shares\r\n" + a + "  ,Decimal('70')\r\n" + b + ",15.25\r\n";
   const Totals expected = {{{kMain, "VOLV-B.ST"}, 70}, {{kMain, "AAPL"}, 15.25}};
   EXPECT_EQ(totalsFromCsv(hledgerCsv), expected);
   EXPECT_EQ(totalsFromCsv(beanCsv), expected);
   EXPECT_THROW((void)totalsFromCsv(a + ",seventy\n"), std::runtime_error);
+  EXPECT_THROW((void)totalsFromCsv(a + ",Decimal('7x')\n"), std::runtime_error);
 }
 
 TEST(LedgerToJournal, ComparisonNamesEveryHoldingThatDiffers) {

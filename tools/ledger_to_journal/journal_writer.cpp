@@ -234,7 +234,13 @@ Totals totalsFromCsv(std::string_view csv) {
     const auto holding = holdingOfAccount(account);
     if (!holding) continue;  // the header, Equity:Trades, a total row
     if (fields.size() < 2) throw std::runtime_error("line " + std::to_string(line) + ": no balance");
-    const std::string balance = trimmed(fields[1]);
+    std::string balance = trimmed(fields[1]);
+    // bean-query prints a sum with the display precision of its commodity (cut, not rounded); its
+    // str() gives every digit, as Python writes a Decimal.
+    constexpr std::string_view decimal = "Decimal('";
+    if (balance.starts_with(decimal) && balance.ends_with("')")) {
+      balance = balance.substr(decimal.size(), balance.size() - decimal.size() - 2);
+    }
     double amount = 0;
     const char* end = balance.data() + balance.size();
     const auto [ptr, ec] = std::from_chars(balance.data(), end, amount);
