@@ -60,8 +60,8 @@ using Totals = std::map<std::pair<std::string, std::string>, double>;
 // From `vantory-cli positions --json`.
 Totals totalsFromPositions(const Json& positions);
 // From CSV rows of an account column and a balance column whose text starts with the amount
-// (`hledger bal -O csv`) or is a Python Decimal (`bean-query -f csv` selecting str(sum(number))). Rows of other accounts are ignored; a header row is
-// skipped. Throws std::runtime_error on a row it cannot read.
+// (`hledger bal -O csv`) or is a Python Decimal (`bean-query -f csv` selecting str(sum(number))). Rows of
+// other accounts are ignored; a header row is skipped. Throws std::runtime_error on a row it cannot read.
 Totals totalsFromCsv(std::string_view csv);
 
 // The holdings whose totals differ by more than `tolerance` (a missing holding counts as 0), one
