@@ -438,12 +438,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
-  // Clients that send a request's head and its body in separate writes with Nagle on (Qt's HTTP
-  // stack does) hold the body's last partial segment until the head is acknowledged. After an answer
-  // the kernel delays acknowledgements (it expects to piggy-back them on the next answer), which
-  // stalls every such request by the delayed-acknowledgement timer. Asking for quick
-  // acknowledgements while a request is read removes the stall; the kernel drops back to delaying on
-  // its own, so it is asked again before each request.
+  // A client that writes a request's head and body separately with Nagle on holds the body's last
+  // partial segment until the head is acknowledged, and after an answer the kernel delays its
+  // acknowledgements (expecting to piggy-back them on the next answer): up to one delayed-ACK timer
+  // per request. Quick acknowledgements while a request is read rule that out; the kernel drops back
+  // to delaying on its own, so they are asked for again before each request.
   void acknowledgeAtOnce() {
 #ifdef TCP_QUICKACK
     const int on = 1;
