@@ -1,17 +1,22 @@
 // Sync of a large ledger against a local vantory-server: the first pass of a 100,000-record ledger
 // to an empty account, and a fresh device pulling it all back. Wall time and records per second.
 //   build/release/bench/bench_sync   (VANTORY_SYNC_BENCH_RECORDS=N for another size)
+// The benchmark's CPU column is this process's (the client's); the server's is in the counter
+// server_cpu_ms, read from /proc when the pass is over.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "data/stack/account_stack.h"
 #include "data/stack/local_store.h"
@@ -59,7 +64,10 @@ class Server {
     process_.setArguments({QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                            QStringLiteral("--data"), folder_.filePath(QStringLiteral("data"))});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.setStandardErrorFile(QProcess::nullDevice());
+    // VANTORY_SYNC_BENCH_SERVER_LOG=FILE keeps the server's request log (one line per request with
+    // the time it took), to tell the server's share of a round trip from the client's and the wire's.
+    const QString log = qEnvironmentVariable("VANTORY_SYNC_BENCH_SERVER_LOG");
+    process_.setStandardErrorFile(log.isEmpty() ? QProcess::nullDevice() : log);
     process_.start();
     if (!process_.waitForStarted(5000)) throw std::runtime_error("vantory-server did not start");
     QByteArray line;
@@ -75,6 +83,17 @@ class Server {
     if (!process_.waitForFinished(5000)) process_.kill();
   }
   [[nodiscard]] QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  // User and system CPU time the server has used so far, from /proc (0 where there is none).
+  [[nodiscard]] double cpuMs() const {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
 
  private:
   QTemporaryDir folder_;
@@ -150,15 +169,18 @@ void BM_FirstSyncToAnEmptyAccount(benchmark::State& state) {
     s.folder = std::make_unique<QTemporaryDir>();
   }
   std::int64_t rounds = 0;
+  double serverMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString name = QStringLiteral("bench%1").arg(++s.accounts);
     Device device(s.folder->filePath(name + QStringLiteral(".sqlite")), s.server->base());
     (void)device.records.importJson(exportText());
     device.signIn(QStringLiteral("/v1/accounts"), name);
+    const double serverBefore = s.server->cpuMs();
     state.ResumeTiming();
     const bool ok = get(device.sync.syncNow());
     state.PauseTiming();
+    serverMs += s.server->cpuMs() - serverBefore;
     if (!ok || device.records.pendingCount() != 0)
       state.SkipWithError("the first sync did not finish in one pass");
     rounds = device.sync.lastRoundTrips();
@@ -166,6 +188,7 @@ void BM_FirstSyncToAnEmptyAccount(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(recordCount());
   state.counters["round_trips"] = static_cast<double>(rounds);
+  state.counters["server_cpu_ms"] = serverMs / static_cast<double>(state.iterations());
   state.counters["records_per_s"] =
       benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
@@ -180,13 +203,16 @@ void BM_FreshDevicePullsTheLedger(benchmark::State& state) {
   }
   int pulls = 0;
   std::int64_t rounds = 0;
+  double serverMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Device device(s.folder->filePath(QStringLiteral("pull%1.sqlite").arg(++pulls)), s.server->base());
     device.signIn(QStringLiteral("/v1/sessions"), QStringLiteral("bench1"));
+    const double serverBefore = s.server->cpuMs();
     state.ResumeTiming();
     const bool ok = get(device.sync.syncNow());
     state.PauseTiming();
+    serverMs += s.server->cpuMs() - serverBefore;
     if (!ok || device.session.lastSeq() != static_cast<std::int64_t>(recordCount())) {
       state.SkipWithError("the pull did not bring the whole ledger in one pass");
     }
@@ -195,6 +221,7 @@ void BM_FreshDevicePullsTheLedger(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(recordCount());
   state.counters["round_trips"] = static_cast<double>(rounds);
+  state.counters["server_cpu_ms"] = serverMs / static_cast<double>(state.iterations());
   state.counters["records_per_s"] =
       benchmark::Counter(static_cast<double>(recordCount()) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);

@@ -66,7 +66,10 @@ void addAccountRoutes(net::Router& router, const RouteContext& context) {
     const auto account = accountOf(context, caller);
     ojson out;
     out["account_id"] = account.id;
-    out["account_id_display"] = "#" + std::to_string(account.id);
+    // Appended rather than "#" + text: GCC 12 at -O3 reports a false overlap for the latter.
+    std::string display = "#";
+    display += std::to_string(account.id);
+    out["account_id_display"] = std::move(display);
     out["username"] = account.username;
     out["email"] = account.email ? ojson(*account.email) : ojson(nullptr);
     out["devices"] = ojson::array();

@@ -7,17 +7,32 @@
 #include <vector>
 
 #include "domain/chain.h"
+#include "domain/json_depth.h"
 #include "domain/records.h"
 #include "server/sync_body.h"
 #include "server/text.h"
 
 namespace vantory::server::routes {
+namespace {
+
+// The request body as an object with its keys in written order; answers 400 as objectBody does.
+ojson orderedObjectBody(const Request& req) {
+  if (jsonTooDeepAt(req.body)) invalid(jsonTooDeepMessage());
+  auto value = parseJsonWithin<ojson>(req.body, false);
+  if (value.is_discarded()) invalid("the request body is not valid JSON, or holds a number out of range");
+  if (!value.is_object()) invalid("the request body must be a JSON object");
+  return value;
+}
+
+}  // namespace
 
 void addSyncRoutes(net::Router& router, const RouteContext& context) {
   router.add("POST", "/v1/sync", context.guarded(Guard::session, [context](Request& req, Caller& caller) {
     const auto& options = context.options;
     auto& store = context.store;
-    const auto body = objectBody(req);
+    // Read once, keeping each object's key order: the pending records are validated from this same
+    // tree, as written, instead of parsing each one's text again.
+    const ojson body = orderedObjectBody(req);
     const auto accountId = caller.session->accountId;
 
     const auto seqIt = body.find("last_seq");
@@ -26,8 +41,11 @@ void addSyncRoutes(net::Router& router, const RouteContext& context) {
       invalid("last_seq must be a whole number of at least 0");
     }
     const auto lastSeq = seqIt->get<std::uint64_t>();
-    const auto lastHash =
-        body.contains("last_hash") ? requiredText(body, "last_hash") : std::string(zeroHash);
+    std::string lastHash(zeroHash);
+    if (const auto hashIt = body.find("last_hash"); hashIt != body.end()) {
+      if (!hashIt->is_string()) invalid("last_hash is required");
+      lastHash = hashIt->get<std::string>();
+    }
 
     std::vector<PushItem> items;
     if (auto it = body.find("pending"); it != body.end() && !it->is_null()) {
@@ -50,8 +68,8 @@ void addSyncRoutes(net::Router& router, const RouteContext& context) {
         if (item.body.size() > options.maxRecordBytes) {
           item.rejection = "record is too large";
         } else {
-          // Parsed again in key order: the validator reads the envelope as written.
-          const auto record = Json::parse(item.body);
+          // The validator reads the envelope as written, key order included.
+          const Json& record = element;
           item.rejection = validateRecord(record, now);
           if (!item.rejection && record["device_id"].get<std::string>() == serverAlertsDeviceId) {
             item.rejection = "device_id is reserved for the server";

@@ -73,6 +73,8 @@ ClientResponse HttpClient::request(std::string_view method, std::string_view pat
       d.stream.emplace(d.ioc);
       tcp::endpoint ep(asio::ip::make_address(d.host), d.port);
       d.stream->connect(ep);
+      // Each request is written whole; nothing is gained by waiting to fill a segment.
+      d.stream->socket().set_option(tcp::no_delay(true));
       // Blocking operations ignore the stream's expiry, so bound them at the socket instead.
       timeval tv{};
       tv.tv_sec = static_cast<time_t>(d.timeout.count() / 1000);

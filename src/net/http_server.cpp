@@ -21,6 +21,10 @@
 #include <system_error>
 #include <thread>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "domain/json_depth.h"
 
 namespace vantory::net {
@@ -254,6 +258,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) peer_ = remote.address().to_string();
+    // An answer is written whole in one go; Nagle would hold its last partial segment until the
+    // client acknowledges the rest, which a client delaying its acknowledgements does for up to 40 ms.
+    stream_.socket().set_option(tcp::no_delay(true), ec);
   }
 
   ~Session() { server_->sessionEnded(this); }
@@ -300,10 +307,25 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void read() {
     busy_ = false;
     if (server_->stopping_) return close();
+    acknowledgeAtOnce();
     parser_.emplace();
     parser_->body_limit(server_->options_.maxBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(server_->options_.maxHeaderBytes));
     stream_.expires_after(server_->options_.readTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+  }
+
+  // Beast reads as much as the buffer has room for, and the parser empties the buffer into the body
+  // after each read, so a buffer left at its first size reads a large body 512 bytes at a time: one
+  // system call and one wake-up of a worker thread each, several hundred per sync request. A request
+  // with a body gets room for large reads; an idle connection keeps the small buffer.
+  void onHeader(beast::error_code ec, std::size_t) {
+    if (ec) return onRead(ec, 0);
+    const auto length = parser_->content_length();
+    if ((length && *length > buffer_.capacity()) || parser_->chunked()) {
+      buffer_.reserve(std::min<std::size_t>(length.value_or(kBodyReadSize), kBodyReadSize));
+    }
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::onRead, shared_from_this()));
   }
@@ -416,11 +438,26 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
+  // A client that writes a request's head and body separately with Nagle on holds the body's last
+  // partial segment until the head is acknowledged, and after an answer the kernel delays its
+  // acknowledgements (expecting to piggy-back them on the next answer): up to one delayed-ACK timer
+  // per request. Quick acknowledgements while a request is read rule that out; the kernel drops back
+  // to delaying on its own, so they are asked for again before each request.
+  void acknowledgeAtOnce() {
+#ifdef TCP_QUICKACK
+    const int on = 1;
+    ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
+  }
+
   void close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream_.close();
   }
+
+  // Beast's largest single read.
+  static constexpr std::size_t kBodyReadSize = 64 * 1024;
 
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;

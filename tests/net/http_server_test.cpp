@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -127,6 +128,58 @@ TEST_F(HttpServerTest, KeepsTheConnectionForSeveralRequests) {
   }
   EXPECT_NE(received.find(R"("id":"1")"), std::string::npos);
   EXPECT_NE(received.find(R"("id":"2")"), std::string::npos);
+}
+
+// Bodies are read into a larger buffer once the head is in; whatever way the bytes arrive, the body
+// must come through whole and the bytes of the next request on the connection must not be lost.
+TEST_F(HttpServerTest, LargeBodiesArriveWholeHoweverTheyAreWritten) {
+  start();
+  std::string body;
+  for (int i = 0; body.size() < 300000; ++i) body += "record " + std::to_string(i) + ";";
+  const std::string head =
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  std::string chunked = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += 70000) {
+    const std::string part = body.substr(at, 70000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", part.size());
+    chunked += std::string(size) + "\r\n" + part + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  const std::string next = "GET /items/2 HTTP/1.1\r\nHost: x\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> writes;  // sent one after another, a moment apart
+  };
+  const std::vector<Case> cases{
+      {"head, body and the next request in one write", {head + body + next}},
+      {"head alone, then the body with the next request", {head, body + next}},
+      {"a small first part of the body with the head", {head + body.substr(0, 100), body.substr(100) + next}},
+      {"chunked", {chunked + next}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asio::io_context ioc;
+    tcp::socket socket(ioc);
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    for (const auto& w : c.writes) {
+      asio::write(socket, asio::buffer(w));
+      std::this_thread::sleep_for(50ms);
+    }
+    std::string received;
+    char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received.find(R"("id":"2")") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      boost::system::error_code ec;
+      const auto n = socket.read_some(asio::buffer(buf), ec);
+      if (ec) break;
+      received.append(buf, n);
+    }
+    EXPECT_TRUE(received.starts_with("HTTP/1.1 200")) << received.substr(0, 200);
+    EXPECT_NE(received.find("\r\n\r\n" + body + "HTTP/1.1 200"), std::string::npos)
+        << "the echoed body is not whole, or the next answer does not follow it";
+    EXPECT_NE(received.find(R"("id":"2")"), std::string::npos);
+  }
 }
 
 TEST_F(HttpServerTest, AnIncompleteRequestIsCutAfterTheReadTimeout) {

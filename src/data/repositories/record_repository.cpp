@@ -38,6 +38,8 @@ class RowInserter {
                 "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body, seq)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?)") {}
   void insert(const Json& envelope, const std::string& body, std::optional<std::int64_t> seq);
+  // An unsent row from columns read already; the texts must outlive the call.
+  void insertUnsent(const PreparedImport::Element& element);
 
  private:
   SQLite::Statement insert_;
@@ -57,6 +59,19 @@ void RowInserter::insert(const Json& envelope, const std::string& body, std::opt
   } else {
     insert.bind(7);
   }
+  insert.exec();
+}
+
+void RowInserter::insertUnsent(const PreparedImport::Element& element) {
+  SQLite::Statement& insert = insert_;
+  insert.reset();
+  insert.bindNoCopy(1, *element.recordId);
+  insert.bindNoCopy(2, element.kind);
+  insert.bindNoCopy(3, element.entityId);
+  insert.bindNoCopy(4, element.deviceId);
+  insert.bindNoCopy(5, element.clientTime);
+  insert.bindNoCopy(6, element.body);
+  insert.bind(7);
   insert.exec();
 }
 
@@ -96,6 +111,39 @@ struct SimdPayload {
     for (const auto field : object) f(field.key, SimdValue(field.value));
   }
 };
+
+// The text member `key` of the JSON object `body`, when the body reads as the full reader reads it
+// (within the nesting limit, no repeated key) and the member is text; otherwise nothing, and the
+// caller reads the body in full, which reports what is wrong with it.
+std::optional<std::string> textMember(simdjson::dom::parser& parser, std::string_view body, const char* key) {
+  simdjson::dom::element root;
+  std::string_view text;
+  if (parseWithinDepth(parser, body).get(root) || !root.is_object() || repeatedKey(root) ||
+      root[key].get(text)) {
+    return std::nullopt;
+  }
+  return std::string(text);
+}
+
+// Applies one stored body to `state` as a load of the log would: trades straight from the parsed
+// text, other kinds through their JSON payload. Returns false (and changes nothing) for a body that
+// is not an envelope.
+bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_view body) {
+  simdjson::dom::element root;
+  std::string_view kind;
+  std::string_view entity;
+  simdjson::dom::element payload;
+  if (parseWithinDepth(parser, body).get(root) || root["kind"].get(kind) || root["entity_id"].get(entity) ||
+      root["payload"].get(payload) || !payload.is_object()) {
+    return false;
+  }
+  if (kind == "trade.add") {
+    state.addTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
+  } else {
+    state.apply(kind, entity, toOrderedJson(payload));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -292,18 +340,24 @@ std::vector<std::string> RecordRepository::storeServer(const std::vector<Chained
   stateMatchesTable_ = false;
   std::vector<std::string> added;
   FastJsonReader reader;
+  simdjson::dom::parser parser;
   SQLite::Statement update(
       db_.db(), "UPDATE records SET body = ?, seq = ?, rejected_reason = NULL WHERE record_id = ?");
   RowInserter inserter(db_.db());
   for (const auto& record : batch) {
-    const Json envelope = reader.parse(record.body);
-    update.reset();
-    update.bind(1, record.body);
     const auto seq = static_cast<std::int64_t>(record.seq);
+    // Most downloaded records are this device's own coming back numbered, so only the record id is
+    // needed; the whole envelope is built only for a record that is new here.
+    const std::optional<std::string> recordId = textMember(parser, record.body, "record_id");
+    std::optional<Json> envelope;
+    if (!recordId) envelope = reader.parse(record.body);
+    update.reset();
+    update.bindNoCopy(1, record.body);
     update.bind(2, seq);
-    update.bind(3, field(envelope, "record_id"));
+    update.bind(3, recordId ? *recordId : field(*envelope, "record_id"));
     if (update.exec() == 0) {
-      inserter.insert(envelope, record.body, seq);
+      if (!envelope) envelope = reader.parse(record.body);
+      inserter.insert(*envelope, record.body, seq);
       added.push_back(record.body);
     }
   }
@@ -439,20 +493,23 @@ PreparedImport RecordRepository::prepareImport(
       continue;
     }
     // The stored text is the envelope re-written in envelope key order; simdjson writes each value
-    // straight from the parsed file.
-    std::string body = "{";
-    Json envelope = Json::object();
+    // straight from the parsed file. The parsed element is not kept: the state is folded from the
+    // stored text when the import is committed, so a large file never holds a JSON tree per record.
+    std::string& body = out.body;
+    body.reserve(512);
+    body = "{";
     for (const char* key : kEnvelopeKeys) {
       if (body.size() > 1) body += ',';
       body += '"';
       body += key;
       body += "\":";
       body += simdjson::minify(item[key].value_unsafe());
-      envelope[key] = std::move(element.at(key));
     }
     body += '}';
-    out.envelope = std::move(envelope);
-    out.body = std::move(body);
+    out.kind = field(element, "kind");
+    out.entityId = field(element, "entity_id");
+    out.deviceId = field(element, "device_id");
+    out.clientTime = field(element, "client_time");
   }
   if (progress) progress(total, total);
   return prepared;
@@ -468,6 +525,7 @@ ImportResult RecordRepository::commitImport(PreparedImport prepared) {
   // to a copy of it instead of folding the whole log again.
   std::shared_ptr<AccountState> next = stateMatchesTable_ ? std::make_shared<AccountState>(*state_) : nullptr;
   ImportResult result;
+  simdjson::dom::parser parser;
   db_.transaction([&] {
     RowInserter inserter(db_.db());
     for (PreparedImport::Element& element : prepared.elements) {
@@ -483,8 +541,10 @@ ImportResult RecordRepository::commitImport(PreparedImport prepared) {
         result.errors.push_back(*element.invalid);
         continue;
       }
-      inserter.insert(element.envelope, element.body, std::nullopt);
-      if (next) next->apply(element.envelope);
+      inserter.insertUnsent(element);
+      // A body that would not fold (it passed validation, so none should) leaves the state to a
+      // full load, which skips it as it skips any damaged row.
+      if (next && !applyBody(*next, parser, element.body)) next.reset();
       // A repeat later in the same file is skipped.
       if (element.recordId) known.insert(*element.recordId);
       ++result.added;

@@ -46,8 +46,13 @@ struct PreparedImport {
     // The error line of an element that fails validation; it still counts as already stored when
     // its record id is.
     std::optional<std::string> invalid;
-    Json envelope;     // a valid element, in envelope key order
-    std::string body;  // and its stored text
+    // A valid element: its stored text (the envelope in envelope key order) and the columns stored
+    // beside it. The state is folded from the text, as a load folds it.
+    std::string body;
+    std::string kind;
+    std::string entityId;
+    std::string deviceId;
+    std::string clientTime;
   };
   std::vector<Element> elements;
 };

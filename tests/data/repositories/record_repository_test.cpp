@@ -287,6 +287,42 @@ TEST_F(RecordRepositoryTest, ServerRecordsUpdateOwnRowsInsertOthersAndLoadInSequ
   (void)later;
 }
 
+// Downloaded bodies are matched to stored rows by their record id without reading them in full; the
+// outcome must be what reading them in full gives.
+TEST_F(RecordRepositoryTest, ServerBodiesAreMatchedByRecordIdAsTheFullReaderReadsThem) {
+  const Rec own = createPortfolio("Own");
+  // The record id written with an escape is the same id.
+  std::string escaped = own.toJson().dump();
+  const auto idAt = escaped.find(own.recordId);
+  ASSERT_NE(idAt, std::string::npos);
+  escaped.replace(idAt, 1,
+                  "\\u00" + std::to_string(static_cast<int>(own.recordId[0]) / 16) +
+                      std::to_string(static_cast<int>(own.recordId[0]) % 16));
+  std::vector<std::string> added;
+  db_->transaction([&] { added = repo_->storeServer({{1, escaped}}); });
+  EXPECT_TRUE(added.empty()) << "our own record came back and was taken for a new one";
+  EXPECT_EQ(repo_->syncedCount(), 1);
+  EXPECT_EQ(repo_->pendingCount(), 0);
+
+  // Bodies the full reader refuses are refused, and nothing of their batch is stored.
+  const std::string good = foreignBody("Theirs");
+  const std::string twiceId = R"({"record_id":"a","record_id":")" + own.recordId + R"(","kind":"x"})";
+  const std::string twiceDeep = good.substr(0, good.size() - 2) + R"(,"name":"again"}})";
+  const struct {
+    const char* name;
+    std::string body;
+  } refused[] = {
+      {"record id given twice", twiceId},
+      {"a key given twice inside the payload", twiceDeep},
+      {"not JSON", "{\"record_id\":"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(db_->transaction([&] { repo_->storeServer({{2, good}, {3, c.body}}); }), FastJsonError);
+    EXPECT_EQ(repo_->syncedCount(), 1);
+  }
+}
+
 TEST_F(RecordRepositoryTest, AcceptedAndRejectedMarks) {
   const Rec a = createPortfolio("A");
   const Rec b = createPortfolio("B");
