@@ -1,5 +1,7 @@
 #include "domain/fold.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "domain/ledger_math.h"
@@ -438,10 +440,63 @@ std::optional<std::uint32_t> AccountState::tickerKey(std::string_view ticker) co
 
 Trade& AccountState::beginTrade(std::string_view id) {
   // Filled in place: a trade is a few hundred bytes, worth not moving twice per record.
-  const std::size_t before = trades_.size();
-  Trade& t = trades_[id];
-  if (trades_.size() == before) t = Trade{};  // replacing a trade of the same id
+  const auto [place, fresh] = trades_.placeOf(id);
+  pendingPlace_ = static_cast<std::uint32_t>(place);
+  Trade& t = trades_.at(place).value;
+  if (!fresh) {  // replacing a trade of the same id
+    detachTrade(pendingPlace_);
+    t = Trade{};
+  }
   return t;
+}
+
+namespace {
+
+std::uint64_t nextGroupVersion() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+std::span<const std::uint32_t> AccountState::groupsOfPortfolio(std::uint32_t portfolioKey) const {
+  if (portfolioKey >= portfolioGroups_.size()) return {};
+  return portfolioGroups_[portfolioKey];
+}
+
+void AccountState::attachTrade(std::uint32_t place, const Trade& t) {
+  const std::uint64_t pair = (std::uint64_t{t.portfolioKey} << 32) | t.tickerKey;
+  auto [it, fresh] = groupOfPair_.try_emplace(pair, static_cast<std::uint32_t>(groups_.size()));
+  if (fresh) {
+    groups_.push_back(TradeGroup{t.portfolioKey, t.tickerKey, {}, 0});
+    if (portfolioGroups_.size() <= t.portfolioKey) portfolioGroups_.resize(t.portfolioKey + 1);
+    portfolioGroups_[t.portfolioKey].push_back(it->second);
+  }
+  TradeGroup& g = groups_[it->second];
+  // Trades mostly arrive in state order; a replaced trade keeps its earlier place.
+  if (g.trades.empty() || g.trades.back() < place) {
+    g.trades.push_back(place);
+  } else {
+    g.trades.insert(std::lower_bound(g.trades.begin(), g.trades.end(), place), place);
+  }
+  g.version = nextGroupVersion();
+  if (tradeGroup_.size() <= place) tradeGroup_.resize(place + 1, kNoGroup);
+  tradeGroup_[place] = it->second;
+}
+
+void AccountState::detachTrade(std::uint32_t place) {
+  if (place >= tradeGroup_.size() || tradeGroup_[place] == kNoGroup) return;
+  TradeGroup& g = groups_[tradeGroup_[place]];
+  const auto at = std::lower_bound(g.trades.begin(), g.trades.end(), place);
+  if (at != g.trades.end() && *at == place) g.trades.erase(at);
+  g.version = nextGroupVersion();
+  tradeGroup_[place] = kNoGroup;
+}
+
+void AccountState::touchGroupOf(std::size_t place) {
+  if (place < tradeGroup_.size() && tradeGroup_[place] != kNoGroup) {
+    groups_[tradeGroup_[place]].version = nextGroupVersion();
+  }
 }
 
 void AccountState::finishTrade(Trade& t, std::string_view requested) {
@@ -454,12 +509,16 @@ void AccountState::finishTrade(Trade& t, std::string_view requested) {
       (isLive(requested) && requested != recoveredPortfolioId()) ? std::string(requested) : recovered();
   t.portfolioKey = intern(portfolioKeys_, portfolioIds_, t.portfolioId);
   t.tickerKey = intern(tickerKeys_, tickers_, t.ticker);
+  attachTrade(pendingPlace_, t);
   if (t.shares > 0 && !untracked_.empty()) untracked_.erase(t.ticker);
 }
 
 void AccountState::amendTrade(std::string_view id, const Json& payload) {
-  Trade* t = trades_.find(id);
-  if (t == nullptr || t->voided) return;
+  const std::size_t place = trades_.placeIfSet(id);
+  if (place == OrderedMap<Trade>::npos) return;
+  Trade* t = &trades_.at(place).value;
+  if (t->voided) return;
+  touchGroupOf(place);
   for (auto it = payload.begin(); it != payload.end(); ++it) {
     const Json& v = it.value();
     switch (fieldIndex(Trade::kFieldNames, it.key())) {
@@ -495,9 +554,11 @@ void AccountState::deletePortfolio(std::string_view id) {
   Portfolio* p = portfolios_.find(id);
   if (p == nullptr || p->deleted) return;
   p->deleted = true;
+  // Every trade the portfolio ever held is in one of its groups.
   if (const auto key = portfolioKey(id)) {
-    for (auto& e : trades_) {
-      if (e.value.portfolioKey == *key) e.value.hidden = true;
+    for (const std::uint32_t g : groupsOfPortfolio(*key)) {
+      for (const std::uint32_t place : groups_[g].trades) trades_.at(place).value.hidden = true;
+      groups_[g].version = nextGroupVersion();
     }
   }
 }
@@ -509,7 +570,11 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
   } else if (kind == "trade.amend") {
     amendTrade(id, payload);
   } else if (kind == "trade.void") {
-    if (Trade* t = trades_.find(id)) t->voided = true;
+    const std::size_t place = trades_.placeIfSet(id);
+    if (place != OrderedMap<Trade>::npos) {
+      trades_.at(place).value.voided = true;
+      touchGroupOf(place);
+    }
   } else if (kind == "portfolio.create") {
     portfolios_.insertOrAssign(id, Portfolio{textOr(payload, "name", ""), false, kPerStock});
   } else if (kind == "portfolio.rename") {
@@ -575,6 +640,7 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
 
 void AccountState::reserveTrades(std::size_t trades) {
   trades_.reserve(trades);
+  tradeGroup_.reserve(trades);
 }
 
 AccountState fold(std::span<const Json> records) {
