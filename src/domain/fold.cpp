@@ -81,23 +81,6 @@ struct JsonPayload {
   }
 };
 
-// Sets a number field of a trade from a payload value; anything but a number leaves it as it was.
-void setTradeNumber(Trade& t, std::uint8_t field, double& target, const Json& value) {
-  double number = 0;
-  bool whole = false;
-  if (!readNumber(value, number, whole)) return;
-  target = number;
-  t.layout.add(field);
-  t.layout.setWhole(field, whole);
-}
-
-void setTradeText(Trade& t, std::uint8_t field, std::string& target, const Json& value) {
-  if (const std::string* s = stringOf(value)) {
-    target = *s;
-    t.layout.add(field);
-  }
-}
-
 Deduction readDeduction(const Json& payload) {
   Deduction d;
   for (auto it = payload.begin(); it != payload.end(); ++it) {
@@ -513,41 +496,13 @@ void AccountState::finishTrade(Trade& t, std::string_view requested) {
   if (t.shares > 0 && !untracked_.empty()) untracked_.erase(t.ticker);
 }
 
-void AccountState::amendTrade(std::string_view id, const Json& payload) {
+Trade* AccountState::amendable(std::string_view id) {
   const std::size_t place = trades_.placeIfSet(id);
-  if (place == OrderedMap<Trade>::npos) return;
+  if (place == OrderedMap<Trade>::npos) return nullptr;
   Trade* t = &trades_.at(place).value;
-  if (t->voided) return;
+  if (t->voided) return nullptr;
   touchGroupOf(place);
-  for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const Json& v = it.value();
-    switch (fieldIndex(Trade::kFieldNames, it.key())) {
-      // A number or currency given as null would leave the trade without a value its figures
-      // need, so such a field is left as it was.
-      case Trade::kShares:
-        setTradeNumber(*t, Trade::kShares, t->shares, v);
-        break;
-      case Trade::kPriceNative:
-        setTradeNumber(*t, Trade::kPriceNative, t->priceNative, v);
-        break;
-      case Trade::kEnteredPrice:
-        setTradeNumber(*t, Trade::kEnteredPrice, t->enteredPrice, v);
-        break;
-      case Trade::kEnteredCurrency:
-        setTradeText(*t, Trade::kEnteredCurrency, t->enteredCurrency, v);
-        break;
-      case Trade::kBroker:
-        if (const std::string* s = stringOf(v)) {
-          t->broker = *s;
-        } else if (v.is_null()) {
-          t->broker.clear();
-        }
-        t->layout.add(Trade::kBroker);
-        break;
-      default:
-        break;
-    }
-  }
+  return t;
 }
 
 void AccountState::deletePortfolio(std::string_view id) {
@@ -568,7 +523,7 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
   if (kind == "trade.add") {
     addTradeFrom(id, JsonPayload{payload});
   } else if (kind == "trade.amend") {
-    amendTrade(id, payload);
+    amendTradeFrom(id, JsonPayload{payload});
   } else if (kind == "trade.void") {
     const std::size_t place = trades_.placeIfSet(id);
     if (place != OrderedMap<Trade>::npos) {

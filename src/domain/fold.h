@@ -250,6 +250,10 @@ class AccountState {
   template <class Payload>
   void addTradeFrom(std::string_view id, const Payload& payload);
 
+  // Applies a "trade.amend" whose payload is read through `payload`, as `addTradeFrom` reads.
+  template <class Payload>
+  void amendTradeFrom(std::string_view id, const Payload& payload);
+
   // Room for this many trades, for a caller about to apply a large log.
   void reserveTrades(std::size_t trades);
 
@@ -277,7 +281,8 @@ class AccountState {
   const std::string& recovered();
   Trade& beginTrade(std::string_view id);
   void finishTrade(Trade& t, std::string_view requestedPortfolio);
-  void amendTrade(std::string_view id, const Json& payload);
+  // The trade an amendment may change (known and not voided), marked as changed; or null.
+  Trade* amendable(std::string_view id);
   void deletePortfolio(std::string_view id);
 
   OrderedMap<Portfolio> portfolios_;
@@ -369,6 +374,55 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
     }
   });
   finishTrade(t, requested);
+}
+
+template <class Payload>
+void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
+  Trade* t = amendable(id);
+  if (t == nullptr) return;
+  // A number or currency given as null would leave the trade without a value its figures need, so
+  // such a field is left as it was.
+  auto number = [t](std::uint8_t field, double& target, const auto& v) {
+    double value = 0;
+    bool whole = false;
+    if (!v.number(value, whole)) return;
+    target = value;
+    t->layout.add(field);
+    t->layout.setWhole(field, whole);
+  };
+  payload.forEach([&](std::string_view key, const auto& v) {
+    switch (fieldIndex(Trade::kFieldNames, key)) {
+      case Trade::kShares:
+        number(Trade::kShares, t->shares, v);
+        break;
+      case Trade::kPriceNative:
+        number(Trade::kPriceNative, t->priceNative, v);
+        break;
+      case Trade::kEnteredPrice:
+        number(Trade::kEnteredPrice, t->enteredPrice, v);
+        break;
+      case Trade::kEnteredCurrency: {
+        std::string_view value;
+        if (v.text(value)) {
+          t->enteredCurrency.assign(value);
+          t->layout.add(Trade::kEnteredCurrency);
+        }
+        break;
+      }
+      case Trade::kBroker: {
+        std::string_view value;
+        if (v.text(value)) {
+          t->broker.assign(value);
+        } else if (v.isNull()) {
+          t->broker.clear();
+        }
+        t->layout.add(Trade::kBroker);
+        break;
+      }
+      default:
+        break;
+    }
+  });
 }
 
 // An empty state with `records` (JSON envelopes) applied in the given order.

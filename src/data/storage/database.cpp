@@ -205,6 +205,9 @@ void AppDatabase::checkAndUpgrade() {
     // process and of the machine, and readers never block the writer.
     db_.exec("PRAGMA journal_mode = WAL");
     db_.exec("PRAGMA synchronous = FULL");
+    // Reads map the file rather than copy it page by page through system calls: a start reads the
+    // whole log.
+    db_.exec("PRAGMA mmap_size = 268435456");
     if (version < schemaVersion) {
       transaction([&] {
         if (version < 1) upgradeTo1(db_);
