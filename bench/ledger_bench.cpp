@@ -9,6 +9,7 @@
 #include "domain/fold.h"
 #include "domain/ledger_math.h"
 #include "domain/portfolio.h"
+#include "domain/state_snapshot.h"
 #include "ledger_generator.h"
 
 namespace vantory {
@@ -180,6 +181,25 @@ void BM_Revalue(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_Revalue)->Unit(benchmark::kMicrosecond);
+
+// The state snapshot: made after a load that folded (on the event thread), read at start.
+void BM_SnapshotEncode(benchmark::State& st) {
+  const AccountState& s = folded();
+  std::size_t size = 0;
+  for (auto _ : st) {
+    const std::string bytes = StateSnapshot::encode(s, "key");
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  st.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_SnapshotEncode)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotDecode(benchmark::State& st) {
+  const std::string bytes = StateSnapshot::encode(folded(), "key");
+  for (auto _ : st) benchmark::DoNotOptimize(StateSnapshot::decode(bytes, "key"));
+}
+BENCHMARK(BM_SnapshotDecode)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> tradeTimes() {
   std::vector<std::string> times;

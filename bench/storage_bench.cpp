@@ -30,8 +30,11 @@ std::string exportText() {
 }
 
 struct ScratchDir {
-  fs::path path = fs::temp_directory_path() / ("vantory-bench-" + std::to_string(::getpid()));
-  ScratchDir() { fs::create_directories(path); }
+  fs::path path;
+  explicit ScratchDir(const std::string& name = "")
+      : path(fs::temp_directory_path() / ("vantory-bench-" + std::to_string(::getpid()) + name)) {
+    fs::create_directories(path);
+  }
   ~ScratchDir() { fs::remove_all(path); }
 };
 
@@ -66,7 +69,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 // A start through the state snapshot beside the database; with an argument, that many records
 // appended since the snapshot was written (applied on top of it).
 void BM_LoadSnapshot(benchmark::State& state) {
-  ScratchDir dir;
+  ScratchDir dir("-snapshot");
   const std::string path = (dir.path / "copy.sqlite").string();
   std::filesystem::copy_file(filledDatabase(), path);
   SystemClock clock;
@@ -87,12 +90,15 @@ void BM_LoadSnapshot(benchmark::State& state) {
     std::ifstream in(snapshot, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
+  // As at a start: a repository without a state to replace.
   for (auto _ : state) {
-    repo.load();
-    if (!repo.loadedFromSnapshot()) state.SkipWithError("the snapshot was not used");
-    benchmark::DoNotOptimize(repo.state().trades().size());
+    auto started = std::make_unique<RecordRepository>(store.database(), clock);
+    started->load();
+    if (!started->loadedFromSnapshot()) state.SkipWithError("the snapshot was not used");
+    benchmark::DoNotOptimize(started->state().trades().size());
     state.PauseTiming();
-    repo.waitForSnapshot();
+    started->waitForSnapshot();
+    started.reset();
     std::ofstream(snapshot, std::ios::binary | std::ios::trunc) << bytes;
     state.ResumeTiming();
   }
@@ -141,7 +147,7 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
 void BM_ImportIntoEmpty(benchmark::State& state) {
   const std::string text = exportText();
-  ScratchDir dir;
+  ScratchDir dir("-import");
   SystemClock clock;
   int round = 0;
   for (auto _ : state) {

@@ -448,14 +448,25 @@ std::span<const std::uint32_t> AccountState::groupsOfPortfolio(std::uint32_t por
 }
 
 void AccountState::attachTrade(std::uint32_t place, const Trade& t) {
-  const std::uint64_t pair = (std::uint64_t{t.portfolioKey} << 32) | t.tickerKey;
-  auto [it, fresh] = groupOfPair_.try_emplace(pair, static_cast<std::uint32_t>(groups_.size()));
-  if (fresh) {
+  std::uint32_t* slot = nullptr;
+  if (t.tickerKey < kTableTickers) {
+    if (groupTable_.size() <= t.portfolioKey) groupTable_.resize(t.portfolioKey + 1);
+    auto& row = groupTable_[t.portfolioKey];
+    if (row.size() <= t.tickerKey)
+      row.resize(std::max<std::size_t>(t.tickerKey + 1, row.size() * 2), kNoGroup);
+    slot = &row[t.tickerKey];
+  } else {
+    const std::uint64_t pair = (std::uint64_t{t.portfolioKey} << 32) | t.tickerKey;
+    slot = &groupOfPair_.try_emplace(pair, kNoGroup).first->second;
+  }
+  if (*slot == kNoGroup) {
+    *slot = static_cast<std::uint32_t>(groups_.size());
     groups_.push_back(TradeGroup{t.portfolioKey, t.tickerKey, {}, 0});
     if (portfolioGroups_.size() <= t.portfolioKey) portfolioGroups_.resize(t.portfolioKey + 1);
-    portfolioGroups_[t.portfolioKey].push_back(it->second);
+    portfolioGroups_[t.portfolioKey].push_back(*slot);
   }
-  TradeGroup& g = groups_[it->second];
+  const std::uint32_t index = *slot;
+  TradeGroup& g = groups_[index];
   // Trades mostly arrive in state order; a replaced trade keeps its earlier place.
   if (g.trades.empty() || g.trades.back() < place) {
     g.trades.push_back(place);
@@ -464,7 +475,7 @@ void AccountState::attachTrade(std::uint32_t place, const Trade& t) {
   }
   g.version = nextGroupVersion();
   if (tradeGroup_.size() <= place) tradeGroup_.resize(place + 1, kNoGroup);
-  tradeGroup_[place] = it->second;
+  tradeGroup_[place] = index;
 }
 
 void AccountState::detachTrade(std::uint32_t place) {

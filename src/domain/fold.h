@@ -306,7 +306,10 @@ class AccountState {
   void detachTrade(std::uint32_t place);
   void touchGroupOf(std::size_t place);
   std::vector<TradeGroup> groups_;
-  std::vector<std::vector<std::uint32_t>> portfolioGroups_;       // by portfolio key
+  std::vector<std::vector<std::uint32_t>> portfolioGroups_;  // by portfolio key
+  // Group of (portfolio key, ticker key): a table per portfolio for the first tickers, a map beyond.
+  static constexpr std::uint32_t kTableTickers = 4096;
+  std::vector<std::vector<std::uint32_t>> groupTable_;
   std::unordered_map<std::uint64_t, std::uint32_t> groupOfPair_;  // (portfolio key << 32 | ticker key)
   std::vector<std::uint32_t> tradeGroup_;                         // by trade place
   std::uint32_t pendingPlace_ = 0;  // the trade between beginTrade and finishTrade

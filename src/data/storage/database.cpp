@@ -221,6 +221,9 @@ void AppDatabase::checkAndUpgrade() {
     db_.exec(
         "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS "
         "NULL");
+    // Each start reads every row's position and sequence number (the key of the state snapshot) and
+    // the numbered rows in sequence order; this index holds exactly those, so neither walks the log.
+    db_.exec("CREATE INDEX IF NOT EXISTS records_seq ON records(seq)");
   } catch (const SQLite::Exception& e) {
     fail(path_, e);
   }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <map>
@@ -60,8 +61,8 @@ std::string hex(std::uint64_t v) {
   return {buf, 16};
 }
 
-// Running digest of the rows' (position, sequence number) pairs in position order; they fix which
-// rows there are and the order they are folded in.
+// Running digest of the rows' (position, sequence number) pairs; they fix which rows there are and
+// the order they are folded in.
 struct OrderDigest {
   std::uint64_t h = 0x6A09E667F3BCC908ull;
   void add(std::int64_t pos, std::optional<std::int64_t> seq) {
@@ -123,7 +124,9 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
   std::int64_t lastPos = 0;
   bool laterUnsent = true;
   {
-    SQLite::Statement scan(db, "SELECT pos, seq FROM records ORDER BY pos");
+    // In (sequence number, position) order, which the index on seq holds: fixed by the rows, and the
+    // rows up to the snapshot's last one keep the order among themselves that they had when it was written.
+    SQLite::Statement scan(db, "SELECT pos, seq FROM records ORDER BY seq, pos");
     while (scan.executeStep()) {
       const std::int64_t pos = scan.getColumn(0).getInt64();
       const SQLite::Column seqColumn = scan.getColumn(1);
@@ -136,7 +139,7 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
       } else if (seq) {
         laterUnsent = false;
       }
-      lastPos = pos;
+      lastPos = std::max(lastPos, pos);
       ++out.rows;
     }
   }
