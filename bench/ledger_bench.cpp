@@ -9,6 +9,7 @@
 #include "domain/fold.h"
 #include "domain/ledger_math.h"
 #include "domain/portfolio.h"
+#include "domain/state_snapshot.h"
 #include "ledger_generator.h"
 
 namespace vantory {
@@ -65,6 +66,40 @@ void BM_Positions(benchmark::State& st) {
 }
 BENCHMARK(BM_Positions)->Unit(benchmark::kMillisecond);
 
+// The portfolio with the most live trades, quotes for its tickers and rates against kronor.
+struct Heaviest {
+  std::string id;
+  Quotes quotes;
+  FxRate fx;
+};
+
+Heaviest heaviest() {
+  const AccountState& s = folded();
+  std::map<std::string, std::size_t> counts;
+  std::map<std::string, std::set<std::string>> tickers;
+  for (const auto& e : s.trades()) {
+    if (e.value.voided || e.value.hidden) continue;
+    ++counts[e.value.portfolioId];
+    tickers[e.value.portfolioId].insert(e.value.ticker);
+  }
+  const auto top = std::max_element(counts.begin(), counts.end(),
+                                    [](const auto& a, const auto& b) { return a.second < b.second; });
+  Heaviest h{top->first, {}, {}};
+  double price = 10;
+  for (const auto& t : tickers[top->first]) {
+    h.quotes[t] = {price, price * 0.99};
+    price += 1.5;
+  }
+  static const std::map<std::string, double, std::less<>> toSek = {{"SEK", 1}, {"USD", 10.5}, {"EUR", 11.4},
+                                                                   {"NOK", 1}, {"DKK", 1.5},  {"GBP", 13.2}};
+  h.fx = [](std::string_view from, std::string_view to) {
+    const auto f = toSek.find(from);
+    const auto t = toSek.find(to);
+    return f == toSek.end() || t == toSek.end() ? 1.0 : f->second / t->second;
+  };
+  return h;
+}
+
 void BM_ComputePortfolio(benchmark::State& st) {
   const AccountState& s = folded();
   // The portfolio with the most live trades.
@@ -95,6 +130,76 @@ void BM_ComputePortfolio(benchmark::State& st) {
   st.counters["tickers"] = static_cast<double>(tickers[heaviest->first].size());
 }
 BENCHMARK(BM_ComputePortfolio)->Unit(benchmark::kMillisecond);
+
+// The same with nothing walked before: every group of the portfolio is walked (the first figures
+// after a load).
+void BM_ComputePortfolioCold(benchmark::State& st) {
+  const Heaviest h = heaviest();
+  for (auto _ : st) {
+    st.PauseTiming();
+    AccountState s = folded();  // a copy starts without walks
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(computePortfolio(s, h.id, h.fx, h.quotes, "SEK"));
+    st.PauseTiming();
+    s = AccountState();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ComputePortfolioCold)->Unit(benchmark::kMillisecond);
+
+// One trade of the portfolio amended, then its figures: one group walked again.
+void BM_ComputePortfolioAfterAmend(benchmark::State& st) {
+  const Heaviest h = heaviest();
+  AccountState s = folded();
+  std::string tradeId;
+  for (const auto& e : s.trades()) {
+    if (e.value.portfolioId == h.id && !e.value.voided && !e.value.hidden && e.value.shares > 0)
+      tradeId = e.key();
+  }
+  const Trade original = *s.trades().find(tradeId);
+  benchmark::DoNotOptimize(computePortfolio(s, h.id, h.fx, h.quotes, "SEK"));
+  int round = 0;
+  for (auto _ : st) {
+    const Json payload = {{"price_native", original.priceNative + (++round % 2)}};
+    s.apply("trade.amend", tradeId, payload);
+    benchmark::DoNotOptimize(computePortfolio(s, h.id, h.fx, h.quotes, "SEK"));
+  }
+}
+BENCHMARK(BM_ComputePortfolioAfterAmend)->Unit(benchmark::kMillisecond);
+
+// New quotes applied to figures already computed.
+void BM_Revalue(benchmark::State& st) {
+  const Heaviest h = heaviest();
+  const AccountState& s = folded();
+  PortfolioFigures f = computePortfolio(s, h.id, h.fx, h.quotes, "SEK");
+  Quotes moved = h.quotes;
+  int round = 0;
+  for (auto _ : st) {
+    for (auto& [ticker, q] : moved) q.price = *q.price * (++round % 2 ? 1.01 : 1 / 1.01);
+    revalue(f, s, h.id, h.fx, moved);
+    benchmark::DoNotOptimize(f.value());
+  }
+}
+BENCHMARK(BM_Revalue)->Unit(benchmark::kMicrosecond);
+
+// The state snapshot: made after a load that folded (on the event thread), read at start.
+void BM_SnapshotEncode(benchmark::State& st) {
+  const AccountState& s = folded();
+  std::size_t size = 0;
+  for (auto _ : st) {
+    const std::string bytes = StateSnapshot::encode(s, "key");
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  st.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_SnapshotEncode)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotDecode(benchmark::State& st) {
+  const std::string bytes = StateSnapshot::encode(folded(), "key");
+  for (auto _ : st) benchmark::DoNotOptimize(StateSnapshot::decode(bytes, "key"));
+}
+BENCHMARK(BM_SnapshotDecode)->Unit(benchmark::kMillisecond);
 
 std::vector<std::string> tradeTimes() {
   std::vector<std::string> times;

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "data/stack/local_store.h"
 #include "data/storage/clock.h"
@@ -28,8 +30,11 @@ std::string exportText() {
 }
 
 struct ScratchDir {
-  fs::path path = fs::temp_directory_path() / ("vantory-bench-" + std::to_string(::getpid()));
-  ScratchDir() { fs::create_directories(path); }
+  fs::path path;
+  explicit ScratchDir(const std::string& name = "")
+      : path(fs::temp_directory_path() / ("vantory-bench-" + std::to_string(::getpid()) + name)) {
+    fs::create_directories(path);
+  }
   ~ScratchDir() { fs::remove_all(path); }
 };
 
@@ -46,10 +51,13 @@ const std::string& filledDatabase() {
   return path;
 }
 
+// Reading and folding every record: the first start, or one after the log changed other than by
+// appending.
 void BM_Load(benchmark::State& state) {
   SystemClock clock;
   LocalStore store(filledDatabase(), clock);
   RecordRepository& repo = store.records();
+  repo.setSnapshotMinRows(std::numeric_limits<std::int64_t>::max());
   for (auto _ : state) {
     repo.load();
     benchmark::DoNotOptimize(repo.state().trades().size());
@@ -57,6 +65,46 @@ void BM_Load(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(kRecords);
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+// A start through the state snapshot beside the database; with an argument, that many records
+// appended since the snapshot was written (applied on top of it).
+void BM_LoadSnapshot(benchmark::State& state) {
+  ScratchDir dir("-snapshot");
+  const std::string path = (dir.path / "copy.sqlite").string();
+  std::filesystem::copy_file(filledDatabase(), path);
+  SystemClock clock;
+  LocalStore store(path, clock);  // folds in full and writes the snapshot
+  RecordRepository& repo = store.records();
+  repo.waitForSnapshot();
+  const auto appended = static_cast<std::size_t>(state.range(0));
+  if (appended > 0) {
+    RecordDraft r = portfolioCreate({}, "Later");
+    for (std::size_t i = 0; i < appended; ++i) {
+      r.entityId = newId(clock.instant());
+      repo.append(r);
+    }
+  }
+  // The snapshot is not rewritten while measuring, so every round applies the same appended records.
+  const std::string snapshot = repo.snapshotPath();
+  const std::string bytes = [&] {
+    std::ifstream in(snapshot, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  // As at a start: a repository without a state to replace.
+  for (auto _ : state) {
+    auto started = std::make_unique<RecordRepository>(store.database(), clock);
+    started->load();
+    if (!started->loadedFromSnapshot()) state.SkipWithError("the snapshot was not used");
+    benchmark::DoNotOptimize(started->state().trades().size());
+    state.PauseTiming();
+    started->waitForSnapshot();
+    started.reset();
+    std::ofstream(snapshot, std::ios::binary | std::ios::trunc) << bytes;
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_LoadSnapshot)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The floors under load: reading the bodies, then parsing them, then building their payloads.
 void BM_LoadStages(benchmark::State& state) {
@@ -99,7 +147,7 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
 void BM_ImportIntoEmpty(benchmark::State& state) {
   const std::string text = exportText();
-  ScratchDir dir;
+  ScratchDir dir("-import");
   SystemClock clock;
   int round = 0;
   for (auto _ : state) {

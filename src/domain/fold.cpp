@@ -1,5 +1,7 @@
 #include "domain/fold.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "domain/ledger_math.h"
@@ -78,23 +80,6 @@ struct JsonPayload {
       f(std::string_view(it.key()), JsonValueView(it.value()));
   }
 };
-
-// Sets a number field of a trade from a payload value; anything but a number leaves it as it was.
-void setTradeNumber(Trade& t, std::uint8_t field, double& target, const Json& value) {
-  double number = 0;
-  bool whole = false;
-  if (!readNumber(value, number, whole)) return;
-  target = number;
-  t.layout.add(field);
-  t.layout.setWhole(field, whole);
-}
-
-void setTradeText(Trade& t, std::uint8_t field, std::string& target, const Json& value) {
-  if (const std::string* s = stringOf(value)) {
-    target = *s;
-    t.layout.add(field);
-  }
-}
 
 Deduction readDeduction(const Json& payload) {
   Deduction d;
@@ -438,10 +423,74 @@ std::optional<std::uint32_t> AccountState::tickerKey(std::string_view ticker) co
 
 Trade& AccountState::beginTrade(std::string_view id) {
   // Filled in place: a trade is a few hundred bytes, worth not moving twice per record.
-  const std::size_t before = trades_.size();
-  Trade& t = trades_[id];
-  if (trades_.size() == before) t = Trade{};  // replacing a trade of the same id
+  const auto [place, fresh] = trades_.placeOf(id);
+  pendingPlace_ = static_cast<std::uint32_t>(place);
+  Trade& t = trades_.at(place).value;
+  if (!fresh) {  // replacing a trade of the same id
+    detachTrade(pendingPlace_);
+    t = Trade{};
+  }
   return t;
+}
+
+namespace {
+
+std::uint64_t nextGroupVersion() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+std::span<const std::uint32_t> AccountState::groupsOfPortfolio(std::uint32_t portfolioKey) const {
+  if (portfolioKey >= portfolioGroups_.size()) return {};
+  return portfolioGroups_[portfolioKey];
+}
+
+void AccountState::attachTrade(std::uint32_t place, const Trade& t) {
+  std::uint32_t* slot = nullptr;
+  if (t.tickerKey < kTableTickers) {
+    if (groupTable_.size() <= t.portfolioKey) groupTable_.resize(t.portfolioKey + 1);
+    auto& row = groupTable_[t.portfolioKey];
+    if (row.size() <= t.tickerKey)
+      row.resize(std::max<std::size_t>(t.tickerKey + 1, row.size() * 2), kNoGroup);
+    slot = &row[t.tickerKey];
+  } else {
+    const std::uint64_t pair = (std::uint64_t{t.portfolioKey} << 32) | t.tickerKey;
+    slot = &groupOfPair_.try_emplace(pair, kNoGroup).first->second;
+  }
+  if (*slot == kNoGroup) {
+    *slot = static_cast<std::uint32_t>(groups_.size());
+    groups_.push_back(TradeGroup{t.portfolioKey, t.tickerKey, {}, 0});
+    if (portfolioGroups_.size() <= t.portfolioKey) portfolioGroups_.resize(t.portfolioKey + 1);
+    portfolioGroups_[t.portfolioKey].push_back(*slot);
+  }
+  const std::uint32_t index = *slot;
+  TradeGroup& g = groups_[index];
+  // Trades mostly arrive in state order; a replaced trade keeps its earlier place.
+  if (g.trades.empty() || g.trades.back() < place) {
+    g.trades.push_back(place);
+  } else {
+    g.trades.insert(std::lower_bound(g.trades.begin(), g.trades.end(), place), place);
+  }
+  g.version = nextGroupVersion();
+  if (tradeGroup_.size() <= place) tradeGroup_.resize(place + 1, kNoGroup);
+  tradeGroup_[place] = index;
+}
+
+void AccountState::detachTrade(std::uint32_t place) {
+  if (place >= tradeGroup_.size() || tradeGroup_[place] == kNoGroup) return;
+  TradeGroup& g = groups_[tradeGroup_[place]];
+  const auto at = std::lower_bound(g.trades.begin(), g.trades.end(), place);
+  if (at != g.trades.end() && *at == place) g.trades.erase(at);
+  g.version = nextGroupVersion();
+  tradeGroup_[place] = kNoGroup;
+}
+
+void AccountState::touchGroupOf(std::size_t place) {
+  if (place < tradeGroup_.size() && tradeGroup_[place] != kNoGroup) {
+    groups_[tradeGroup_[place]].version = nextGroupVersion();
+  }
 }
 
 void AccountState::finishTrade(Trade& t, std::string_view requested) {
@@ -454,50 +503,28 @@ void AccountState::finishTrade(Trade& t, std::string_view requested) {
       (isLive(requested) && requested != recoveredPortfolioId()) ? std::string(requested) : recovered();
   t.portfolioKey = intern(portfolioKeys_, portfolioIds_, t.portfolioId);
   t.tickerKey = intern(tickerKeys_, tickers_, t.ticker);
+  attachTrade(pendingPlace_, t);
   if (t.shares > 0 && !untracked_.empty()) untracked_.erase(t.ticker);
 }
 
-void AccountState::amendTrade(std::string_view id, const Json& payload) {
-  Trade* t = trades_.find(id);
-  if (t == nullptr || t->voided) return;
-  for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const Json& v = it.value();
-    switch (fieldIndex(Trade::kFieldNames, it.key())) {
-      // A number or currency given as null would leave the trade without a value its figures
-      // need, so such a field is left as it was.
-      case Trade::kShares:
-        setTradeNumber(*t, Trade::kShares, t->shares, v);
-        break;
-      case Trade::kPriceNative:
-        setTradeNumber(*t, Trade::kPriceNative, t->priceNative, v);
-        break;
-      case Trade::kEnteredPrice:
-        setTradeNumber(*t, Trade::kEnteredPrice, t->enteredPrice, v);
-        break;
-      case Trade::kEnteredCurrency:
-        setTradeText(*t, Trade::kEnteredCurrency, t->enteredCurrency, v);
-        break;
-      case Trade::kBroker:
-        if (const std::string* s = stringOf(v)) {
-          t->broker = *s;
-        } else if (v.is_null()) {
-          t->broker.clear();
-        }
-        t->layout.add(Trade::kBroker);
-        break;
-      default:
-        break;
-    }
-  }
+Trade* AccountState::amendable(std::string_view id) {
+  const std::size_t place = trades_.placeIfSet(id);
+  if (place == OrderedMap<Trade>::npos) return nullptr;
+  Trade* t = &trades_.at(place).value;
+  if (t->voided) return nullptr;
+  touchGroupOf(place);
+  return t;
 }
 
 void AccountState::deletePortfolio(std::string_view id) {
   Portfolio* p = portfolios_.find(id);
   if (p == nullptr || p->deleted) return;
   p->deleted = true;
+  // Every trade the portfolio ever held is in one of its groups.
   if (const auto key = portfolioKey(id)) {
-    for (auto& e : trades_) {
-      if (e.value.portfolioKey == *key) e.value.hidden = true;
+    for (const std::uint32_t g : groupsOfPortfolio(*key)) {
+      for (const std::uint32_t place : groups_[g].trades) trades_.at(place).value.hidden = true;
+      groups_[g].version = nextGroupVersion();
     }
   }
 }
@@ -507,9 +534,13 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
   if (kind == "trade.add") {
     addTradeFrom(id, JsonPayload{payload});
   } else if (kind == "trade.amend") {
-    amendTrade(id, payload);
+    amendTradeFrom(id, JsonPayload{payload});
   } else if (kind == "trade.void") {
-    if (Trade* t = trades_.find(id)) t->voided = true;
+    const std::size_t place = trades_.placeIfSet(id);
+    if (place != OrderedMap<Trade>::npos) {
+      trades_.at(place).value.voided = true;
+      touchGroupOf(place);
+    }
   } else if (kind == "portfolio.create") {
     portfolios_.insertOrAssign(id, Portfolio{textOr(payload, "name", ""), false, kPerStock});
   } else if (kind == "portfolio.rename") {
@@ -575,6 +606,7 @@ void AccountState::apply(std::string_view kind, std::string_view id, const Json&
 
 void AccountState::reserveTrades(std::size_t trades) {
   trades_.reserve(trades);
+  tradeGroup_.reserve(trades);
 }
 
 AccountState fold(std::span<const Json> records) {

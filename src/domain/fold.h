@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -38,6 +41,8 @@ class FieldLayout {
     whole_ = static_cast<std::uint16_t>(whole ? (whole_ | bit) : (whole_ & ~bit));
   }
   [[nodiscard]] bool whole(std::uint8_t field) const { return (whole_ >> field) & 1u; }
+  [[nodiscard]] std::uint16_t wholeBits() const { return whole_; }
+  void setWholeBits(std::uint16_t bits) { whole_ = bits; }
 
  private:
   std::array<std::uint8_t, 14> order_{};
@@ -172,6 +177,48 @@ struct Reminder {
   [[nodiscard]] Json toJson() const;
 };
 
+struct WalkCache;  // domain/portfolio.cpp
+
+// Walked trade groups kept with a state between figure computations (see computePortfolio). It is
+// derived data: a copy of the state starts without it, and it is guarded for readers on several
+// threads.
+class WalkCacheSlot {
+ public:
+  WalkCacheSlot() = default;
+  WalkCacheSlot(const WalkCacheSlot& /*other*/) {}
+  WalkCacheSlot& operator=(const WalkCacheSlot& other) {
+    if (this != &other) {
+      const std::lock_guard lock(mutex);
+      cache.reset();
+    }
+    return *this;
+  }
+  WalkCacheSlot(WalkCacheSlot&& other) noexcept : cache(std::move(other.cache)) {}
+  WalkCacheSlot& operator=(WalkCacheSlot&& other) noexcept {
+    if (this != &other) {
+      const std::lock_guard lock(mutex);
+      cache = std::move(other.cache);
+    }
+    return *this;
+  }
+  ~WalkCacheSlot() = default;
+
+  std::mutex mutex;
+  std::shared_ptr<WalkCache> cache;
+};
+
+// The live and dead trades of one ticker in one portfolio, kept up to date as records are applied,
+// so that the figures of a portfolio look at its own trades only.
+struct TradeGroup {
+  std::uint32_t portfolioKey = 0;
+  std::uint32_t tickerKey = 0;
+  // Places of the group's trades in `AccountState::trades()` (OrderedMap::at), in state order.
+  std::vector<std::uint32_t> trades;
+  // Changes whenever a trade of the group is added, replaced, amended, voided or hidden; unique
+  // across every state of the process, so a walk remembered for one version is never mistaken.
+  std::uint64_t version = 0;
+};
+
 class AccountState {
  public:
   AccountState() = default;
@@ -203,6 +250,10 @@ class AccountState {
   template <class Payload>
   void addTradeFrom(std::string_view id, const Payload& payload);
 
+  // Applies a "trade.amend" whose payload is read through `payload`, as `addTradeFrom` reads.
+  template <class Payload>
+  void amendTradeFrom(std::string_view id, const Payload& payload);
+
   // Room for this many trades, for a caller about to apply a large log.
   void reserveTrades(std::size_t trades);
 
@@ -218,11 +269,20 @@ class AccountState {
   // True when the portfolio exists and is not deleted.
   [[nodiscard]] bool isLive(std::string_view portfolioId) const;
 
+  // Every (portfolio, ticker) group a trade has been in, and the groups of one portfolio in the
+  // order they were made.
+  [[nodiscard]] const std::vector<TradeGroup>& tradeGroups() const { return groups_; }
+  [[nodiscard]] std::span<const std::uint32_t> groupsOfPortfolio(std::uint32_t portfolioKey) const;
+  [[nodiscard]] WalkCacheSlot& walkCache() const { return walkCache_; }
+
  private:
+  friend class StateSnapshot;  // writes and reads the state whole, keys included
+
   const std::string& recovered();
   Trade& beginTrade(std::string_view id);
   void finishTrade(Trade& t, std::string_view requestedPortfolio);
-  void amendTrade(std::string_view id, const Json& payload);
+  // The trade an amendment may change (known and not voided), marked as changed; or null.
+  Trade* amendable(std::string_view id);
   void deletePortfolio(std::string_view id);
 
   OrderedMap<Portfolio> portfolios_;
@@ -240,6 +300,20 @@ class AccountState {
   std::vector<std::string> portfolioIds_;
   OrderedMap<std::uint32_t> tickerKeys_;
   std::vector<std::string> tickers_;
+
+  static constexpr std::uint32_t kNoGroup = 0xffffffffu;
+  void attachTrade(std::uint32_t place, const Trade& t);
+  void detachTrade(std::uint32_t place);
+  void touchGroupOf(std::size_t place);
+  std::vector<TradeGroup> groups_;
+  std::vector<std::vector<std::uint32_t>> portfolioGroups_;  // by portfolio key
+  // Group of (portfolio key, ticker key): a table per portfolio for the first tickers, a map beyond.
+  static constexpr std::uint32_t kTableTickers = 4096;
+  std::vector<std::vector<std::uint32_t>> groupTable_;
+  std::unordered_map<std::uint64_t, std::uint32_t> groupOfPair_;  // (portfolio key << 32 | ticker key)
+  std::vector<std::uint32_t> tradeGroup_;                         // by trade place
+  std::uint32_t pendingPlace_ = 0;  // the trade between beginTrade and finishTrade
+  mutable WalkCacheSlot walkCache_;
 };
 
 template <class Payload>
@@ -303,6 +377,55 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
     }
   });
   finishTrade(t, requested);
+}
+
+template <class Payload>
+void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
+  Trade* t = amendable(id);
+  if (t == nullptr) return;
+  // A number or currency given as null would leave the trade without a value its figures need, so
+  // such a field is left as it was.
+  auto number = [t](std::uint8_t field, double& target, const auto& v) {
+    double value = 0;
+    bool whole = false;
+    if (!v.number(value, whole)) return;
+    target = value;
+    t->layout.add(field);
+    t->layout.setWhole(field, whole);
+  };
+  payload.forEach([&](std::string_view key, const auto& v) {
+    switch (fieldIndex(Trade::kFieldNames, key)) {
+      case Trade::kShares:
+        number(Trade::kShares, t->shares, v);
+        break;
+      case Trade::kPriceNative:
+        number(Trade::kPriceNative, t->priceNative, v);
+        break;
+      case Trade::kEnteredPrice:
+        number(Trade::kEnteredPrice, t->enteredPrice, v);
+        break;
+      case Trade::kEnteredCurrency: {
+        std::string_view value;
+        if (v.text(value)) {
+          t->enteredCurrency.assign(value);
+          t->layout.add(Trade::kEnteredCurrency);
+        }
+        break;
+      }
+      case Trade::kBroker: {
+        std::string_view value;
+        if (v.text(value)) {
+          t->broker.assign(value);
+        } else if (v.isNull()) {
+          t->broker.clear();
+        }
+        t->layout.add(Trade::kBroker);
+        break;
+      }
+      default:
+        break;
+    }
+  });
 }
 
 // An empty state with `records` (JSON envelopes) applied in the given order.

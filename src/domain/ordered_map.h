@@ -116,6 +116,26 @@ class OrderedMap {
     return append(std::string(key), hash, V{});
   }
 
+  // The place of `key` among the entries, made at the end (default value) when the key is new, and
+  // whether it was new. A place stays valid until the next erasure, so a map that is never erased
+  // from can be addressed by place (see `at`).
+  std::pair<std::size_t, bool> placeOf(std::string_view key) {
+    const std::size_t hash = hashOf(key);
+    const std::size_t slot = findSlot(key, hash);
+    if (slot != kNone) return {slots_[slot].index, false};
+    append(std::string(key), hash, V{});
+    return {entries_.size() - 1, true};
+  }
+  // The place of `key`, or `npos` when it is not set.
+  static constexpr std::size_t npos = std::numeric_limits<std::size_t>::max();
+  [[nodiscard]] std::size_t placeIfSet(std::string_view key) const {
+    const std::size_t slot = findSlot(key, hashOf(key));
+    return slot == kNone ? npos : slots_[slot].index;
+  }
+  // The entry at a place given by `placeOf`.
+  [[nodiscard]] Entry& at(std::size_t place) { return entries_[place]; }
+  [[nodiscard]] const Entry& at(std::size_t place) const { return entries_[place]; }
+
   // Sets `key` to `value`, keeping the key's place when it is already there.
   V& insertOrAssign(std::string_view key, V value) {
     const std::size_t hash = hashOf(key);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <tuple>
 
 namespace vantory {
 namespace {
@@ -44,21 +46,76 @@ void fillRow(TradeRow& row, const FigureKey& k, const WalkRow& step) {
   row.realized = step.realized;
 }
 
-// Buffers kept from one computation to the next on the same thread. The figures are recomputed on
-// every quote refresh, and buffers this large, made afresh, come as new pages from the system each
-// time. Taken out while in use, so that a nested call (from an `fx` callback) gets its own.
-struct Scratch {
-  std::vector<FigureKey> keys;
-  std::vector<FigureKey> sorted;
-  std::vector<std::uint32_t> keyGroup;
-  std::vector<std::uint32_t> start;
-  std::vector<std::uint32_t> next;
-  std::vector<std::uint32_t> groupOfTicker;
+constexpr std::uint32_t kNoTrade = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+// The walk of one trade group as of one version of it.
+struct GroupWalk {
+  std::uint64_t version = 0;
+  std::uint32_t firstLive = kNoTrade;  // place of the first live trade in the state; none: no live trade
+  double held = 0;
+  double realized = 0;
+  std::shared_ptr<const std::vector<TradeRow>> rows;  // an open holding's rows; null when sold out
 };
 
-Scratch& scratchSlot() {
-  thread_local Scratch slot;
-  return slot;
+// Walks by group index (AccountState::tradeGroups).
+struct WalkCache {
+  std::vector<GroupWalk> groups;
+  std::vector<FigureKey> keys;  // scratch for one group's walk
+};
+
+namespace {
+
+void walkGroup(const AccountState& state, const TradeGroup& group, GroupWalk& out,
+               std::vector<FigureKey>& keys) {
+  out = GroupWalk{};
+  out.version = group.version;
+  keys.clear();
+  for (const std::uint32_t place : group.trades) {
+    const auto& e = state.trades().at(place);
+    if (e.value.voided || e.value.hidden) continue;
+    if (out.firstLive == kNoTrade) out.firstLive = place;
+    keys.push_back(figureKeyOf(e.key(), e.value));
+  }
+  if (keys.empty()) return;
+  std::sort(keys.begin(), keys.end());
+  // A walk without rows first: a holding sold out only adds its realised gain.
+  CostWalk w;
+  for (const FigureKey& k : keys) out.realized += w.step(k.shares, k.price).realized.value_or(0.0);
+  out.held = w.held();
+  if (out.held <= kShareEpsilon) return;
+  auto rows = std::make_shared<std::vector<TradeRow>>(keys.size());
+  CostWalk rowWalk;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    TradeRow& row = (*rows)[i];
+    row.id = keys[i].id;
+    row.broker = keys[i].broker;
+    fillRow(row, keys[i], rowWalk.step(keys[i].shares, keys[i].price));
+  }
+  out.rows = std::move(rows);
+}
+
+// The current walks of a portfolio's groups that have live trades, in the order of their first live
+// trade in the state. Copies (the rows are shared), so that no lock is held while rates are asked for.
+std::vector<GroupWalk> walksOf(const AccountState& state, std::uint32_t portfolioKey) {
+  std::vector<GroupWalk> out;
+  {
+    WalkCacheSlot& slot = state.walkCache();
+    const std::lock_guard lock(slot.mutex);
+    if (!slot.cache) slot.cache = std::make_shared<WalkCache>();
+    WalkCache& cache = *slot.cache;
+    const auto& groups = state.tradeGroups();
+    if (cache.groups.size() < groups.size()) cache.groups.resize(groups.size());
+    for (const std::uint32_t g : state.groupsOfPortfolio(portfolioKey)) {
+      GroupWalk& walk = cache.groups[g];
+      if (walk.version != groups[g].version) walkGroup(state, groups[g], walk, cache.keys);
+      if (walk.firstLive != kNoTrade) out.push_back(walk);
+    }
+  }
+  std::sort(out.begin(), out.end(),
+            [](const GroupWalk& a, const GroupWalk& b) { return a.firstLive < b.firstLive; });
+  return out;
 }
 
 }  // namespace
@@ -97,6 +154,20 @@ std::vector<TradeRow> tradeRows(std::span<const TradeEntry> entries) {
     fillRow(rows[i], k, w.step(k.shares, k.price));
   }
   return rows;
+}
+
+const std::vector<TradeRow>& TradeRows::all() const {
+  static const std::vector<TradeRow> none;
+  return rows_ ? *rows_ : none;
+}
+
+std::vector<TradeRow>& TradeRows::own() {
+  if (!owned_ || rows_.use_count() != 1) {
+    rows_ = std::make_shared<std::vector<TradeRow>>(all());
+    owned_ = true;
+  }
+  // Made here as a non-const vector, and no one else holds it.
+  return const_cast<std::vector<TradeRow>&>(*rows_);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
 
 // ---- holdings ----
@@ -224,107 +295,73 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
                                   const Quotes& quotes, std::string_view refCurrency) {
   PortfolioFigures figures;
   figures.refCurrency = std::string(refCurrency);
+  if (const auto portfolioKey = state.portfolioKey(portfolioId)) {
+    for (GroupWalk& walk : walksOf(state, *portfolioKey)) {
+      const Trade& first = state.trades().at(walk.firstLive).value;
+      if (walk.held <= kShareEpsilon) {
+        figures.closed.push_back({first.nativeCurrency, walk.realized});
+        continue;
+      }
+      Holding& h = figures.holdings.emplace_back();
+      h.ticker = first.ticker;
+      h.nativeCurrency = first.nativeCurrency;
+      h.rows = TradeRows(std::move(walk.rows));
+      h.stateOrder = walk.firstLive;
+    }
+  }
+  revalue(figures, state, portfolioId, fx, quotes);
+  return figures;
+}
+
+void revalue(PortfolioFigures& figures, const AccountState& state, std::string_view portfolioId,
+             const FxRate& fx, const Quotes& quotes) {
+  const std::string_view refCurrency = figures.refCurrency;
   const Portfolio* portfolio = state.portfolios().find(portfolioId);
   figures.global = portfolio != nullptr && portfolio->deductionMode == "global";
 
-  // Group this portfolio's live trades by ticker, in order of first appearance; the first trade of
-  // each group in state order gives the holding's quote currency.
-  struct Group {
-    const Trade* first;
-    std::uint32_t size;
-  };
-  std::vector<Group> groups;
-  Scratch scratch = std::move(scratchSlot());
-  auto& keys = scratch.keys;
-  auto& keyGroup = scratch.keyGroup;
-  keys.clear();
-  keyGroup.clear();
-  if (const auto portfolioKey = state.portfolioKey(portfolioId)) {
-    constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
-    auto& groupOfTicker = scratch.groupOfTicker;
-    groupOfTicker.assign(state.tickerKeyCount(), kNoGroup);
-    for (const auto& e : state.trades()) {
-      const Trade& t = e.value;
-      if (t.portfolioKey != *portfolioKey || t.voided || t.hidden) continue;
-      std::uint32_t& g = groupOfTicker[t.tickerKey];
-      if (g == kNoGroup) {
-        g = static_cast<std::uint32_t>(groups.size());
-        groups.push_back({&t, 0});
-      }
-      ++groups[g].size;
-      keys.push_back(figureKeyOf(e.key(), t));
-      keyGroup.push_back(g);
-    }
-  }
-  auto& start = scratch.start;
-  start.assign(groups.size() + 1, 0);
-  for (std::size_t g = 0; g < groups.size(); ++g) start[g + 1] = start[g] + groups[g].size;
-  auto& sorted = scratch.sorted;
-  sorted.resize(keys.size());
-  auto& next = scratch.next;
-  next.assign(start.begin(), start.end() - 1);
-  for (std::size_t i = 0; i < keys.size(); ++i) sorted[next[keyGroup[i]]++] = keys[i];
+  figures.closedRealized = 0;
+  for (const PortfolioFigures::Closed& c : figures.closed)
+    figures.closedRealized += c.realized * fx(c.nativeCurrency, refCurrency);
 
-  for (std::uint32_t g = 0; g < groups.size(); ++g) {
-    const auto first = sorted.begin() + start[g];
-    const auto last = sorted.begin() + start[g + 1];
-    std::sort(first, last);
-    const std::string& currency = groups[g].first->nativeCurrency;
-    const double rate = fx(currency, refCurrency);
-
-    // A walk without rows first: a holding sold out only adds its realised gain.
-    CostWalk w;
-    double realized = 0;
-    for (auto k = first; k != last; ++k) {
-      realized += w.step(k->shares, k->price).realized.value_or(0.0);
-    }
-    if (w.held() <= kShareEpsilon) {
-      figures.closedRealized += realized * rate;
-      continue;
-    }
-
-    Holding& h = figures.holdings.emplace_back();
-    h.ticker = groups[g].first->ticker;
-    h.nativeCurrency = currency;
-    h.rows.reserve(static_cast<std::size_t>(last - first));
-    CostWalk rowWalk;
-    for (auto k = first; k != last; ++k) {
-      TradeRow& row = h.rows.emplace_back();
-      row.id = k->id;
-      row.broker = k->broker;
-      fillRow(row, *k, rowWalk.step(k->shares, k->price));
-    }
-    h.fx = rate;
+  for (Holding& h : figures.holdings) {
+    h.fx = fx(h.nativeCurrency, refCurrency);
+    h.price.reset();
+    h.previousClose.reset();
     if (const auto q = quotes.find(h.ticker); q != quotes.end()) {
       h.price = q->second.price;
       h.previousClose = q->second.previousClose;
     }
+    h.before = 0;
+    h.after = 0;
     if (!figures.global) {
       const Deduction* before = pool(state, portfolioId, h.ticker, "before");
       const Deduction* after = pool(state, portfolioId, h.ticker, "after");
       if (before || after) {
         const double value = h.value();
-        const double back = fx(refCurrency, currency);
+        const double back = fx(refCurrency, h.nativeCurrency);
         h.before = before ? value * pctOf(before) / 100 + fixedOf(before) * back : 0.0;
         h.after = after ? value * pctOf(after) / 100 + fixedOf(after) * back : 0.0;
       }
     }
   }
 
-  scratchSlot() = std::move(scratch);
-
+  // By value, largest first; equal values in the order their first trades stand in the state.
   // Sorting by a derived value: work it out once per holding.
-  std::vector<std::pair<double, std::size_t>> order;
+  std::vector<std::tuple<double, std::uint32_t, std::size_t>> order;
   order.reserve(figures.holdings.size());
   for (std::size_t i = 0; i < figures.holdings.size(); ++i)
-    order.emplace_back(figures.holdings[i].valueRef(), i);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+    order.emplace_back(figures.holdings[i].valueRef(), figures.holdings[i].stateOrder, i);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
+    return std::get<1>(a) < std::get<1>(b);
+  });
   std::vector<Holding> sortedHoldings;
   sortedHoldings.reserve(order.size());
-  for (const auto& [value, i] : order) sortedHoldings.push_back(std::move(figures.holdings[i]));
+  for (const auto& entry : order) sortedHoldings.push_back(std::move(figures.holdings[std::get<2>(entry)]));
   figures.holdings = std::move(sortedHoldings);
 
+  figures.globalBefore = 0;
+  figures.globalAfter = 0;
   if (figures.global) {
     const double total = figures.value();
     const Deduction* before = pool(state, portfolioId, std::nullopt, "before");
@@ -333,7 +370,6 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
     figures.globalAfter = after ? total * pctOf(after) / 100 + fixedOf(after) : 0.0;
   }
   figures.taxPct = pctOf(pool(state, portfolioId, std::nullopt, "tax"));
-  return figures;
 }
 
 std::string referenceIndex(const PortfolioFigures& figures) {

@@ -3,7 +3,9 @@
 // The figures of one portfolio: each open holding valued at the latest quote in its own currency and
 // converted once into the reference currency, and the portfolio's totals, deductions and tax.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +51,41 @@ struct TradeRow {
 // Rows for trade entries already in time order.
 std::vector<TradeRow> tradeRows(std::span<const TradeEntry> entries);
 
+// The rows of a holding, read like a vector. Figures computed again over a group whose trades did
+// not change share that group's walked rows instead of copying them; changing the rows of one
+// holding first gives it a copy of its own.
+class TradeRows {
+ public:
+  using value_type = TradeRow;
+  using const_iterator = std::vector<TradeRow>::const_iterator;
+  using const_reverse_iterator = std::vector<TradeRow>::const_reverse_iterator;
+
+  TradeRows() = default;
+  explicit TradeRows(std::shared_ptr<const std::vector<TradeRow>> rows) : rows_(std::move(rows)) {}
+
+  [[nodiscard]] bool empty() const { return all().empty(); }
+  [[nodiscard]] std::size_t size() const { return all().size(); }
+  const TradeRow& operator[](std::size_t i) const { return all()[i]; }
+  [[nodiscard]] const TradeRow& front() const { return all().front(); }
+  [[nodiscard]] const TradeRow& back() const { return all().back(); }
+  [[nodiscard]] const_iterator begin() const { return all().begin(); }
+  [[nodiscard]] const_iterator end() const { return all().end(); }
+  [[nodiscard]] const_reverse_iterator rbegin() const { return all().rbegin(); }
+  [[nodiscard]] const_reverse_iterator rend() const { return all().rend(); }
+  [[nodiscard]] const std::vector<TradeRow>& all() const;
+  operator const std::vector<TradeRow>&() const { return all(); }  // NOLINT: read as the vector it is
+
+  void push_back(TradeRow row) { own().push_back(std::move(row)); }
+  TradeRow& emplace_back() { return own().emplace_back(); }
+  void reserve(std::size_t n) { own().reserve(n); }
+  void clear() { rows_.reset(); }
+
+ private:
+  std::vector<TradeRow>& own();
+  std::shared_ptr<const std::vector<TradeRow>> rows_;
+  bool owned_ = false;  // rows_ was made by own(), so it may be changed once no one else shares it
+};
+
 // The part of a quote the figures use.
 struct QuotePrice {
   std::optional<double> price;
@@ -64,12 +101,14 @@ using FxRate = std::function<double(std::string_view from, std::string_view to)>
 struct Holding {
   std::string ticker;
   std::string nativeCurrency;
-  std::vector<TradeRow> rows;
+  TradeRows rows;
   std::optional<double> price;
   std::optional<double> previousClose;
   double fx = 1;      // nativeCurrency → reference currency
   double before = 0;  // per-stock deduction pools, 0 in whole-portfolio mode
   double after = 0;
+  // Where the holding's first live trade stands in the state: holdings of equal value keep this order.
+  std::uint32_t stateOrder = 0;
 
   [[nodiscard]] double shares() const;
   [[nodiscard]] double avgCost() const;
@@ -96,6 +135,12 @@ struct PortfolioFigures {
   double globalBefore = 0;
   double globalAfter = 0;
   double taxPct = 0;
+  // The holdings sold out, in their quote currency, kept so that new rates can value them again.
+  struct Closed {
+    std::string nativeCurrency;
+    double realized = 0;
+  };
+  std::vector<Closed> closed;
 
   [[nodiscard]] double value() const;
   [[nodiscard]] double cost() const;
@@ -113,8 +158,19 @@ struct PortfolioFigures {
   [[nodiscard]] std::vector<std::string> currencies() const;
 };
 
+// The figures of one portfolio. Incremental over the state's trade groups: each (portfolio, ticker)
+// group is walked once and its walk kept with the state until a trade of that group changes (added,
+// replaced, amended, voided, hidden), so after one new trade only its group is walked again and a
+// new set of quotes walks nothing. The result is the same as walking everything afresh.
 PortfolioFigures computePortfolio(const AccountState& state, std::string_view portfolioId, const FxRate& fx,
                                   const Quotes& quotes, std::string_view refCurrency);
+
+// Values figures already computed for `portfolioId` of `state` at new quotes and rates, without
+// touching the trades: prices, rates, per-stock and whole-portfolio pools, tax, the realised gains of
+// sold-out holdings and the order of the holdings; the same as computing them again. The state must
+// be unchanged since the figures were computed; after a change of trades call computePortfolio.
+void revalue(PortfolioFigures& figures, const AccountState& state, std::string_view portfolioId,
+             const FxRate& fx, const Quotes& quotes);
 
 // The portfolio's deduction record for `ticker` (none: the whole portfolio) and pool, or null.
 const Deduction* pool(const AccountState& state, std::string_view portfolioId,

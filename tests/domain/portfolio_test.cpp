@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "ledger_generator.h"
 #include "ledger_records.h"
 
 namespace vantory {
@@ -255,6 +256,149 @@ TEST_F(PortfolioTest, LivePortfoliosInStateOrder) {
   ASSERT_EQ(refs.size(), 2u);
   EXPECT_EQ(refs[0].name, "Other");
   EXPECT_EQ(refs[1].id, uuid(3));
+}
+
+// ---- figures kept between computations ----
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+std::string number(const std::optional<double>& v) {
+  return v ? number(*v) : "none";
+}
+
+// Every figure and row, to the last bit, as text.
+std::string figuresText(const PortfolioFigures& f) {
+  std::string out = f.refCurrency + (f.global ? " global " : " per-stock ") + number(f.closedRealized) + " " +
+                    number(f.globalBefore) + " " + number(f.globalAfter) + " " + number(f.taxPct) + " " +
+                    number(f.effectiveValue()) + " " + number(f.dayPct()) + "\n";
+  for (const Holding& h : f.holdings) {
+    out += h.ticker + " " + h.nativeCurrency + " " + number(h.price) + " " + number(h.previousClose) + " " +
+           number(h.fx) + " " + number(h.before) + " " + number(h.after) + " " + number(h.gainRef()) + "\n";
+    for (const TradeRow& r : h.rows) {
+      out += "  " + r.id + " " + r.broker + " " + number(r.shares) + " " + number(r.price) + " " +
+             number(r.heldAfter) + " " + number(r.costAfter) + " " + number(r.avgAfterBuy) + " " +
+             number(r.avgAtSell) + " " + number(r.realized) + " " +
+             std::to_string(r.tradeTime.time_since_epoch().count()) + "\n";
+    }
+  }
+  return out;
+}
+
+// Quotes for every ticker of the state but every fifth, at prices drawn from `seed`.
+Quotes quotesFor(const AccountState& state, unsigned seed) {
+  Quotes quotes;
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (std::uint32_t k = 0; k < state.tickerKeyCount(); ++k) {
+    x = x * 1664525u + 1013904223u;
+    if (x % 5 == 0) continue;
+    const double price = 1 + (x >> 8) % 50000 / 100.0;
+    quotes[state.tickerOfKey(k)] = {price, price * (0.95 + (x % 11) / 100.0)};
+  }
+  return quotes;
+}
+
+FxRate ratesFrom(double usd, double eur) {
+  return [=](std::string_view from, std::string_view to) {
+    auto sek = [&](std::string_view c) { return c == "USD" ? usd : c == "EUR" ? eur : 1.0; };
+    return from == to ? 1.0 : sek(from) / sek(to);
+  };
+}
+
+TEST(PortfolioFiguresKeptTest, AfterEveryKindOfChangeTheyEqualFiguresOfAFreshFold) {
+  // The generated log adds, replaces, amends and voids trades, deletes portfolios (hiding their
+  // trades) and sets deductions. Figures computed on the state as it goes (only changed groups
+  // walked again) must equal those of a state folded afresh up to the same record.
+  const auto log = generateLedger({.records = 2500, .seed = 11, .tickers = 25}).records;
+  const FxRate fx = ratesFrom(10.5, 11.25);
+  AccountState live;
+  int compared = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    live.apply(log[i]);
+    const std::string kind = log[i]["kind"];
+    if (i % 97 != 0 && kind != "trade.amend" && kind != "trade.void" && kind != "portfolio.delete") continue;
+    const Quotes quotes = quotesFor(live, static_cast<unsigned>(i));
+    const AccountState fresh = fold(std::span<const Json>(log.data(), i + 1));
+    for (const auto& p : live.portfolios()) {
+      ASSERT_EQ(figuresText(computePortfolio(live, p.key(), fx, quotes, "SEK")),
+                figuresText(computePortfolio(fresh, p.key(), fx, quotes, "SEK")))
+          << "after record " << i << " (" << kind << "), portfolio " << p.value.name;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+TEST(PortfolioFiguresKeptTest, RevaluingAtNewQuotesAndRatesEqualsComputingAgain) {
+  const auto log = generateLedger({.records = 2000, .seed = 4, .tickers = 20}).records;
+  AccountState state = fold(std::span<const Json>(log));
+  // Both deduction modes, with per-stock, whole-portfolio and tax pools.
+  const std::string portfolio = livePortfolios(state).front().id;
+  for (const char* mode : {"per_stock", "global"}) {
+    SCOPED_TRACE(mode);
+    state.apply(rec(portfolioSetDeductionMode(portfolio, mode)));
+    state.apply(rec(deductionSet({.portfolioId = portfolio, .pool = "before", .pct = 1.5, .fixed = 20})));
+    state.apply(rec(deductionSet({.portfolioId = portfolio, .pool = "tax", .pct = 30})));
+    state.apply(rec(deductionSet(
+        {.portfolioId = portfolio, .pool = "after", .ticker = state.tickerOfKey(0), .pct = 2, .fixed = 5})));
+    PortfolioFigures kept = computePortfolio(state, portfolio, ratesFrom(10, 11), quotesFor(state, 1), "SEK");
+    for (unsigned round = 2; round < 6; ++round) {
+      const FxRate fx = ratesFrom(9 + round * 0.7, 12 - round * 0.3);
+      const Quotes quotes = quotesFor(state, round);
+      revalue(kept, state, portfolio, fx, quotes);
+      EXPECT_EQ(figuresText(kept), figuresText(computePortfolio(state, portfolio, fx, quotes, "SEK")))
+          << "round " << round;
+    }
+  }
+}
+
+TEST_F(PortfolioTest, RevaluingReordersHoldingsAndEqualValuesKeepStateOrder) {
+  trade(1, 100, "AAA", "SEK");
+  trade(1, 100, "BBB", "SEK");
+  trade(1, 100, "CCC", "SEK");
+  auto f = figures();
+  auto tickers = [&] {
+    std::vector<std::string> out;
+    for (const Holding& h : f.holdings) out.push_back(h.ticker);
+    return out;
+  };
+  EXPECT_EQ(tickers(), (std::vector<std::string>{"AAA", "BBB", "CCC"}));  // all worth 100
+  quotes["CCC"] = {300, 290};
+  quotes["BBB"] = {50, 40};
+  revalue(f, state, kMain, fx, quotes);
+  EXPECT_EQ(tickers(), (std::vector<std::string>{"CCC", "AAA", "BBB"}));
+  quotes["CCC"] = {100, 100};
+  quotes["BBB"] = {100, 100};
+  revalue(f, state, kMain, fx, quotes);
+  EXPECT_EQ(tickers(), (std::vector<std::string>{"AAA", "BBB", "CCC"}));
+  EXPECT_EQ(f.day(), 0);
+}
+
+TEST_F(PortfolioTest, ACopiedStateKeepsItsOwnFigures) {
+  trade(10, 100, "AAA");
+  const std::string before = figuresText(figures());
+  AccountState copy = state;
+  state.apply(rec(tradeAdd(uuid(50), {.portfolioId = kMain,
+                                      .ticker = "AAA",
+                                      .shares = 5,
+                                      .priceNative = 200,
+                                      .nativeCurrency = "USD",
+                                      .enteredPrice = 200,
+                                      .enteredCurrency = "USD",
+                                      .tradeTime = "2025-02-01T10:00:00Z",
+                                      .priceSource = "typed"})));
+  EXPECT_NE(figuresText(figures()), before);
+  EXPECT_EQ(figuresText(computePortfolio(copy, kMain, fx, quotes, "SEK")), before);
+}
+
+TEST_F(PortfolioTest, ChangingTheRowsOfOneHoldingLeavesTheNextComputationAlone) {
+  trade(10, 100, "AAA");
+  PortfolioFigures first = figures();
+  first.holdings[0].rows.push_back(TradeRow{});
+  EXPECT_EQ(first.holdings[0].rows.size(), 2u);
+  EXPECT_EQ(figures().holdings[0].rows.size(), 1u);
 }
 
 }  // namespace

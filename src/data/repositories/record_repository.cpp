@@ -7,6 +7,7 @@
 
 #include "data/logging.h"
 #include "data/storage/fast_json.h"
+#include "data/storage/state_snapshot_store.h"
 
 namespace vantory {
 namespace {
@@ -125,9 +126,8 @@ std::optional<std::string> textMember(simdjson::dom::parser& parser, std::string
   return std::string(text);
 }
 
-// Applies one stored body to `state` as a load of the log would: trades straight from the parsed
-// text, other kinds through their JSON payload. Returns false (and changes nothing) for a body that
-// is not an envelope.
+// Applies one stored body to `state` as a load of the log would. Returns false (and changes nothing)
+// for a body that is not a readable envelope.
 bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_view body) {
   simdjson::dom::element root;
   std::string_view kind;
@@ -135,10 +135,20 @@ bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_v
   simdjson::dom::element payload;
   if (parseWithinDepth(parser, body).get(root) || root["kind"].get(kind) || root["entity_id"].get(entity) ||
       root["payload"].get(payload) || !payload.is_object()) {
+    // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
+    qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
     return false;
   }
+  // Trades and their changes are most of a log: they are read straight from the parsed text, and
+  // kinds that read no payload are not given one.
   if (kind == "trade.add") {
     state.addTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
+  } else if (kind == "trade.amend") {
+    state.amendTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
+  } else if (kind == "trade.void" || kind == "portfolio.delete" || kind == "alert.clear" ||
+             kind == "reminder.clear") {
+    static const Json none = Json::object();
+    state.apply(kind, entity, none);
   } else {
     state.apply(kind, entity, toOrderedJson(payload));
   }
@@ -148,7 +158,25 @@ bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_v
 }  // namespace
 
 RecordRepository::RecordRepository(AppDatabase& database, const Clock& clock, QObject* parent)
-    : QObject(parent), db_(database), clock_(clock), state_(std::make_shared<AccountState>()) {}
+    : QObject(parent),
+      db_(database),
+      clock_(clock),
+      snapshots_(std::make_unique<StateSnapshotStore>(database.path())),
+      state_(std::make_shared<AccountState>()) {}
+
+RecordRepository::~RecordRepository() = default;
+
+void RecordRepository::setSnapshotMinRows(std::int64_t rows) {
+  snapshots_->setMinRows(rows);
+}
+
+const std::string& RecordRepository::snapshotPath() const {
+  return snapshots_->filePath();
+}
+
+void RecordRepository::waitForSnapshot() {
+  snapshots_->wait();
+}
 
 void RecordRepository::ensureDeviceId() {
   db_.transaction([&] {
@@ -167,26 +195,25 @@ void RecordRepository::ensureDeviceId() {
 
 void RecordRepository::load() {
   ensureDeviceId();
-  auto state = std::make_shared<AccountState>();
+  StateSnapshotStore::Check check = snapshots_->check(db_.db(), deviceId_);
+  std::shared_ptr<AccountState> state;
   simdjson::dom::parser parser;
-  forEachBodyInLoadOrder([&](std::string_view body) {
-    simdjson::dom::element root;
-    std::string_view kind;
-    std::string_view entity;
-    simdjson::dom::element payload;
-    if (parseWithinDepth(parser, body).get(root) || root["kind"].get(kind) || root["entity_id"].get(entity) ||
-        root["payload"].get(payload) || !payload.is_object()) {
-      // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
-      qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
-      return;
+  if (check.state) {
+    // The snapshot is the fold of the rows up to its last one; the rows after it are unsent, so
+    // they come last in load order.
+    state = std::make_shared<AccountState>(std::move(*check.state));
+    SQLite::Statement later(db_.db(), "SELECT body FROM records WHERE pos > ? ORDER BY pos");
+    later.bind(1, check.resumeAfter);
+    while (later.executeStep()) {
+      const SQLite::Column body = later.getColumn(0);
+      applyBody(*state, parser, std::string_view(body.getText(), static_cast<std::size_t>(body.getBytes())));
     }
-    // Trades are most of a log: they are read straight from the parsed text.
-    if (kind == "trade.add") {
-      state->addTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
-    } else {
-      state->apply(kind, entity, toOrderedJson(payload));
-    }
-  });
+  } else {
+    state = std::make_shared<AccountState>();
+    forEachBodyInLoadOrder([&](std::string_view body) { applyBody(*state, parser, body); });
+  }
+  snapshots_->save(*state, check);
+  loadedFromSnapshot_ = check.state.has_value();
   state_ = std::move(state);
   stateMatchesTable_ = true;
   Q_EMIT changed();

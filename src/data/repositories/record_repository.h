@@ -22,6 +22,8 @@
 
 namespace vantory {
 
+class StateSnapshotStore;
+
 // The file given to import is not an export of this program; `why` says what gave it away when
 // that is not plain from the file's kind.
 class NotAnExport : public std::runtime_error {
@@ -70,6 +72,16 @@ class RecordRepository : public QObject {
   static constexpr int outboxLimit = 500;
 
   RecordRepository(AppDatabase& database, const Clock& clock, QObject* parent = nullptr);
+  ~RecordRepository() override;
+
+  // Logs of at least this many rows are loaded through the state snapshot beside the database
+  // (data/storage/state_snapshot_store.h), and a new one is written after a load that folded anew.
+  void setSnapshotMinRows(std::int64_t rows);
+  // The snapshot file, "" for a database without a file; and a wait for a write in flight.
+  [[nodiscard]] const std::string& snapshotPath() const;
+  void waitForSnapshot();
+  // Whether the last load started from the snapshot rather than folding every record.
+  [[nodiscard]] bool loadedFromSnapshot() const { return loadedFromSnapshot_; }
 
   // Ensures the device id, reads every record in load order and folds them into a new state.
   void load();
@@ -142,11 +154,13 @@ class RecordRepository : public QObject {
 
   AppDatabase& db_;
   const Clock& clock_;
+  std::unique_ptr<StateSnapshotStore> snapshots_;
   std::shared_ptr<AccountState> state_;
   std::string deviceId_;
   // False after a table change that moved rows in load order without folding again; the next load
   // makes it true.
   bool stateMatchesTable_ = false;
+  bool loadedFromSnapshot_ = false;
 };
 
 }  // namespace vantory

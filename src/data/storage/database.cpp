@@ -205,6 +205,9 @@ void AppDatabase::checkAndUpgrade() {
     // process and of the machine, and readers never block the writer.
     db_.exec("PRAGMA journal_mode = WAL");
     db_.exec("PRAGMA synchronous = FULL");
+    // Reads map the file rather than copy it page by page through system calls: a start reads the
+    // whole log.
+    db_.exec("PRAGMA mmap_size = 268435456");
     if (version < schemaVersion) {
       transaction([&] {
         if (version < 1) upgradeTo1(db_);
@@ -218,6 +221,9 @@ void AppDatabase::checkAndUpgrade() {
     db_.exec(
         "CREATE INDEX IF NOT EXISTS records_unsent ON records(pos) WHERE seq IS NULL AND rejected_reason IS "
         "NULL");
+    // Each start reads every row's position and sequence number (the key of the state snapshot) and
+    // the numbered rows in sequence order; this index holds exactly those, so neither walks the log.
+    db_.exec("CREATE INDEX IF NOT EXISTS records_seq ON records(seq)");
   } catch (const SQLite::Exception& e) {
     fail(path_, e);
   }

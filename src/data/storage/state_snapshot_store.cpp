@@ -1,0 +1,185 @@
+#include "data/storage/state_snapshot_store.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <map>
+
+#include "data/logging.h"
+#include "domain/state_snapshot.h"
+
+namespace vantory {
+namespace {
+
+// The parts of a key, written as "name=value" joined by ";". Values never hold ";" or "=": ids,
+// numbers and hex digests.
+using KeyParts = std::map<std::string, std::string, std::less<>>;
+
+std::string joinKey(const KeyParts& parts) {
+  std::string out;
+  for (const auto& [name, value] : parts) {
+    if (!out.empty()) out += ';';
+    out += name;
+    out += '=';
+    out += value;
+  }
+  return out;
+}
+
+KeyParts splitKey(std::string_view key) {
+  KeyParts parts;
+  while (!key.empty()) {
+    const std::size_t end = std::min(key.find(';'), key.size());
+    const std::string_view part = key.substr(0, end);
+    const std::size_t eq = part.find('=');
+    if (eq != std::string_view::npos) parts.emplace(part.substr(0, eq), part.substr(eq + 1));
+    key.remove_prefix(std::min(end + 1, key.size()));
+  }
+  return parts;
+}
+
+std::optional<std::int64_t> numberOf(const KeyParts& parts, std::string_view name) {
+  const auto it = parts.find(name);
+  if (it == parts.end()) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), value);
+  if (error != std::errc{} || end != it->second.data() + it->second.size()) return std::nullopt;
+  return value;
+}
+
+std::string hex(std::uint64_t v) {
+  char buf[17];
+  for (int i = 15; i >= 0; --i) {
+    buf[i] = "0123456789abcdef"[v & 0xf];
+    v >>= 4;
+  }
+  return {buf, 16};
+}
+
+// Running digest of the rows' (position, sequence number) pairs; they fix which rows there are and
+// the order they are folded in.
+struct OrderDigest {
+  std::uint64_t h = 0x6A09E667F3BCC908ull;
+  void add(std::int64_t pos, std::optional<std::int64_t> seq) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    h = std::rotl((h ^ static_cast<std::uint64_t>(pos)) * kMul, 31);
+    h = std::rotl((h ^ (seq ? static_cast<std::uint64_t>(*seq) * 2 + 1 : 0)) * kMul, 29);
+  }
+};
+
+std::string deviceValue(SQLite::Database& db, const char* key) {
+  SQLite::Statement select(db, "SELECT value FROM device WHERE key = ?");
+  select.bind(1, key);
+  return select.executeStep() ? select.getColumn(0).getString() : std::string("-");
+}
+
+std::string recordIdAt(SQLite::Database& db, std::int64_t pos) {
+  SQLite::Statement select(db, "SELECT record_id FROM records WHERE pos = ?");
+  select.bind(1, pos);
+  return select.executeStep() ? select.getColumn(0).getString() : std::string();
+}
+
+std::string readFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
+
+StateSnapshotStore::StateSnapshotStore(const std::string& databasePath) {
+  if (!databasePath.empty() && databasePath != ":memory:" && databasePath.rfind("file:", 0) != 0)
+    file_ = databasePath + ".state";
+}
+
+StateSnapshotStore::~StateSnapshotStore() {
+  wait();
+}
+
+void StateSnapshotStore::wait() {
+  if (writing_.valid()) writing_.get();
+}
+
+StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const std::string& deviceId) {
+  Check out;
+  if (file_.empty()) return out;
+
+  // The stored key first: it says up to which row the snapshot reaches.
+  wait();
+  std::string bytes = readFile(file_);
+  std::optional<StateSnapshot::Opened> opened = StateSnapshot::open(bytes);
+  const KeyParts stored = opened ? splitKey(opened->key) : KeyParts{};
+  storedKey_ = opened ? opened->key : std::string();
+  const std::int64_t upTo = numberOf(stored, "pos").value_or(-1);
+
+  OrderDigest all;
+  OrderDigest head;  // rows up to the snapshot's last row
+  std::int64_t rowsUpTo = 0;
+  std::int64_t lastPos = 0;
+  bool laterUnsent = true;
+  {
+    // In (sequence number, position) order, which the index on seq holds: fixed by the rows, and the
+    // rows up to the snapshot's last one keep the order among themselves that they had when it was written.
+    SQLite::Statement scan(db, "SELECT pos, seq FROM records ORDER BY seq, pos");
+    while (scan.executeStep()) {
+      const std::int64_t pos = scan.getColumn(0).getInt64();
+      const SQLite::Column seqColumn = scan.getColumn(1);
+      const std::optional<std::int64_t> seq =
+          seqColumn.isNull() ? std::nullopt : std::optional(seqColumn.getInt64());
+      all.add(pos, seq);
+      if (pos <= upTo) {
+        head.add(pos, seq);
+        ++rowsUpTo;
+      } else if (seq) {
+        laterUnsent = false;
+      }
+      lastPos = std::max(lastPos, pos);
+      ++out.rows;
+    }
+  }
+  const std::string lastSeq = deviceValue(db, "last_seq");
+  const std::string lastHash = deviceValue(db, "last_hash");
+  if (out.rows < minRows_) return out;
+  out.currentKey = joinKey({{"device", deviceId},
+                            {"pos", std::to_string(lastPos)},
+                            {"rows", std::to_string(out.rows)},
+                            {"order", hex(all.h)},
+                            {"last", recordIdAt(db, lastPos)},
+                            {"chain_seq", lastSeq},
+                            {"chain_hash", lastHash}});
+
+  if (!opened || upTo < 0 || !laterUnsent) return out;
+  const KeyParts expected{
+      {"device", deviceId},    {"pos", std::to_string(upTo)},  {"rows", std::to_string(rowsUpTo)},
+      {"order", hex(head.h)},  {"last", recordIdAt(db, upTo)}, {"chain_seq", lastSeq},
+      {"chain_hash", lastHash}};
+  if (stored != expected) return out;
+  out.state = StateSnapshot::read(opened->payload);
+  if (out.state) out.resumeAfter = upTo;
+  return out;
+}
+
+void StateSnapshotStore::save(const AccountState& state, const Check& check) {
+  if (file_.empty() || check.currentKey.empty() || check.currentKey == storedKey_) return;
+  wait();
+  storedKey_ = check.currentKey;
+  std::string bytes = StateSnapshot::encode(state, check.currentKey);
+  writing_ = std::async(std::launch::async, [path = file_, bytes = std::move(bytes)] {
+    QSaveFile file(QString::fromStdString(path));
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+        file.commit();
+    if (!written) {
+      qCWarning(lcStorage).noquote() << "State snapshot not written:" << file.errorString();
+    }
+  });
+}
+
+}  // namespace vantory
