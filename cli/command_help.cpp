@@ -33,6 +33,31 @@ const std::map<std::string, Help>& helps() {
         "Adds the records of an export file. Records already here are skipped, invalid ones are\n"
         "refused with their reason; prints the counts added, already here and refused.\n",
         false}},
+      {"import-csv",
+       {"usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME]\n"
+        "                                [--dry-run]\n"
+        "Adds the buys and sells of a broker's CSV export as trades. Avanza's and Nordnet's exports are\n"
+        "recognised by their header row; other files need --map. Dividends, deposits, withdrawals,\n"
+        "interest and fees are skipped and counted. The fee is folded into the price (a buy's price\n"
+        "includes its brokerage, a sale's is net of it). Instruments are found by ISIN, symbol or name\n"
+        "through the quote service; one that is ambiguous or unknown is not imported and is listed with\n"
+        "its candidates. Each trade's id comes from its row, so importing a file again, or a later\n"
+        "export that overlaps it, adds only what is new. A date without a time is taken at noon,\n"
+        "Stockholm time, so that the day stays the same wherever the ledger is read.\n"
+        "  --preset NAME     read the file as avanza's or nordnet's export\n"
+        "  --map SPEC        which header holds what, for example\n"
+        "                    "
+        "date=Datum,side=Typ,quantity=Antal,price=Kurs,currency=Valuta,fee=Courtage,isin=ISIN\n"
+        "                    (columns: date side signed_quantity quantity price currency fee isin symbol\n"
+        "                    name account type row_id amount; #N names the Nth column); remembered for\n"
+        "                    files with the same header\n"
+        "  --portfolio NAME  every trade into this portfolio (made when missing); without it each\n"
+        "                    account goes to the portfolio of its name, and trades without one to\n"
+        "                    \"Imported\"\n"
+        "  --dry-run         read, resolve and report, but write nothing\n"
+        "Exit 0 when every buy and sell is in the ledger afterwards, 1 when some row was refused (the\n"
+        "others are imported), 2 when nothing could be imported.\n",
+        false}},
       {"export",
        {"usage: vantory-cli export [FILE]\n"
         "Writes the export file of the whole ledger to FILE, or to standard output without FILE.\n",

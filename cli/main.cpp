@@ -9,6 +9,7 @@
 
 #include "cli/account_commands.h"
 #include "cli/command_help.h"
+#include "cli/import_csv_command.h"
 #include "cli/ledger_commands.h"
 #include "cli/quote_command.h"
 #include "cli/validate_command.h"
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "commands:\n"
     "  validate [--now ISO-INSTANT] [FILE]   check record envelopes (one, or a JSON array of them)\n"
     "  import FILE                           add the records of an export file\n"
+    "  import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME] [--dry-run]\n"
+    "                                        add the buys and sells of a broker's CSV export\n"
     "  export [FILE]                         write the export file (standard output without FILE)\n"
     "  add KIND ENTITY_ID PAYLOAD_JSON       append one record and print its envelope\n"
     "  state [--json]                        the account state\n"
@@ -116,6 +119,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
   QCoreApplication::setApplicationName(QStringLiteral("Vantory"));
   if (command == "quote") return vantory::cli::runQuote(args, std::cout, std::cerr);
+  if (command == "import-csv") return vantory::cli::runImportCsv(args, std::cout, std::cerr);
   if (command == "account" || command == "sync") {
     return vantory::cli::runAccountCommand(command, args, std::cin, std::cout, std::cerr);
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/figures_json.h"
+#include "cli/live_market.h"
 #include "data/services/endpoints.h"
 #include "data/stack/local_store.h"
 #include "data/stack/market_stack.h"
@@ -20,36 +21,6 @@
 
 namespace vantory::cli {
 namespace {
-
-// The market data service over one event loop for the length of a command.
-class LiveMarket {
- public:
-  explicit LiveMarket(LocalStore& store)
-      : app_(applicationIfNone()), market_(store, MarketOptions::fromEnvironment()) {
-    QCoro::waitFor(market_.data().init());
-  }
-
-  // Runs a task of the service to its end on the event loop. The service never throws for market
-  // trouble, so what escapes here is a fault worth reporting.
-  template <typename T>
-  T wait(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-  }
-
-  MarketData& market() { return market_.data(); }
-
- private:
-  static std::unique_ptr<QCoreApplication> applicationIfNone() {
-    if (QCoreApplication::instance() != nullptr) return nullptr;
-    static int argc = 1;
-    static char name[] = "vantory-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
-  }
-
-  std::unique_ptr<QCoreApplication> app_;
-  MarketStack market_;
-};
 
 std::string fixed(double v, int decimals) {
   std::ostringstream s;

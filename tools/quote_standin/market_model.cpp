@@ -154,6 +154,32 @@ const std::vector<std::pair<std::string, std::string>>& MarketModel::catalog() {
   return names;
 }
 
+const std::vector<std::pair<std::string, std::string>>& MarketModel::isins() {
+  static const std::vector<std::pair<std::string, std::string>> codes = {
+      {"SE0000115446", "VOLV-B.ST"}, {"SE0000108656", "ERIC-B.ST"}, {"SE0017486889", "ATCO-A.ST"},
+      {"SE0015811963", "INVE-B.ST"}, {"SE0000106270", "HM-B.ST"},   {"SE0000148884", "SEB-A.ST"},
+      {"SE0007100599", "SHB-A.ST"},  {"SE0000242455", "SWED-A.ST"}, {"SE0007100581", "ASSA-B.ST"},
+      {"SE0000667891", "SAND.ST"},   {"CH0012221716", "ABB.ST"},    {"GB0009895292", "AZN.ST"},
+      {"GB0009895292", "AZN.L"},     {"SE0012673267", "EVO.ST"},    {"SE0000667925", "TELIA.ST"},
+      {"SE0021921269", "SAAB-B.ST"}, {"SE0020050417", "BOL.ST"},    {"NO0010096985", "EQNR.OL"},
+      {"DK0062498333", "NOVO-B.CO"}, {"US0378331005", "AAPL"},      {"US5949181045", "MSFT"},
+      {"US67066G1040", "NVDA"},
+  };
+  return codes;
+}
+
+bool MarketModel::looksLikeIsin(const std::string& text) {
+  if (text.size() != 12) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool ok = i < 2     ? std::isupper(c) != 0
+                    : i == 11 ? std::isdigit(c) != 0
+                              : (std::isupper(c) || std::isdigit(c));
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::optional<Listing> MarketModel::listing(const std::string& symbol) const {
   if (symbol.empty() || symbol.starts_with("ZZZ")) return std::nullopt;
   for (unsigned char c : symbol) {

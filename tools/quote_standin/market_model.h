@@ -70,6 +70,10 @@ class MarketModel {
 
   // Symbols with names the search endpoint finds by name.
   [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& catalog();
+  // (ISIN, symbol) of the catalogue's securities; a security listed on two exchanges appears twice.
+  [[nodiscard]] static const std::vector<std::pair<std::string, std::string>>& isins();
+  // True for text shaped like an ISIN: two letters, nine letters or digits, a digit.
+  [[nodiscard]] static bool looksLikeIsin(const std::string& text);
 
  private:
   struct Walk {

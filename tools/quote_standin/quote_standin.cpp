@@ -417,14 +417,21 @@ net::Response QuoteStandin::search(net::Request& r) {
 
   json quotes = json::array();
   std::vector<std::string> found;
-  for (const auto& [symbol, name] : MarketModel::catalog()) {
-    if (needle.empty()) break;
-    if (lower(symbol).starts_with(needle) || lower(name).find(needle) != std::string::npos)
-      found.push_back(symbol);
-  }
   std::string upper = q;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (found.empty() && model_.listing(upper)) found.push_back(upper);
+  if (MarketModel::looksLikeIsin(upper)) {
+    // An ISIN finds the listings of its security, and nothing when it is not known.
+    for (const auto& [isin, symbol] : MarketModel::isins()) {
+      if (isin == upper) found.push_back(symbol);
+    }
+  } else {
+    for (const auto& [symbol, name] : MarketModel::catalog()) {
+      if (needle.empty()) break;
+      if (lower(symbol).starts_with(needle) || lower(name).find(needle) != std::string::npos)
+        found.push_back(symbol);
+    }
+    if (found.empty() && model_.listing(upper)) found.push_back(upper);
+  }
   for (const auto& symbol : found) {
     if (static_cast<int>(quotes.size()) >= quotesCount) break;
     const Listing l = *model_.listing(symbol);

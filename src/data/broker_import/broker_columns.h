@@ -36,9 +36,9 @@ enum class Column {
 };
 
 inline constexpr std::array<Column, 14> allColumns{
-    Column::date,  Column::side,    Column::signedQuantity, Column::quantity, Column::price,
+    Column::date,     Column::side, Column::signedQuantity, Column::quantity, Column::price,
     Column::currency, Column::fee,  Column::isin,           Column::symbol,   Column::name,
-    Column::account, Column::type,  Column::rowId,          Column::amount};
+    Column::account,  Column::type, Column::rowId,          Column::amount};
 
 // The key of a column in a map spec ("date", "side", "signed_quantity", "row_id" ...).
 QString columnKey(Column column);

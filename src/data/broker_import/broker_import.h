@@ -55,7 +55,7 @@ struct ImportSummary {
   int alreadyHere = 0;
   std::vector<std::pair<QString, int>> skippedByType;
   std::vector<UnresolvedInstrument> unresolved;
-  std::vector<RowProblem> problems;       // from reading, and rows the record log would refuse
+  std::vector<RowProblem> problems;        // from reading, and rows the record log would refuse
   std::vector<QString> createdPortfolios;  // by name
 
   // True when some row was not imported for a reason other than its type: a problem or an

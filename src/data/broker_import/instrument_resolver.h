@@ -48,16 +48,17 @@ struct ResolvedInstrument {
 
 class InstrumentResolver {
  public:
-  // `prefs` may be null: then nothing is remembered across imports.
-  explicit InstrumentResolver(MarketData& market, PrefsRepository* prefs = nullptr);
+  // `prefs` may be null: then nothing is remembered across imports. With `remember` false the
+  // preferences are read but not written (a dry run changes nothing).
+  explicit InstrumentResolver(MarketData& market, PrefsRepository* prefs = nullptr, bool remember = true);
 
   // The instrument of one query; asks the service only when neither this run nor the preferences
   // know the answer. An unreachable answer is not cached, so a later call asks again.
   QCoro::Task<ResolvedInstrument> resolve(InstrumentQuery query);
   // Every distinct query of `queries` (by key), one after the other; `progress` (done, total)
   // after each.
-  QCoro::Task<std::map<QString, ResolvedInstrument>> resolveAll(
-      std::vector<InstrumentQuery> queries, std::function<void(int, int)> progress = {});
+  QCoro::Task<std::map<QString, ResolvedInstrument>> resolveAll(std::vector<InstrumentQuery> queries,
+                                                                std::function<void(int, int)> progress = {});
 
   // The user's choice for a query that was ambiguous or unknown; remembered like a resolved one.
   void confirm(const InstrumentQuery& query, const Instrument& instrument);
@@ -70,6 +71,7 @@ class InstrumentResolver {
  private:
   MarketData& market_;
   PrefsRepository* prefs_;
+  bool remember_;
   std::map<QString, ResolvedInstrument> cache_;
   int requests_ = 0;
 };
