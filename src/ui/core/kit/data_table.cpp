@@ -47,7 +47,8 @@ void DataTable::fitRows(int maxRows) {
   int height = horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0;
   for (int r = 0; r < shown; ++r) height += rowHeight(r);
   // The frame, and a horizontal bar's room when the columns are wider than the table.
-  height += 2 * frameWidth() + (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0);
+  height += 2 * frameWidth() +
+            (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0);
   setFixedHeight(height);
   setVerticalScrollBarPolicy(rowCount() > maxRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }

@@ -37,7 +37,8 @@ void StepBar::setCurrent(int index) {
 void StepBar::describe() {
   // Read out as "Step 2 of 5: Columns".
   if (current_ >= 0 && current_ < labels_.size()) {
-    setAccessibleName(tr("Step %1 of %2: %3").arg(current_ + 1).arg(labels_.size()).arg(labels_.at(current_)));
+    setAccessibleName(
+        tr("Step %1 of %2: %3").arg(current_ + 1).arg(labels_.size()).arg(labels_.at(current_)));
   }
 }
 

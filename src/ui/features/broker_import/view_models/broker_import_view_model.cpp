@@ -145,14 +145,15 @@ QCoro::Task<void> BrokerImportViewModel::openFile(QString path) {
   readDone_ = 0;
   readTotal_ = QFileInfo(path).size();
   setStep(BrokerImportStep::reading);
-  FileRead read = co_await offThread<FileRead>(
-      this, [path](QPromise<FileRead>& promise) { return readFile(path, promise); },
-      [self](int done, int total) {
-        if (self == nullptr) return;
-        self->readDone_ = std::min<qint64>(static_cast<qint64>(done) * 1024, self->readTotal_);
-        Q_EMIT self->progressed();
-        (void)total;
-      });
+  // The work and its listener are made before the co_await: GCC 12 miscompiles lambdas that
+  // capture by copy inside a co_await expression (the copy is not counted).
+  auto work = [path](QPromise<FileRead>& promise) { return readFile(path, promise); };
+  std::function<void(int, int)> onProgress = [self](int done, int) {
+    if (self == nullptr) return;
+    self->readDone_ = std::min<qint64>(static_cast<qint64>(done) * 1024, self->readTotal_);
+    Q_EMIT self->progressed();
+  };
+  FileRead read = co_await offThread<FileRead>(this, std::move(work), std::move(onProgress));
   if (self == nullptr || generation != generation_) co_return;
   if (auto* message = std::get_if<QString>(&read)) {
     failure_ = *message;
@@ -208,24 +209,33 @@ QString BrokerImportViewModel::sample(int column) const {
 }
 
 std::optional<Column> BrokerImportViewModel::role(int column) const {
+  // A preset may give one column two roles: its type words also tell buys from sells. The type
+  // says more, so that is the one shown.
+  std::optional<Column> found;
   for (const auto& [role, index] : map_.entries()) {
-    if (index == column) return role;
+    if (index != column) continue;
+    if (role == Column::type) return role;
+    if (!found) found = role;
   }
-  return std::nullopt;
+  return found;
 }
 
 void BrokerImportViewModel::setRole(int column, std::optional<Column> newRole) {
   if (column < 0 || static_cast<std::size_t>(column) >= table_.header.size()) return;
   if (role(column) == newRole) return;
-  if (auto old = role(column)) map_.clear(*old);
+  std::vector<Column> old;
+  for (const auto& [role, index] : map_.entries()) {
+    if (index == column) old.push_back(role);
+  }
+  for (Column role : old) map_.clear(role);
   if (newRole) map_.set(*newRole, column);
   Q_EMIT changed();
 }
 
 std::vector<Column> BrokerImportViewModel::roles() {
-  return {Column::date,     Column::type,   Column::side, Column::quantity, Column::signedQuantity,
-          Column::price,    Column::fee,    Column::currency, Column::isin, Column::symbol,
-          Column::name,     Column::account, Column::amount, Column::rowId};
+  return {Column::date,  Column::type,    Column::side,     Column::quantity, Column::signedQuantity,
+          Column::price, Column::fee,     Column::currency, Column::isin,     Column::symbol,
+          Column::name,  Column::account, Column::amount,   Column::rowId};
 }
 
 QString BrokerImportViewModel::roleLabel(Column role) {
@@ -331,12 +341,11 @@ QCoro::Task<void> BrokerImportViewModel::confirmColumns() {
   picks_.clear();
   confirmed_.clear();
   setStep(BrokerImportStep::instruments);
-  broker::TradeReading reading = co_await offThread<broker::TradeReading>(
-      this,
-      [table = std::move(table), map, sideWords](QPromise<broker::TradeReading>&) {
-        return broker::readTrades(table, map, sideWords);
-      },
-      {});
+  auto work = [table = std::move(table), map, sideWords](QPromise<broker::TradeReading>&) {
+    return broker::readTrades(table, map, sideWords);
+  };
+  std::function<void(int, int)> noProgress;
+  broker::TradeReading reading = co_await offThread<broker::TradeReading>(this, std::move(work), noProgress);
   if (self == nullptr || generation != generation_) co_return;
   reading_ = std::move(reading);
 
@@ -360,15 +369,17 @@ QCoro::Task<void> BrokerImportViewModel::resolveKeys(std::vector<broker::Instrum
   Q_EMIT changed();
   std::map<QString, broker::ResolvedInstrument> answers;
   if (resolver_) {
-    answers = co_await resolver_->resolveAll(queries, [self, generation](int done, int total) {
+    std::function<void(int, int)> progress = [self, generation](int done, int total) {
       if (self == nullptr || generation != self->generation_) return;
       self->resolveDone_ = done;
       self->resolveTotal_ = total;
       Q_EMIT self->progressed();
-    });
+    };
+    answers = co_await resolver_->resolveAll(queries, std::move(progress));
   } else {
     // Nothing to ask: every instrument waits for the user.
-    for (const broker::InstrumentQuery& query : queries) answers[query.key()] = {Resolution::unreachable, {}, {}};
+    for (const broker::InstrumentQuery& query : queries)
+      answers[query.key()] = {Resolution::unreachable, {}, {}};
   }
   if (self == nullptr || generation != generation_) co_return;
   resolving_ = false;
@@ -473,10 +484,9 @@ QCoro::Task<void> BrokerImportViewModel::search(QString key, QString text) {
 }
 
 int BrokerImportViewModel::unconfirmedTrades() const {
-  return static_cast<int>(std::count_if(reading_.trades.begin(), reading_.trades.end(),
-                                        [this](const broker::TradeRow& t) {
-                                          return !confirmed_.contains(t.instrumentKey());
-                                        }));
+  return static_cast<int>(
+      std::count_if(reading_.trades.begin(), reading_.trades.end(),
+                    [this](const broker::TradeRow& t) { return !confirmed_.contains(t.instrumentKey()); }));
 }
 
 void BrokerImportViewModel::continueToPortfolio() {
@@ -508,7 +518,8 @@ QStringList BrokerImportViewModel::portfolioNames() const {
 std::vector<AccountTrades> BrokerImportViewModel::accounts() const {
   std::vector<AccountTrades> out;
   for (const broker::TradeRow& trade : reading_.trades) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const AccountTrades& a) { return a.account == trade.account; });
+    auto it = std::find_if(out.begin(), out.end(),
+                           [&](const AccountTrades& a) { return a.account == trade.account; });
     if (it == out.end()) {
       out.push_back({trade.account, 1});
     } else {

@@ -37,8 +37,9 @@ const QString kPerAccount = QStringLiteral("perAccount");
 
 QString defaultPickFile(QWidget* parent) {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  return QFileDialog::getOpenFileName(parent, BrokerImportScreen::tr("Import from broker"), folder,
-                                      BrokerImportScreen::tr("Broker exports (*.csv *.txt *.tsv);;All files (*)"));
+  return QFileDialog::getOpenFileName(
+      parent, BrokerImportScreen::tr("Import from broker"), folder,
+      BrokerImportScreen::tr("Broker exports (*.csv *.txt *.tsv);;All files (*)"));
 }
 
 // A page of the stack: its content in a scroll area that shows the window's surface through it.
@@ -54,7 +55,8 @@ QString megabytes(qint64 bytes) {
 
 }  // namespace
 
-BrokerImportScreen::BrokerImportScreen(BrokerImportViewModel* model, BrokerImportActions actions, QWidget* parent)
+BrokerImportScreen::BrokerImportScreen(BrokerImportViewModel* model, BrokerImportActions actions,
+                                       QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("brokerImportScreen"));
   if (model_ != nullptr && model_->parent() == nullptr) model_->setParent(this);
@@ -287,10 +289,11 @@ void BrokerImportScreen::refresh() {
 
 void BrokerImportScreen::refreshFile() {
   const bool reading = model_->step() == BrokerImportStep::reading;
-  fileIntro_->setText(tr("Choose the file of transactions your broker exported (CSV or text). Exports from "
-                         "Avanza and Nordnet are recognised by their columns; for any other file you say "
-                         "what each column holds. Only buys and sells are imported, and a trade that is "
-                         "already in your log is never added twice."));
+  fileIntro_->setText(
+      tr("Choose the file of transactions your broker exported (CSV or text). Exports from "
+         "Avanza and Nordnet are recognised by their columns; for any other file you say "
+         "what each column holds. Only buys and sells are imported, and a trade that is "
+         "already in your log is never added twice."));
   fileFailure_->setText(model_->failure());
   fileFailure_->setVisible(!model_->failure().isEmpty() && !reading);
   fileProgress_->setVisible(reading);
@@ -307,7 +310,8 @@ void BrokerImportScreen::refreshPortfolio() {
   close_->setEnabled(!importing);
   portfolioIntro_->setText(tr("Where should the trades go? A portfolio that does not exist yet is created."));
   const std::vector<AccountTrades> accounts = model_->accounts();
-  const bool hasAccounts = accounts.size() > 1 || (accounts.size() == 1 && !accounts.front().account.isEmpty());
+  const bool hasAccounts =
+      accounts.size() > 1 || (accounts.size() == 1 && !accounts.front().account.isEmpty());
   portfolioMode_->setLabels({tr("One portfolio"), tr("A portfolio per account")});
   portfolioMode_->setSelected(model_->perAccount() ? kPerAccount : kOne);
   portfolioMode_->setVisible(hasAccounts);
@@ -329,14 +333,15 @@ void BrokerImportScreen::refreshPortfolio() {
     }
   }
   portfolioName_->setEnabled(!importing);
-  const bool anyWithoutAccount =
-      std::any_of(accounts.begin(), accounts.end(), [](const AccountTrades& a) { return a.account.isEmpty(); });
+  const bool anyWithoutAccount = std::any_of(accounts.begin(), accounts.end(),
+                                             [](const AccountTrades& a) { return a.account.isEmpty(); });
   portfolioCaption_->setVisible(one || anyWithoutAccount);
   portfolioName_->setVisible(one || anyWithoutAccount);
   const QString name = model_->portfolioName().trimmed();
-  portfolioNote_->setText(name.isEmpty()                     ? tr("Give the portfolio a name.")
-                          : model_->isNewPortfolio(name) ? tr("A new portfolio “%1” will be created.").arg(name)
-                                                         : tr("The trades are added to “%1”.").arg(name));
+  portfolioNote_->setText(name.isEmpty() ? tr("Give the portfolio a name.")
+                          : model_->isNewPortfolio(name)
+                              ? tr("A new portfolio “%1” will be created.").arg(name)
+                              : tr("The trades are added to “%1”.").arg(name));
   portfolioNote_->setVisible(portfolioName_->isVisible());
 
   QStringList lines;
@@ -350,7 +355,8 @@ void BrokerImportScreen::refreshPortfolio() {
   }
   const int waiting = model_->unconfirmedTrades();
   if (waiting > 0) {
-    lines << tr("%n trade(s) wait on instruments that are not confirmed and are not imported.", nullptr, waiting);
+    lines << tr("%n trade(s) wait on instruments that are not confirmed and are not imported.", nullptr,
+                waiting);
   }
   accountsText_->setText(lines.join(QLatin1Char('\n')));
   accountsText_->setVisible(!lines.isEmpty());

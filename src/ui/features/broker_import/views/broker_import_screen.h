@@ -8,8 +8,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/features/broker_import/view_models/broker_import_view_model.h"
 #include <functional>
+#include "ui/features/broker_import/view_models/broker_import_view_model.h"
 
 class QPushButton;
 class QStackedWidget;
@@ -17,7 +17,6 @@ class QComboBox;
 class QVBoxLayout;
 
 namespace vantory {
-
 
 class ColumnMappingView;
 class ImportSummaryView;

@@ -88,7 +88,8 @@ void ColumnMappingView::refresh() {
                        "Say what each column holds.")
                         .arg(model_->presetName()));
   } else {
-    intro_->setText(tr("Say what each column of the file holds. Columns you leave as “Not read” are ignored."));
+    intro_->setText(
+        tr("Say what each column of the file holds. Columns you leave as “Not read” are ignored."));
   }
   edit_->setText(tr("Change columns"));
   edit_->setVisible(!model_->mappingShown());
@@ -157,8 +158,8 @@ void ColumnMappingView::fillPreview() {
   const std::vector<BrokerPreviewLine> lines = model_->preview();
   preview_->clear();
   preview_->clearSpans();
-  preview_->setTitles({tr("Line"), tr("Date"), tr("Side"), tr("Shares"), tr("Price"), tr("Fee"), tr("Currency"),
-                       tr("Instrument")});
+  preview_->setTitles({tr("Line"), tr("Date"), tr("Side"), tr("Shares"), tr("Price"), tr("Fee"),
+                       tr("Currency"), tr("Instrument")});
   preview_->setRowCount(static_cast<int>(lines.size()));
   const VantoryColors& c = vantoryColors();
   for (int r = 0; r < static_cast<int>(lines.size()); ++r) {

@@ -7,14 +7,13 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/features/broker_import/view_models/broker_import_view_model.h"
 #include <vector>
+#include "ui/features/broker_import/view_models/broker_import_view_model.h"
 
 class QComboBox;
 class QPushButton;
 
 namespace vantory {
-
 
 class DataTable;
 class TextBlock;

@@ -74,8 +74,9 @@ void ImportSummaryView::refresh() {
   if (summary.added == 0 && summary.alreadyHere > 0) {
     note_->setText(tr("Every trade of the file was already in your log: nothing new was added."));
   } else if (summary.refusedAny()) {
-    note_->setText(tr("Some rows were not imported; they are listed below. Fix them in the file, or pick "
-                      "their instruments, and import the file again: what is already here is not added twice."));
+    note_->setText(
+        tr("Some rows were not imported; they are listed below. Fix them in the file, or pick "
+           "their instruments, and import the file again: what is already here is not added twice."));
   } else {
     note_->setText(tr("Every buy and sell of the file is in your log."));
   }

@@ -13,7 +13,6 @@ class QVBoxLayout;
 
 namespace vantory {
 
-
 class TextBlock;
 class TextLine;
 

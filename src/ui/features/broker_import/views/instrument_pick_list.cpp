@@ -113,7 +113,8 @@ void InstrumentPickCard::update(const InstrumentPick& pick) {
     }
   }
   state_->setText(tr("%1 · %n trade(s)", nullptr, pick.rows).arg(state));
-  state_->setColor(pick.chosen ? &VantoryColors::gain : (pick.leftOut ? &VantoryColors::faint : &VantoryColors::loss));
+  state_->setColor(pick.chosen ? &VantoryColors::gain
+                               : (pick.leftOut ? &VantoryColors::faint : &VantoryColors::loss));
 
   // The chooser lists the candidates (and the chosen one, when a search has replaced them).
   std::vector<Instrument> listed = pick.candidates;
@@ -127,7 +128,7 @@ void InstrumentPickCard::update(const InstrumentPick& pick) {
   if (tickers != shownTickers_ || candidates_->count() == 0) {
     candidates_->clear();
     candidates_->addItem(listed.empty() ? (pick.searchUnreachable ? tr("The search could not be reached")
-                                                                   : tr("Nothing found: search below"))
+                                                                  : tr("Nothing found: search below"))
                                         : tr("Choose the instrument…"));
     for (const Instrument& i : listed) candidates_->addItem(candidateText(i));
     shownTickers_ = tickers;
@@ -208,9 +209,8 @@ void InstrumentPickList::showProgress() {
   if (model_ == nullptr) return;
   progress_->setProgress(model_->resolveDone(), model_->resolveTotal());
   if (model_->resolving()) {
-    status_->setText(tr("Looking up the instruments… %1 of %2")
-                         .arg(model_->resolveDone())
-                         .arg(model_->resolveTotal()));
+    status_->setText(
+        tr("Looking up the instruments… %1 of %2").arg(model_->resolveDone()).arg(model_->resolveTotal()));
   }
 }
 
@@ -221,8 +221,9 @@ void InstrumentPickList::refresh() {
   showProgress();
   if (!resolving) {
     const int found = model_->resolvedCount();
-    const int total = found + static_cast<int>(std::count_if(model_->picks().begin(), model_->picks().end(),
-                                                             [](const InstrumentPick& p) { return !p.chosen; }));
+    const int total =
+        found + static_cast<int>(std::count_if(model_->picks().begin(), model_->picks().end(),
+                                               [](const InstrumentPick& p) { return !p.chosen; }));
     if (model_->picks().empty()) {
       status_->setText(tr("Every instrument was found: %1 of %2.").arg(found).arg(total));
     } else {

@@ -8,16 +8,15 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/features/broker_import/view_models/broker_import_view_model.h"
 #include <map>
 #include <vector>
+#include "ui/features/broker_import/view_models/broker_import_view_model.h"
 
 class QComboBox;
 class QPushButton;
 class QVBoxLayout;
 
 namespace vantory {
-
 
 class PcTextField;
 class ProgressLine;

@@ -170,8 +170,8 @@ SettingTile* MoreScreen::addTile(QVBoxLayout* column, const QString& name, std::
 }
 
 SettingTile* MoreScreen::tile(const QString& name) const {
-  for (SettingTile* t : {account_, currency_, notifications_, theme_, language_, export_, import_, brokerImport_,
-                         about_, tickets_, reportBug_}) {
+  for (SettingTile* t : {account_, currency_, notifications_, theme_, language_, export_, import_,
+                         brokerImport_, about_, tickets_, reportBug_}) {
     if (t != nullptr && t->objectName() == name && !t->isHidden()) return t;
   }
   return nullptr;
