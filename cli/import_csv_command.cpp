@@ -121,6 +121,9 @@ std::optional<Reading> chooseReading(const Options& o, const broker::CsvTable& t
     r.map = std::get<broker::ColumnMap>(parsed);
   } else if (detected && detected->complete()) {
     r.map = detected->map;
+  } else if (auto remembered = broker::rememberedMap(prefs, table.header)) {
+    r.map = *remembered;
+    r.label += QStringLiteral(" (columns as mapped before)");
   } else if (detected) {
     err << "vantory-cli import-csv: this looks like a " << text(detected->preset->displayName)
         << " export, but it has no column "
@@ -129,9 +132,6 @@ std::optional<Reading> chooseReading(const Options& o, const broker::CsvTable& t
            "date=Datum,side=Typ,quantity=Antal,price=Kurs,currency=Valuta,fee=Courtage,isin=ISIN\n"
         << "the file's columns: " << text(headerList(table.header)) << '\n';
     return std::nullopt;
-  } else if (auto remembered = broker::rememberedMap(prefs, table.header)) {
-    r.map = *remembered;
-    r.label = QStringLiteral("CSV file (columns as mapped before)");
   } else {
     err << "vantory-cli import-csv: the columns of this file are not those of a known broker's export.\n"
         << "Map them with --map, for example --map "
@@ -238,7 +238,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (const auto& [key, answer] : answers) {
       if (answer.state == broker::Resolution::resolved) plan.instruments.emplace(key, *answer.instrument);
     }
-    const broker::ImportSummary summary = broker::importTrades(store.records(), plan, o.dryRun);
+    const broker::ImportSummary summary =
+        broker::importTrades(store.records(), plan, o.dryRun, clock.instant());
 
     if (!o.dryRun) {
       if (o.map) broker::rememberMap(store.prefs(), table.header, reading->map);

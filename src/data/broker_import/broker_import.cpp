@@ -51,12 +51,16 @@ std::string tradeIdFor(const QString& broker, const TradeRow& trade, int occurre
 
 ImportSummary importTrades(RecordRepository& records, const ImportPlan& plan, bool dryRun,
                            const std::function<void(std::size_t, std::size_t)>& progress) {
+  return importTrades(records, plan, dryRun, SystemClock().instant(), progress);
+}
+
+ImportSummary importTrades(RecordRepository& records, const ImportPlan& plan, bool dryRun, Instant now,
+                           const std::function<void(std::size_t, std::size_t)>& progress) {
   ImportSummary summary;
   summary.skippedByType = plan.skippedByType;
   summary.problems = plan.problems;
 
   const AccountState& state = records.state();
-  const Instant now = SystemClock().instant();
 
   // Live portfolios by name; the first of a name wins, as it does in the views' lists.
   std::map<QString, std::string> portfolioByName;

@@ -15,6 +15,7 @@
 
 #include "data/broker_import/broker_rows.h"
 #include "data/repositories/instrument_repository.h"
+#include "domain/ids.h"
 
 namespace vantory {
 class RecordRepository;
@@ -67,6 +68,9 @@ struct ImportSummary {
 // only says what it would add. `progress` (trades done, trades in the plan) is called as it goes.
 // Throws what RecordRepository::appendAll throws when the store fails; nothing is added then.
 ImportSummary importTrades(RecordRepository& records, const ImportPlan& plan, bool dryRun,
+                           const std::function<void(std::size_t, std::size_t)>& progress = {});
+// The same, judging trade times against `now` (the record log's clock), not the system's.
+ImportSummary importTrades(RecordRepository& records, const ImportPlan& plan, bool dryRun, Instant now,
                            const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 }  // namespace vantory::broker
