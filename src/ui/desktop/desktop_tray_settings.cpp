@@ -1,12 +1,13 @@
 #include "ui/desktop/desktop_tray_settings.h"
 
-#include <QCheckBox>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "platform/desktop_services.h"
 #include "ui/core/colors.h"
 #include "ui/core/kit/segmented.h"
+#include "ui/core/kit/switch.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/text_styles.h"
 #include "ui/desktop/desktop_tray.h"
@@ -22,9 +23,11 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService
       caption_(new TextLine({}, PcText::body(12.5).font, &VantoryColors::muted, this)),
       closeChoice_(new Segmented({QStringLiteral("tray"), QStringLiteral("quit")}, {QString(), QString()},
                                  QStringLiteral("tray"), this)),
-      autostart_(new QCheckBox(this)),
+      autostartTitle_(new TextLine({}, PcText::body(14).font, &VantoryColors::text, this)),
+      autostart_(new PcSwitch(this)),
       autostartHint_(new TextLine({}, PcText::body(12).font, &VantoryColors::muted, this)),
-      scheduled_(new QCheckBox(this)),
+      scheduledTitle_(new TextLine({}, PcText::body(14).font, &VantoryColors::text, this)),
+      scheduled_(new PcSwitch(this)),
       scheduledHint_(new TextLine({}, PcText::body(12).font, &VantoryColors::muted, this)) {
   setObjectName(QStringLiteral("desktopTraySettings"));
   closeChoice_->setObjectName(QStringLiteral("closeChoice"));
@@ -36,18 +39,29 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService
   layout->addWidget(caption_);
   layout->addWidget(closeChoice_);
   layout->addSpacing(8);
-  layout->addWidget(autostart_);
+  // A switch stands at the right of its title, as in the other settings.
+  auto switchRow = [this](TextLine* title, PcSwitch* toggle) {
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(title, 1);
+    line->addWidget(toggle, 0, Qt::AlignVCenter);
+    return row;
+  };
+  QWidget* autostartRow = switchRow(autostartTitle_, autostart_);
+  QWidget* scheduledRow = switchRow(scheduledTitle_, scheduled_);
+  layout->addWidget(autostartRow);
   layout->addWidget(autostartHint_);
   layout->addSpacing(8);
-  layout->addWidget(scheduled_);
+  layout->addWidget(scheduledRow);
   layout->addWidget(scheduledHint_);
   scheduled_->setObjectName(QStringLiteral("scheduledSwitch"));
   // Rows for what this desktop lacks are left out.
   for (QWidget* w : {static_cast<QWidget*>(caption_), static_cast<QWidget*>(closeChoice_),
-                     static_cast<QWidget*>(autostart_), static_cast<QWidget*>(autostartHint_)})
+                     static_cast<QWidget*>(autostartRow), static_cast<QWidget*>(autostartHint_)})
     w->setVisible(tray_ != nullptr && tray_->iconShown());
   scheduledHint_->setObjectName(QStringLiteral("scheduledHint"));
-  scheduled_->setVisible(scheduledWork_ != nullptr);
+  scheduledRow->setVisible(scheduledWork_ != nullptr);
   scheduledHint_->setVisible(scheduledWork_ != nullptr);
   retranslate();
 
@@ -57,7 +71,7 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService
     if (tray_ != nullptr)
       tray_->setCloseAction(value == QStringLiteral("quit") ? CloseAction::quit : CloseAction::tray);
   });
-  connect(autostart_, &QCheckBox::clicked, this, [this](bool on) {
+  connect(autostart_, &PcSwitch::clicked, this, [this](bool on) {
     if (tray_ != nullptr) tray_->setAutostart(on);
     // Whatever was asked, the switch shows what the entry now says.
     sync();
@@ -65,7 +79,7 @@ DesktopTraySettings::DesktopTraySettings(DesktopTray* tray, ScheduledWorkService
   if (tray_ != nullptr) connect(tray_, &DesktopTray::changed, this, &DesktopTraySettings::sync);
   sync();
 
-  connect(scheduled_, &QCheckBox::clicked, this, [this](bool on) {
+  connect(scheduled_, &PcSwitch::clicked, this, [this](bool on) {
     if (scheduledWork_ == nullptr) return;
     scheduledError_ = scheduledWork_->set(on);
     syncScheduled();
@@ -95,9 +109,14 @@ void DesktopTraySettings::retranslate() {
   title_->setText(tr("Desktop"));
   caption_->setText(tr("When I close the window"));
   closeChoice_->setLabels({tr("Keep running in the tray"), tr("Quit Vantory")});
-  autostart_->setText(tr("Start at log-in"));
+  autostartTitle_->setText(tr("Start at log-in"));
+  // The switch carries its title too, for screen readers.
+  autostart_->setText(autostartTitle_->text());
+  autostart_->setAccessibleName(autostartTitle_->text());
   autostartHint_->setText(tr("Opens in the tray when you log in."));
-  scheduled_->setText(tr("Check alerts while Vantory is closed"));
+  scheduledTitle_->setText(tr("Check alerts while Vantory is closed"));
+  scheduled_->setText(scheduledTitle_->text());
+  scheduled_->setAccessibleName(scheduledTitle_->text());
   if (!scheduledError_.isEmpty()) {
     scheduledHint_->setColor(&VantoryColors::loss);
     scheduledHint_->setText(tr("Couldn't change the scheduled checks: %1").arg(scheduledError_));

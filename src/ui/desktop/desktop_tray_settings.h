@@ -7,11 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
-class QCheckBox;
-
 namespace vantory {
 
 class DesktopTray;
+class PcSwitch;
 class ScheduledWorkService;
 class Segmented;
 class TextLine;
@@ -25,8 +24,8 @@ class DesktopTraySettings : public QWidget {
                                QWidget* parent = nullptr);
 
   [[nodiscard]] Segmented* closeChoice() const { return closeChoice_; }
-  [[nodiscard]] QCheckBox* autostartSwitch() const { return autostart_; }
-  [[nodiscard]] QCheckBox* scheduledSwitch() const { return scheduled_; }
+  [[nodiscard]] PcSwitch* autostartSwitch() const { return autostart_; }
+  [[nodiscard]] PcSwitch* scheduledSwitch() const { return scheduled_; }
   [[nodiscard]] TextLine* scheduledHint() const { return scheduledHint_; }
 
  protected:
@@ -42,9 +41,11 @@ class DesktopTraySettings : public QWidget {
   TextLine* title_;
   TextLine* caption_;
   Segmented* closeChoice_;
-  QCheckBox* autostart_;
+  TextLine* autostartTitle_;
+  PcSwitch* autostart_;
   TextLine* autostartHint_;
-  QCheckBox* scheduled_;
+  TextLine* scheduledTitle_;
+  PcSwitch* scheduled_;
   TextLine* scheduledHint_;
 };
 

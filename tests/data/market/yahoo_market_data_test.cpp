@@ -248,6 +248,25 @@ TEST_F(MarketDataTest, ExchangeRatesGoThroughKronor) {
   EXPECT_FALSE(fx("USD", "NOK"));
 }
 
+// Out of reach after a restart, a rate fetched before still converts: foreign holdings must not
+// fall to rate 1 and shrink the portfolio.
+TEST_F(MarketDataTest, ExchangeRatesSurviveARestartForWhenTheServiceIsOutOfReach) {
+  const auto usd = fx("USD", "SEK");
+  ASSERT_TRUE(usd);
+  restart();
+  standin_->fault({{"path", "/v8/finance/chart/"}, {"status", 503}, {"times", -1}});
+  EXPECT_EQ(fx("USD", "SEK"), usd);
+  EXPECT_NEAR(*fx("SEK", "USD"), 1 / *usd, 1e-12);
+  EXPECT_FALSE(fx("EUR", "SEK")) << "a rate never fetched is still none";
+
+  // Online again, the stored rate is stale: it is asked anew.
+  standin_->clearFaults();
+  standin_->clearLog();
+  clock_.advance(kHour);
+  EXPECT_TRUE(fx("USD", "SEK"));
+  EXPECT_EQ(standin_->requests("/v8/finance/chart/USDSEK=X").size(), 1u);
+}
+
 TEST_F(MarketDataTest, NewsAsksEightSymbolsAndKeepsEachTitleOnce) {
   const std::vector<std::string> symbols = {"VOLV-B.ST", "AAPL",   "MSFT",   "SAND.ST", "ABB.ST",
                                             "NOKIA.HE",  "SAP.DE", "SHEL.L", "EQNR.OL", "DSV.CO"};

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +15,7 @@
 #include "tests/support/fake_desktop.h"
 #include "tests/support/test_device.h"
 #include "ui/core/kit/segmented.h"
+#include "ui/core/kit/switch.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/desktop/close_question.h"
 #include "ui/desktop/desktop_tray.h"
@@ -358,7 +359,7 @@ TEST_F(DesktopTrayTest, SettingsStoreTheChoiceAndShowTheEntry) {
   EXPECT_EQ(device.prefs->get("close_action"), "quit");
   EXPECT_EQ(settings.closeChoice()->selected(), QStringLiteral("quit"));
 
-  QCheckBox* autostartSwitch = settings.autostartSwitch();
+  QAbstractButton* autostartSwitch = settings.autostartSwitch();
   EXPECT_TRUE(autostartSwitch->isEnabled());
   EXPECT_EQ(autostartSwitch->text(), QStringLiteral("Start at log-in"));
   EXPECT_FALSE(autostartSwitch->isChecked());
@@ -393,7 +394,7 @@ TEST_F(DesktopTrayTest, ScheduledChecksSwitchFollowsTheScheduler) {
   tray->start(false);
   {
     DesktopTraySettings settings(tray.get(), &scheduler);
-    QCheckBox* box = settings.scheduledSwitch();
+    QAbstractButton* box = settings.scheduledSwitch();
     ASSERT_TRUE(box->isEnabled());
     EXPECT_FALSE(box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton);
@@ -412,12 +413,12 @@ TEST_F(DesktopTrayTest, ScheduledChecksSwitchFollowsTheScheduler) {
   EXPECT_TRUE(settings.scheduledHint()->text().startsWith(QStringLiteral("Not available here")));
   // Without a scheduler there is no row for it; without a tray none for the tray.
   DesktopTraySettings without(tray.get());
-  EXPECT_TRUE(without.scheduledSwitch()->isHidden());
-  EXPECT_FALSE(without.autostartSwitch()->isHidden());
+  EXPECT_FALSE(without.scheduledSwitch()->isVisibleTo(&without));
+  EXPECT_TRUE(without.autostartSwitch()->isVisibleTo(&without));
   DesktopTraySettings noTray(nullptr, &scheduler);
-  EXPECT_TRUE(noTray.autostartSwitch()->isHidden());
-  EXPECT_TRUE(noTray.closeChoice()->isHidden());
-  EXPECT_FALSE(noTray.scheduledSwitch()->isHidden());
+  EXPECT_FALSE(noTray.autostartSwitch()->isVisibleTo(&noTray));
+  EXPECT_FALSE(noTray.closeChoice()->isVisibleTo(&noTray));
+  EXPECT_TRUE(noTray.scheduledSwitch()->isVisibleTo(&noTray));
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ void YahooMarketData::loadQuoteCache() {
       q.low52 = q.price;
       q.high52 = q.price;
       q.fetchedAt = QDateTime::fromSecsSinceEpoch(select.getColumn(4).getInt64());
+      // A stored exchange rate ("USDSEK=X") serves, stale, when the service is out of reach after a
+      // restart; without it every foreign holding would count at rate 1.
+      if (const std::string_view s = q.symbol; s.size() == 8 && s.substr(3) == "SEK=X" && q.price > 0)
+        rates_[std::string(s.substr(0, 3))] = {q.fetchedAt, q.price};
       spark_[q.symbol] = std::move(q);
     }
   } catch (const std::exception& e) {
@@ -409,8 +413,16 @@ QCoro::Task<std::optional<double>> YahooMarketData::perSek(std::string code) {
     const Json& price = member(member(firstChartResult(answer), "meta"), "regularMarketPrice");
     // A rate of 0 or below is no rate: it would divide by zero or flip signs downstream.
     if (price.is_number() && price.get<double>() > 0 && std::isfinite(price.get<double>())) {
-      rates_[code] = {clock_.now(), price.get<double>()};
-      co_return price.get<double>();
+      const double rate = price.get<double>();
+      rates_[code] = {clock_.now(), rate};
+      Quote stored;
+      stored.symbol = code + "SEK=X";
+      stored.price = rate;
+      stored.previousClose = rate;
+      stored.currency = "SEK";
+      stored.fetchedAt = clock_.now();
+      cacheWrite([&] { storeQuotes({stored}); });
+      co_return rate;
     }
   } catch (const std::exception& e) {
     warn("Exchange rate failed: ", e);

@@ -258,6 +258,24 @@ TEST(PriceChartGeometry, ScaleGridAndPointsFollowTheCloses) {
   EXPECT_TRUE(PriceChartGeometry::compute(QSizeF(658, 210), {100}).points.empty());
 }
 
+TEST(PriceChartGeometry, TheLastCloseTagHidesOnlyTheGridPriceItWouldCover) {
+  // Rising to the top: the tag sits by the highest grid line; falling to the bottom: by the lowest.
+  const struct {
+    std::vector<double> closes;
+    std::array<bool, 4> shown;
+  } cases[] = {
+      {{100, 110, 105, 120}, {true, true, true, false}},
+      {{120, 110, 105, 100}, {false, true, true, true}},
+      {{100, 120, 100, 110}, {true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    const auto g = PriceChartGeometry::compute(QSizeF(658, 210), c.closes);
+    EXPECT_EQ(g.gridLabelShown, c.shown) << c.closes.back();
+    EXPECT_TRUE(g.lastTag.contains(QPointF(g.lastTag.center().x(), g.points.back().y())));
+    EXPECT_LE(g.lastTag.right(), 658);
+  }
+}
+
 TEST(PriceChartGeometry, FlatSeriesRunsThroughTheMiddleInTheGainColour) {
   Language::instance().setPreference(QStringLiteral("en"));
   PriceChart chart;

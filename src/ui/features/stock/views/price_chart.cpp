@@ -43,7 +43,16 @@ PriceChartGeometry PriceChartGeometry::compute(const QSizeF& size, const std::ve
   const double shares[3] = {0.0, 1.0 / 3, 2.0 / 3};
   for (int i = 0; i < 3; ++i)
     g.dateIndices[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(shares[i] * last));
+  const double tagY = std::clamp(g.points.back().y() - kChartTagHeight / 2, 0.0,
+                                 std::max(0.0, g.plot.bottom() - kChartTagHeight));
+  g.lastTag = QRectF(size.width() - kChartTagWidth, tagY, kChartTagWidth, kChartTagHeight);
+  for (std::size_t i = 0; i < g.gridPrices.size(); ++i)
+    g.gridLabelShown[i] = !g.gridLabelRect(g.gridPrices[i]).intersects(g.lastTag);
   return g;
+}
+
+QRectF PriceChartGeometry::gridLabelRect(double price) const {
+  return {plot.right() + 6, yOf(price) - 8, PriceChart::kPriceRoom - 6, 16};
 }
 
 double PriceChartGeometry::yOf(double price) const {
@@ -170,13 +179,15 @@ void PriceChart::paintEvent(QPaintEvent*) {
   const QFont labelFont = Fonts::mono(10.5);
   painter.setFont(labelFont);
   const QFontMetricsF fm(labelFont);
-  for (const double price : g.gridPrices) {
-    const double y = g.yOf(price);
+  // A grid price the last close's tag would cover is left out rather than overdrawn.
+  for (std::size_t i = 0; i < g.gridPrices.size(); ++i) {
+    const double y = g.yOf(g.gridPrices[i]);
     painter.setPen(QPen(c.border, 1, Qt::DashLine));
     painter.drawLine(QPointF(g.plot.left(), y), QPointF(g.plot.right(), y));
+    if (!g.gridLabelShown[i]) continue;
     painter.setPen(c.muted);
-    painter.drawText(QRectF(g.plot.right() + 6, y - 8, kPriceRoom - 6, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     priceLabel(price));
+    painter.drawText(g.gridLabelRect(g.gridPrices[i]), Qt::AlignLeft | Qt::AlignVCenter,
+                     priceLabel(g.gridPrices[i]));
   }
 
   // Date labels under the plot; the last one is kept inside the widget.
@@ -227,17 +238,15 @@ void PriceChart::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(at.x() - 6, at.y() - 6, 12, 12), Qt::AlignCenter, markerLetter(m.buy));
   }
 
-  // The last close: a dot and a tag at the right edge.
+  // The last close: a dot and its tag.
   const QPointF last = g.points.back();
   painter.setPen(Qt::NoPen);
   painter.setBrush(line);
   painter.drawEllipse(last, 3.5, 3.5);
-  const double tagY = std::clamp(last.y() - kChartTagHeight / 2, 0.0, g.plot.bottom() - kChartTagHeight);
-  const QRectF tag(width() - kChartTagWidth, tagY, kChartTagWidth, kChartTagHeight);
-  painter.drawRoundedRect(tag, 5, 5);
+  painter.drawRoundedRect(g.lastTag, 5, 5);
   painter.setFont(Fonts::mono(10.5, QFont::Medium));
   painter.setPen(c.dark ? c.background : QColor(Qt::white));
-  painter.drawText(tag, Qt::AlignCenter, priceLabel(closes_.back()));
+  painter.drawText(g.lastTag, Qt::AlignCenter, priceLabel(closes_.back()));
 
   // The reading.
   if (selected_) {

@@ -25,15 +25,19 @@ struct PriceChartGeometry {
   double low = 0;  // the scale's ends: the lowest and highest close widened by 8 % of their spread
   double high = 1;
   std::vector<QPointF> points;
-  std::array<double, 4> gridPrices{};  // at 1/8, 3/8, 5/8 and 7/8 of the scale, from the bottom
-  std::array<int, 3> dateIndices{};    // the points nearest 0 %, 33 % and 66 % of the index range
-  bool rising = true;                  // the last close is at least the first
+  std::array<double, 4> gridPrices{};    // at 1/8, 3/8, 5/8 and 7/8 of the scale, from the bottom
+  std::array<int, 3> dateIndices{};      // the points nearest 0 %, 33 % and 66 % of the index range
+  bool rising = true;                    // the last close is at least the first
+  QRectF lastTag;                        // the last close's tag at the right edge
+  std::array<bool, 4> gridLabelShown{};  // false where the tag would cover the grid price
 
   // Empty (no points) with fewer than 2 closes.
   static PriceChartGeometry compute(const QSizeF& size, const std::vector<double>& closes);
   [[nodiscard]] double yOf(double price) const;
   // The point nearest a horizontal position: the rounded share of the plot width × (points − 1).
   [[nodiscard]] int indexAt(double x) const;
+  // Where the grid price `price` is written, right of the plot.
+  [[nodiscard]] QRectF gridLabelRect(double price) const;
 };
 
 class PriceChart : public QWidget {
