@@ -251,7 +251,8 @@ DesktopViews VantoryApp::views() {
   addTicketViews(views);
   // Trades from a broker's export file: a view model of its own for each visit.
   views.brokerImport = [this](const RouteState&) -> QWidget* {
-    auto* model = new BrokerImportViewModel(services_.records, services_.prefs, services_.marketData);
+    auto* model =
+        new BrokerImportViewModel(services_.records, services_.prefs, services_.marketData, services_.clock);
     BrokerImportActions actions;
     actions.close = [this] { router_->pop(); };
     return new BrokerImportScreen(model, std::move(actions));

@@ -50,7 +50,8 @@ class BrokerImportViewModelTest : public ::testing::Test {
   }
 
   std::unique_ptr<BrokerImportViewModel> model() {
-    return std::make_unique<BrokerImportViewModel>(*ledger_->records, *ledger_->prefs, ledger_->market);
+    return std::make_unique<BrokerImportViewModel>(*ledger_->records, *ledger_->prefs, ledger_->market,
+                                                   ledger_->clock);
   }
 
   // Maps the hand-made file's columns through the view model, as the chooser would.
@@ -251,7 +252,9 @@ TEST_F(BrokerImportViewModelTest, TheSummaryCountsAddedAlreadyHereSkippedAndUnre
   const QByteArray avanza = QByteArray(kAvanza) +
                             "2024-02-08;ISK;Insättning;;;;5 000,00;;SEK;\n"
                             "2024-02-09;ISK;Köp;Volvo B;tio;250,00;-2 500,00;0;SEK;SE0000115446\n"
-                            "2024-02-10;ISK;Insättning;;;;1 000,00;;SEK;\n";
+                            "2024-02-10;ISK;Insättning;;;;1 000,00;;SEK;\n"
+                            // After the record log's "now" (12 March): refused, not added.
+                            "2024-04-02;ISK;Köp;Volvo B;1;250,00;-250,00;0;SEK;SE0000115446\n";
   auto vm = model();
   get(vm->openFile(file("avanza.csv", avanza)));
   get(vm->confirmColumns());
@@ -268,9 +271,11 @@ TEST_F(BrokerImportViewModelTest, TheSummaryCountsAddedAlreadyHereSkippedAndUnre
   EXPECT_EQ(vm->summaryHeadline(), QStringLiteral("2 added · 0 already here"));
   EXPECT_EQ(vm->skippedLines(),
             (QStringList{QStringLiteral("Utdelning: 1"), QStringLiteral("Insättning: 2")}));
-  ASSERT_EQ(vm->problemLines().size(), 1);
-  EXPECT_TRUE(vm->problemLines().front().startsWith(QStringLiteral("Line 6: ")))
-      << vm->problemLines().front().toStdString();
+  ASSERT_EQ(vm->problemLines().size(), 2);
+  EXPECT_TRUE(vm->problemLines()[0].startsWith(QStringLiteral("Line 6: ")))
+      << vm->problemLines()[0].toStdString();
+  EXPECT_TRUE(vm->problemLines()[1].startsWith(QStringLiteral("Line 8: ")))
+      << vm->problemLines()[1].toStdString();
   EXPECT_EQ(sharesByTicker(), (std::map<std::string, double>{{"VOLV-B.ST", 6}}));
 
   // The same file again, from the summary: nothing is added twice.

@@ -18,6 +18,7 @@
 #include "data/repositories/prefs_repository.h"
 #include "data/repositories/record_repository.h"
 #include "data/services/market_data.h"
+#include "data/storage/clock.h"
 #include "l10n/language.h"
 #include "ui/core/format.h"
 
@@ -100,8 +101,8 @@ QString instrumentText(const QString& isin, const QString& symbol, const QString
 }  // namespace
 
 BrokerImportViewModel::BrokerImportViewModel(RecordRepository& records, PrefsRepository& prefs,
-                                             MarketData* market, QObject* parent)
-    : QObject(parent), records_(records), prefs_(prefs), market_(market) {
+                                             MarketData* market, const Clock& clock, QObject* parent)
+    : QObject(parent), records_(records), prefs_(prefs), market_(market), clock_(clock) {
   if (market_ != nullptr) resolver_ = std::make_unique<broker::InstrumentResolver>(*market_, &prefs_);
 }
 
@@ -571,11 +572,12 @@ QCoro::Task<void> BrokerImportViewModel::runImport() {
   co_await turn;
   if (self == nullptr) co_return;
   try {
-    summary_ = broker::importTrades(records_, plan, false, [this](std::size_t done, std::size_t total) {
-      importDone_ = static_cast<qint64>(done);
-      importTotal_ = static_cast<qint64>(total);
-      Q_EMIT progressed();
-    });
+    summary_ = broker::importTrades(records_, plan, false, clock_.instant(),
+                                    [this](std::size_t done, std::size_t total) {
+                                      importDone_ = static_cast<qint64>(done);
+                                      importTotal_ = static_cast<qint64>(total);
+                                      Q_EMIT progressed();
+                                    });
   } catch (const std::exception& e) {
     // The transaction was rolled back: nothing was added.
     failure_ = tr("The trades were not saved: %1").arg(QString::fromUtf8(e.what()));

@@ -27,6 +27,7 @@
 
 namespace vantory {
 
+class Clock;
 class MarketData;
 class PrefsRepository;
 class RecordRepository;
@@ -83,8 +84,9 @@ class BrokerImportViewModel : public QObject {
  public:
   // Without market data nothing can be looked up: every instrument waits for the user, who cannot
   // search either; the screen says so.
+  // `clock` is the record log's: trade times are judged against its "now".
   BrokerImportViewModel(RecordRepository& records, PrefsRepository& prefs, MarketData* market,
-                        QObject* parent = nullptr);
+                        const Clock& clock, QObject* parent = nullptr);
   ~BrokerImportViewModel() override;
 
   [[nodiscard]] BrokerImportStep step() const { return step_; }
@@ -201,6 +203,7 @@ class BrokerImportViewModel : public QObject {
   RecordRepository& records_;
   PrefsRepository& prefs_;
   MarketData* market_;
+  const Clock& clock_;
   std::unique_ptr<broker::InstrumentResolver> resolver_;
 
   BrokerImportStep step_ = BrokerImportStep::file;
