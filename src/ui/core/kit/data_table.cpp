@@ -44,7 +44,8 @@ void DataTable::setText(int row, int column, const QString& text, bool figure) {
 
 void DataTable::fitRows(int maxRows) {
   const int shown = std::min(rowCount(), maxRows);
-  int height = horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0;
+  // Before the table is shown its header counts as not visible; what matters is that it is not hidden.
+  int height = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
   for (int r = 0; r < shown; ++r) height += rowHeight(r);
   // The frame, and a horizontal bar's room when the columns are wider than the table.
   height += 2 * frameWidth() +

@@ -312,7 +312,7 @@ std::vector<BrokerPreviewLine> BrokerImportViewModel::preview() const {
       line.date = time.isValid() ? formatSkeleton(time, QStringLiteral("yMMMd"), locale) : t.time;
       line.side = t.shares >= 0 ? tr("Buy") : tr("Sell");
       line.shares = formatNumber(locale, std::fabs(t.shares), 6);
-      line.price = formatNumber(locale, t.price, 6);
+      line.price = formatNumber(locale, t.price, 4);
       line.fee = t.fee > 0 ? formatNumber(locale, t.fee, 2) : QString();
       line.currency = t.currency;
       line.instrument = instrumentText(t.isin, t.symbol, t.name);
