@@ -14,6 +14,8 @@ DataTable::DataTable(QWidget* parent) : QTableWidget(parent) {
   setShowGrid(false);
   setWordWrap(false);
   setFocusPolicy(Qt::NoFocus);
+  // Tab moves between the controls placed in its cells, not from cell to cell.
+  setTabKeyNavigation(false);
   verticalHeader()->setVisible(false);
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   horizontalHeader()->setHighlightSections(false);
