@@ -35,7 +35,7 @@ const std::map<std::string, Help>& helps() {
         false}},
       {"import-csv",
        {"usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME]\n"
-        "                                [--dry-run]\n"
+        "                                [--instrument ISIN=TICKER]... [--dry-run]\n"
         "Adds the buys and sells of a broker's CSV export as trades. Avanza's and Nordnet's exports are\n"
         "recognised by their header row; other files need --map. Dividends, deposits, withdrawals,\n"
         "interest and fees are skipped and counted. The fee is folded into the price (a buy's price\n"
@@ -54,6 +54,10 @@ const std::map<std::string, Help>& helps() {
         "  --portfolio NAME  every trade into this portfolio (made when missing); without it each\n"
         "                    account goes to the portfolio of its name, and trades without one to\n"
         "                    \"Imported\"\n"
+        "  --instrument ISIN=TICKER\n"
+        "                    the ticker for an instrument the quote service leaves ambiguous or does\n"
+        "                    not know (also SYMBOL=TICKER or NAME=TICKER, as the file names it);\n"
+        "                    remembered for later imports\n"
         "  --dry-run         read, resolve and report, but write nothing\n"
         "Exit 0 when every buy and sell is in the ledger afterwards, 1 when some row was refused (the\n"
         "others are imported), 2 when nothing could be imported.\n",

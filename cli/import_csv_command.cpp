@@ -1,6 +1,7 @@
 #include "cli/import_csv_command.h"
 
 #include <QFile>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,7 +27,7 @@ using broker::Column;
 
 constexpr const char* kUsage =
     "usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME] "
-    "[--dry-run] [--json]\n";
+    "[--instrument ISIN=TICKER]... [--dry-run] [--json]\n";
 
 struct Options {
   std::string file;
@@ -36,6 +37,8 @@ struct Options {
   bool dryRun = false;
   bool json = false;
   std::string db;
+  // The user's choice for an instrument the service leaves open: (ISIN, symbol or name, ticker).
+  std::vector<std::pair<QString, QString>> picks;
 };
 
 std::string text(const QString& s) {
@@ -162,7 +165,9 @@ int parse(const std::vector<std::string>& args, Options& o, std::ostream& err) {
       o.dryRun = true;
     } else if (a == "--json") {
       o.json = true;
-    } else if ((a == "--preset" || a == "--map" || a == "--portfolio" || a == "--db") && !hasValue) {
+    } else if ((a == "--preset" || a == "--map" || a == "--portfolio" || a == "--db" ||
+                a == "--instrument") &&
+               !hasValue) {
       err << "vantory-cli import-csv: " << a << " needs a value\n" << kUsage;
       return 2;
     } else if (a == "--preset") {
@@ -173,6 +178,14 @@ int parse(const std::vector<std::string>& args, Options& o, std::ostream& err) {
       o.portfolio = args[++i];
     } else if (a == "--db") {
       o.db = args[++i];
+    } else if (a == "--instrument") {
+      const QString pick = QString::fromStdString(args[++i]);
+      const qsizetype eq = pick.indexOf(u'=');
+      if (eq <= 0 || eq + 1 >= pick.size()) {
+        err << "vantory-cli import-csv: --instrument takes ISIN=TICKER (or SYMBOL= or NAME=)\n";
+        return 2;
+      }
+      o.picks.emplace_back(pick.left(eq).trimmed(), pick.mid(eq + 1).trimmed().toUpper());
     } else if (a.starts_with("--")) {
       err << "vantory-cli import-csv: unknown option " << a << '\n' << kUsage;
       return 2;
@@ -223,10 +236,40 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::vector<broker::InstrumentQuery> queries;
     for (const auto& t : rows.trades) queries.push_back(broker::InstrumentQuery::of(t));
     std::map<QString, broker::ResolvedInstrument> answers;
-    if (!queries.empty()) {
-      LiveMarket live(store);
-      broker::InstrumentResolver resolver(live.market(), &store.prefs(), !o.dryRun);
-      answers = live.wait(resolver.resolveAll(queries));
+    std::optional<LiveMarket> live;
+    if (!queries.empty()) live.emplace(store);
+    if (live) {
+      broker::InstrumentResolver resolver(live->market(), &store.prefs(), !o.dryRun);
+      answers = live->wait(resolver.resolveAll(queries));
+      // The user's picks settle what the service left open (and may overrule what it found).
+      for (const auto& [named, ticker] : o.picks) {
+        const auto query =
+            std::find_if(queries.begin(), queries.end(), [&](const broker::InstrumentQuery& q) {
+              return q.isin.compare(named, Qt::CaseInsensitive) == 0 ||
+                     q.symbol.compare(named, Qt::CaseInsensitive) == 0 ||
+                     q.name.compare(named, Qt::CaseInsensitive) == 0;
+            });
+        if (query == queries.end()) {
+          err << "vantory-cli import-csv: --instrument: no row names " << text(named) << '\n';
+          return 2;
+        }
+        const auto& offered = answers[query->key()].candidates;
+        std::optional<Instrument> chosen;
+        for (const Instrument& c : offered) {
+          if (QString::fromStdString(c.ticker) == ticker) chosen = c;
+        }
+        if (!chosen) chosen = live->wait(live->market().lookup(ticker.toStdString()));
+        if (!chosen) {
+          err << "vantory-cli import-csv: --instrument: the quote service knows no ticker " << text(ticker)
+              << '\n';
+          return 2;
+        }
+        resolver.confirm(*query, *chosen);
+        answers[query->key()] = *resolver.known(query->key());
+      }
+    } else if (!o.picks.empty()) {
+      err << "vantory-cli import-csv: --instrument: the file has no buys or sells\n";
+      return 2;
     }
 
     broker::ImportPlan plan;

@@ -188,8 +188,8 @@ TEST_F(LedgerCommandsTest, SharedOptionsBeforeOrAfterTheCommand) {
 // Every command answers --help (anywhere on its line) and "help COMMAND" with its own usage, and
 // touches no database doing so.
 TEST_F(LedgerCommandsTest, EachCommandHasItsOwnHelp) {
-  for (const std::string command :
-       {"validate", "import", "export", "add", "state", "positions", "figures", "quote", "account", "sync"}) {
+  for (const std::string command : {"validate", "import", "import-csv", "export", "add", "state", "positions",
+                                    "figures", "quote", "account", "sync"}) {
     for (const std::string& line :
          {command + " --help", "help " + command, db("none.sqlite") + " " + command + " -h"}) {
       const CliRun r = run(line);

@@ -23,7 +23,7 @@ QString identityText(const QString& broker, const TradeRow& t) {
   return QStringList{QStringLiteral("broker-trade"),
                      broker.trimmed().toCaseFolded(),
                      t.account,
-                     t.time,
+                     t.rowTime.isEmpty() ? t.time : t.rowTime,
                      t.instrumentKey(),
                      number(t.shares),
                      number(t.rawPrice),

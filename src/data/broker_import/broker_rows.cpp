@@ -1,7 +1,10 @@
 #include "data/broker_import/broker_rows.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 
 #include "data/broker_import/import_text.h"
 #include "data/storage/clock.h"
@@ -120,6 +123,7 @@ RowOutcome readRow(const CsvTable& table, const CsvRow& row, const ColumnMap& ma
   const auto when = parseTradeTime(dateText, options.zone);
   if (!when) return problem(importText("\"%1\" is not a date").arg(dateText));
   t.time = QString::fromStdString(isoUtc(Clock::toInstant(*when)));
+  t.rowTime = t.time;
 
   const bool signedOnly = !hasSide;
   const QString quantityText =
@@ -303,6 +307,43 @@ std::optional<QDateTime> parseTradeTime(const QString& text, const QTimeZone& zo
   return at;
 }
 
+namespace {
+
+// Spreads the trades of each day that has no time over the seconds after noon, in the order they
+// happened: the file's order, or its reverse when the file lists the newest first (as Avanza does).
+// Without this they would share one instant and be walked in the order of their ids.
+void orderWithinDays(std::vector<TradeRow>& trades, const CsvTable& table, const ColumnMap& map) {
+  std::map<int, const CsvRow*> rowAt;
+  for (const CsvRow& row : table.rows) rowAt.emplace(row.line, &row);
+  const auto dateAlone = [&](const TradeRow& t) {
+    const auto it = rowAt.find(t.line);
+    return it != rowAt.end() && !field(*it->second, map.index(Column::date)).contains(u':');
+  };
+  bool rising = false;
+  bool falling = false;
+  for (std::size_t i = 1; i < trades.size(); ++i) {
+    if (trades[i].rowTime > trades[i - 1].rowTime) rising = true;
+    if (trades[i].rowTime < trades[i - 1].rowTime) falling = true;
+  }
+  const bool newestFirst = falling && !rising;
+  std::map<QString, std::vector<std::size_t>> byDay;
+  for (std::size_t i = 0; i < trades.size(); ++i) {
+    if (dateAlone(trades[i])) byDay[trades[i].rowTime].push_back(i);
+  }
+  for (auto& [day, indices] : byDay) {
+    if (indices.size() < 2) continue;
+    if (newestFirst) std::reverse(indices.begin(), indices.end());
+    const auto noon = parseIsoInstant(day.toStdString());
+    if (!noon) continue;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      trades[indices[k]].time =
+          QString::fromStdString(isoUtc(*noon + std::chrono::seconds(static_cast<std::int64_t>(k))));
+    }
+  }
+}
+
+}  // namespace
+
 TradeReading readTrades(const CsvTable& table, const ColumnMap& map, const SideWords& words,
                         const ReadOptions& options) {
   TradeReading out;
@@ -327,12 +368,16 @@ TradeReading readTrades(const CsvTable& table, const ColumnMap& map, const SideW
         break;
     }
   }
+  orderWithinDays(out.trades, table, map);
   return out;
 }
 
 std::vector<PreviewRow> previewRows(const CsvTable& table, const ColumnMap& map, const SideWords& words,
                                     int count, const ReadOptions& options) {
   std::vector<PreviewRow> out;
+  // The times of a day's trades depend on the whole file.
+  std::map<int, QString> times;
+  for (const TradeRow& t : readTrades(table, map, words, options).trades) times[t.line] = t.time;
   for (const CsvRow& row : table.rows) {
     if (static_cast<int>(out.size()) >= count) break;
     RowOutcome r = readRow(table, row, map, words, options);
@@ -340,6 +385,7 @@ std::vector<PreviewRow> previewRows(const CsvTable& table, const ColumnMap& map,
     p.line = row.line;
     p.kind = r.kind;
     if (r.kind == PreviewRow::Kind::trade) {
+      r.trade.time = times[row.line];
       p.trade = std::move(r.trade);
     } else {
       p.reason = std::move(r.reason);

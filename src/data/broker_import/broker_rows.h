@@ -17,7 +17,11 @@ namespace vantory::broker {
 
 struct TradeRow {
   int line = 0;
-  QString time;  // ISO 8601 instant with its zone (UTC, "Z")
+  // ISO 8601 instant with its zone (UTC, "Z"). Trades of one day given without a time are a second
+  // apart from noon on, in the order they happened, so that a buy and a sale of the same day are
+  // walked in that order.
+  QString time;
+  QString rowTime;  // the time as the row gives it (noon for a date alone): part of the row's identity
   QString account;
   QString isin;
   QString symbol;
@@ -67,7 +71,7 @@ struct PreviewRow {
   QString reason;                 // the type word of a skipped row, the reason of a problem
 };
 
-// The first `count` rows, read by the same code as `readTrades`.
+// The first `count` rows, read by the same code as `readTrades` (times included).
 std::vector<PreviewRow> previewRows(const CsvTable& table, const ColumnMap& map, const SideWords& words,
                                     int count, const ReadOptions& options = {});
 

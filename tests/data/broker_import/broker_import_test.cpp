@@ -157,6 +157,42 @@ TEST_F(BrokerImportTest, RowsAlikeInEverythingAreSeparateTrades) {
   EXPECT_EQ(import(planFor(testing::nordnetFile(TextEncoding::utf8))).alreadyHere, 4);
 }
 
+// Trades of one day without a time are walked in the order they happened, whichever way the file
+// runs, so a buy and a sale of the same day never read as a sale of shares not yet bought. An export
+// made during that day, before the sale, holds the buy under the same id.
+TEST_F(BrokerImportTest, TradesOfOneDayKeepTheirOrderAndTheirIds) {
+  const QString header = testing::avanzaLines().front();
+  const QString before = u"2025-05-05;ISK;Köp;Volvo B;10;240,00;-2 400,00;0;SEK;SE0000115446"_qs;
+  const QString buy = u"2025-05-06;ISK;Köp;Volvo B;10;250,00;-2 500,00;0;SEK;SE0000115446"_qs;
+  const QString sale = u"2025-05-06;ISK;Sälj;Volvo B;-20;260,00;5 200,00;0;SEK;SE0000115446"_qs;
+  const QString after = u"2025-05-07;ISK;Köp;Volvo B;5;255,00;-1 275,00;0;SEK;SE0000115446"_qs;
+  struct Case {
+    const char* name;
+    QStringList rows;
+  };
+  for (const Case& c : {Case{"oldest first", {header, before, buy, sale, after}},
+                        Case{"newest first, as Avanza writes it", {header, after, sale, buy, before}}}) {
+    SCOPED_TRACE(c.name);
+    testing::TestDevice device(clock_);
+    const ImportSummary s = importTrades(
+        *device.records, planFor(testing::avanzaFile(TextEncoding::utf8, c.rows)), false, clock_.instant());
+    EXPECT_EQ(s.added, 4);
+    const auto all = positions(device.records->state());
+    const Position& volvo = *all.begin()->value.find("VOLV-B.ST");
+    EXPECT_FALSE(volvo.oversold);
+    EXPECT_NEAR(volvo.shares, 5, 1e-9);
+    EXPECT_NEAR(volvo.realizedGain, 20 * 260.0 - (10 * 240.0 + 10 * 250.0), 1e-6);
+  }
+
+  // The same day exported twice: first with the buy alone, later with the sale too.
+  EXPECT_EQ(import(planFor(testing::avanzaFile(TextEncoding::utf8, {header, buy, before}))).added, 2);
+  const ImportSummary full =
+      import(planFor(testing::avanzaFile(TextEncoding::utf8, {header, after, sale, buy, before})));
+  EXPECT_EQ(full.added, 2);
+  EXPECT_EQ(full.alreadyHere, 2);
+  EXPECT_FALSE(positions(state()).begin()->value.find("VOLV-B.ST")->oversold);
+}
+
 TEST_F(BrokerImportTest, PortfoliosByAccountOrOneByNameAreFoundOrCreated) {
   const std::string existing = newId(clock_.instant());
   device_.records->append(portfolioCreate(existing, "ISK 1234"));

@@ -133,6 +133,26 @@ TEST_F(CliImportCsvTest, ExitCodesSayWhetherEverythingLanded) {
   EXPECT_TRUE(has(ambiguous.out, "AZN.L")) << ambiguous.out;
   EXPECT_EQ(state()["trades"].size(), 2u);
 
+  // The user settles it: the pick is imported and remembered for the next import.
+  const QString astraFile = write("astra.csv", testing::avanzaFile(broker::TextEncoding::utf8, astra));
+  for (const char* pick : {"GB0009895292=ZZZNONE", "SE0000115446=AZN.ST", "GB0009895292"}) {
+    const CliRun bad = run(
+        {QStringLiteral("import-csv"), astraFile, QStringLiteral("--instrument"), QString::fromLatin1(pick)});
+    EXPECT_EQ(bad.exitCode, 2) << pick << "\n" << bad.out;
+  }
+  EXPECT_EQ(state()["trades"].size(), 2u);
+  const CliRun picked = run({QStringLiteral("import-csv"), astraFile, QStringLiteral("--instrument"),
+                             QStringLiteral("gb0009895292=azn.st")});
+  EXPECT_EQ(picked.exitCode, 0) << picked.out << picked.err;
+  EXPECT_TRUE(has(picked.out, "added:        1")) << picked.out;
+  const CliRun later = run({QStringLiteral("import-csv"), astraFile});
+  EXPECT_EQ(later.exitCode, 0) << later.out;
+  EXPECT_TRUE(has(later.out, "already here: 1")) << later.out;
+  bool azn = false;
+  const Json after = state();
+  for (const auto& [id, trade] : after["trades"].items()) azn = azn || trade["ticker"] == "AZN.ST";
+  EXPECT_TRUE(azn);
+
   // Out of reach: said so, nothing guessed, nothing imported for those rows.
   standin_->fault({{"path", "/v1/finance/search"}, {"status", 503}, {"times", -1}});
   const QStringList saab{testing::avanzaLines().front(),
@@ -141,7 +161,7 @@ TEST_F(CliImportCsvTest, ExitCodesSayWhetherEverythingLanded) {
                            write("saab.csv", testing::avanzaFile(broker::TextEncoding::utf8, saab))});
   EXPECT_EQ(away.exitCode, 1);
   EXPECT_TRUE(has(away.out, "could not be reached")) << away.out;
-  EXPECT_EQ(state()["trades"].size(), 2u);
+  EXPECT_EQ(state()["trades"].size(), 3u);
 
   for (const QStringList& args :
        {QStringList{QStringLiteral("import-csv")},
@@ -184,7 +204,7 @@ TEST_F(CliImportCsvTest, AnUnknownHeaderNeedsAMapThatIsThenRemembered) {
 TEST_F(CliImportCsvTest, HelpNamesTheOptions) {
   const CliRun help = run({QStringLiteral("help"), QStringLiteral("import-csv")});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--preset", "--map", "--portfolio", "--dry-run", "noon"}) {
+  for (const char* option : {"--preset", "--map", "--portfolio", "--instrument", "--dry-run", "noon"}) {
     EXPECT_TRUE(has(help.out, option)) << option;
   }
 }

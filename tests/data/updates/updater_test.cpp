@@ -18,6 +18,7 @@
 #include "data/services/update_check.h"
 #include "feed_server.h"
 #include "platform/update_installer.h"
+#include "tests/data/updates/recording_installer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,23 +26,7 @@ namespace vantory {
 namespace {
 
 using testing::FeedServer;
-
-// Stands in for the system's installer: keeps what it was given, and what the file held then.
-class RecordingInstaller : public UpdateInstaller {
- public:
-  [[nodiscard]] QString fileName(const QString& version) const override {
-    return QStringLiteral("vantory_%1_amd64.deb").arg(version);
-  }
-  QString start(const QString& file) override {
-    started.push_back(file);
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly)) contents = f.readAll();
-    return refusal;
-  }
-  std::vector<QString> started;
-  QByteArray contents;
-  QString refusal;
-};
+using testing::RecordingInstaller;
 
 QCoro::Task<Json> give(Json manifest) {
   co_return manifest;

@@ -24,6 +24,7 @@
 #include "l10n/language.h"
 #include "platform/update_installer.h"
 #include "tests/data/updates/feed_server.h"
+#include "tests/data/updates/recording_installer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 #include "ui/core/kit/button.h"
@@ -32,18 +33,7 @@ namespace vantory {
 namespace {
 
 using testing::FeedServer;
-
-class RecordingInstaller : public UpdateInstaller {
- public:
-  [[nodiscard]] QString fileName(const QString& version) const override {
-    return QStringLiteral("vantory_%1_amd64.deb").arg(version);
-  }
-  QString start(const QString& file) override {
-    started.push_back(file);
-    return {};
-  }
-  std::vector<QString> started;
-};
+using testing::RecordingInstaller;
 
 // Receives what the dialog asks the system browser to open.
 class BrowserStandIn : public QObject {

@@ -124,6 +124,17 @@ void TicketsViewModel::replace(TicketList list, TicketsTrouble trouble) {
   Q_EMIT changed();
 }
 
+QCoro::Task<TicketLoad> TicketsViewModel::loadThread(std::int64_t id) {
+  TicketLoad load;
+  try {
+    TicketThread thread = co_await service_.get(id);
+    load.thread = std::move(thread);
+  } catch (...) {
+    load.failure = loadFailureText(std::current_exception());
+  }
+  co_return load;
+}
+
 QCoro::Task<> TicketsViewModel::markRead(std::int64_t id) {
   QPointer<TicketsViewModel> self(this);
   co_await service_.markRead(id);

@@ -26,6 +26,12 @@ enum class TicketsTrouble {
   failed,       // the server answered with an error, or with something unreadable
 };
 
+// One ticket fetched for a window: the thread, or the text of why it could not be had.
+struct TicketLoad {
+  std::optional<TicketThread> thread;
+  QString failure;
+};
+
 class TicketsViewModel : public QObject {
   Q_OBJECT
 
@@ -48,6 +54,8 @@ class TicketsViewModel : public QObject {
 
   // Queues one refresh after those already queued; never fails. The task ends when that refresh has.
   QCoro::Task<> refresh();
+  // Fetches one ticket; never fails.
+  QCoro::Task<TicketLoad> loadThread(std::int64_t id);
   // Marks the ticket's answers read, then refreshes at once. Fails with the ApiError of the mark.
   QCoro::Task<> markRead(std::int64_t id);
 

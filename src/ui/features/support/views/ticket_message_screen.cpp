@@ -52,22 +52,14 @@ TicketMessageScreen::~TicketMessageScreen() {
 QCoro::Task<> TicketMessageScreen::load() {
   QPointer<TicketMessageScreen> self(this);
   if (!tickets_) co_return;
-  std::exception_ptr failure;
-  std::optional<TicketThread> fetched;
-  try {
-    TicketThread thread = co_await tickets_->service().get(id_);
-    fetched = std::move(thread);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  TicketLoad fetched = co_await tickets_->loadThread(id_);
   if (!self) co_return;
-  if (failure) {
-    support::setTrouble(trouble_, loadFailureText(failure));
+  support::setTrouble(trouble_, fetched.failure);
+  if (!fetched.thread) {
     Q_EMIT loaded();
     co_return;
   }
-  support::setTrouble(trouble_, QString());
-  thread_ = std::move(fetched);
+  thread_ = std::move(fetched.thread);
   title_->setText(tr("Ticket %1").arg(thread_->displayId));
   if (const std::optional<TicketMessage> message = lastSupportMessage(*thread_)) {
     head_->setText(ticketAuthorLabel(*message) + QStringLiteral(" · ") +

@@ -147,25 +147,17 @@ void TicketThreadScreen::updateSend() {
 QCoro::Task<> TicketThreadScreen::load(bool markRead) {
   QPointer<TicketThreadScreen> self(this);
   if (!tickets_) co_return;
-  std::exception_ptr failure;
-  std::optional<TicketThread> fetched;
-  try {
-    TicketThread thread = co_await tickets_->service().get(id_);
-    fetched = std::move(thread);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  TicketLoad fetched = co_await tickets_->loadThread(id_);
   if (!self) co_return;
-  if (failure) {
-    // What is shown stays; the line says why it may be out of date.
-    support::setTrouble(trouble_, loadFailureText(failure));
+  // On a failure what is shown stays; the line says why it may be out of date.
+  support::setTrouble(trouble_, fetched.failure);
+  if (!fetched.thread) {
     Q_EMIT loaded();
     co_return;
   }
-  support::setTrouble(trouble_, QString());
-  present(*fetched);
+  present(*fetched.thread);
   // Support's unread answers are read now that they are on screen.
-  if (markRead && hasUnreadSupport(*fetched) && tickets_) {
+  if (markRead && hasUnreadSupport(*fetched.thread) && tickets_) {
     try {
       co_await tickets_->markRead(id_);
     } catch (const std::exception&) {
