@@ -242,7 +242,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       broker::InstrumentResolver resolver(live->market(), &store.prefs(), !o.dryRun);
       answers = live->wait(resolver.resolveAll(queries));
       // The user's picks settle what the service left open (and may overrule what it found).
-      for (const auto& [named, ticker] : o.picks) {
+      for (const auto& pick : o.picks) {
+        // Named copies: clang 14 cannot capture a structured binding in a lambda.
+        const QString& named = pick.first;
+        const QString& ticker = pick.second;
         const auto query =
             std::find_if(queries.begin(), queries.end(), [&](const broker::InstrumentQuery& q) {
               return q.isin.compare(named, Qt::CaseInsensitive) == 0 ||

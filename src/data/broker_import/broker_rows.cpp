@@ -79,7 +79,7 @@ RowOutcome problem(QString reason) {
 }
 
 RowOutcome readRow(const CsvTable& table, const CsvRow& row, const ColumnMap& map, const SideWords& words,
-                   const ReadOptions& options) {
+                   const ReadOptions& options, QChar mark) {
   const std::size_t width = table.header.size();
   if (row.fields.size() > width) {
     for (std::size_t i = width; i < row.fields.size(); ++i) {
@@ -129,7 +129,7 @@ RowOutcome readRow(const CsvTable& table, const CsvRow& row, const ColumnMap& ma
   const QString quantityText =
       field(row, map.has(Column::quantity) ? map.index(Column::quantity) : map.index(Column::signedQuantity));
   if (quantityText.isEmpty()) return problem(importText("the row has no quantity"));
-  const auto quantity = parseNumber(quantityText);
+  const auto quantity = parseNumber(quantityText, mark);
   if (!quantity) return problem(importText("the quantity \"%1\" is not a number").arg(quantityText));
   if (std::abs(*quantity) < 1e-9) return problem(importText("the quantity is 0"));
   if (signedOnly) {
@@ -140,7 +140,7 @@ RowOutcome readRow(const CsvTable& table, const CsvRow& row, const ColumnMap& ma
 
   const QString priceText = field(row, map.index(Column::price));
   if (priceText.isEmpty()) return problem(importText("the row has no price"));
-  const auto price = parseNumber(priceText);
+  const auto price = parseNumber(priceText, mark);
   if (!price) return problem(importText("the price \"%1\" is not a number").arg(priceText));
   if (*price <= 0) return problem(importText("the price %1 is not above 0").arg(priceText));
   t.rawPrice = *price;
@@ -148,7 +148,7 @@ RowOutcome readRow(const CsvTable& table, const CsvRow& row, const ColumnMap& ma
   double fee = 0;
   const QString feeText = field(row, map.index(Column::fee));
   if (!feeText.isEmpty()) {
-    const auto parsed = parseNumber(feeText);
+    const auto parsed = parseNumber(feeText, mark);
     if (!parsed) return problem(importText("the fee \"%1\" is not a number").arg(feeText));
     fee = std::abs(*parsed);  // brokers write it with either sign; it is always a cost
   }
@@ -187,7 +187,7 @@ QString TradeRow::instrumentKey() const {
   return u"name:" + name.toCaseFolded();
 }
 
-std::optional<double> parseNumber(const QString& text) {
+std::optional<double> parseNumber(const QString& text, QChar decimalMark) {
   QString s = text.trimmed();
   bool negative = false;
   if (s.startsWith(u'-') || s.startsWith(QChar(0x2212))) {
@@ -227,14 +227,19 @@ std::optional<double> parseNumber(const QString& text) {
     // Both marks: the later one is the decimal mark, the other groups thousands.
     const qsizetype decimal = std::max(lastDot, lastComma);
     grouping = decimal == lastDot ? u',' : u'.';
+    if (!decimalMark.isNull() && grouping == decimalMark) return std::nullopt;
     whole = compact.left(decimal);
     fraction = compact.mid(decimal + 1);
   } else if (lastDot >= 0 || lastComma >= 0) {
     const QChar mark = lastDot >= 0 ? u'.' : u',';
-    if (compact.count(mark) == 1) {
+    if (!decimalMark.isNull() && mark != decimalMark) {
+      grouping = mark;
+    } else if (compact.count(mark) == 1) {
       // One mark alone is the decimal mark: "12,5" and "12.5" both mean twelve and a half.
       whole = compact.left(compact.indexOf(mark));
       fraction = compact.mid(compact.indexOf(mark) + 1);
+    } else if (mark == decimalMark) {
+      return std::nullopt;  // the file's decimal mark cannot appear twice
     } else {
       grouping = mark;
     }
@@ -307,6 +312,33 @@ std::optional<QDateTime> parseTradeTime(const QString& text, const QTimeZone& zo
   return at;
 }
 
+QChar decimalMarkOf(const CsvTable& table, const ColumnMap& map) {
+  int commas = 0;
+  int dots = 0;
+  for (const CsvRow& row : table.rows) {
+    for (const Column column :
+         {Column::quantity, Column::signedQuantity, Column::price, Column::fee, Column::amount}) {
+      const QString text = field(row, map.index(column));
+      const qsizetype dot = text.lastIndexOf(u'.');
+      const qsizetype comma = text.lastIndexOf(u',');
+      if (dot >= 0 && comma >= 0) {
+        (dot > comma ? dots : commas)++;
+      } else if (dot >= 0 || comma >= 0) {
+        const QChar mark = dot >= 0 ? u'.' : u',';
+        const qsizetype at = std::max(dot, comma);
+        if (text.count(mark) > 1) {
+          // Repeated, it groups: the decimal mark is the other one.
+          (mark == u'.' ? commas : dots)++;
+        } else if (text.size() - at - 1 != 3) {
+          (mark == u'.' ? dots : commas)++;
+        }
+      }
+    }
+  }
+  if (commas == dots) return {};
+  return commas > dots ? QChar(u',') : QChar(u'.');
+}
+
 namespace {
 
 // Spreads the trades of each day that has no time over the seconds after noon, in the order they
@@ -347,8 +379,9 @@ void orderWithinDays(std::vector<TradeRow>& trades, const CsvTable& table, const
 TradeReading readTrades(const CsvTable& table, const ColumnMap& map, const SideWords& words,
                         const ReadOptions& options) {
   TradeReading out;
+  const QChar mark = decimalMarkOf(table, map);
   for (const CsvRow& row : table.rows) {
-    RowOutcome r = readRow(table, row, map, words, options);
+    RowOutcome r = readRow(table, row, map, words, options, mark);
     switch (r.kind) {
       case PreviewRow::Kind::trade:
         out.trades.push_back(std::move(r.trade));
@@ -378,9 +411,10 @@ std::vector<PreviewRow> previewRows(const CsvTable& table, const ColumnMap& map,
   // The times of a day's trades depend on the whole file.
   std::map<int, QString> times;
   for (const TradeRow& t : readTrades(table, map, words, options).trades) times[t.line] = t.time;
+  const QChar mark = decimalMarkOf(table, map);
   for (const CsvRow& row : table.rows) {
     if (static_cast<int>(out.size()) >= count) break;
-    RowOutcome r = readRow(table, row, map, words, options);
+    RowOutcome r = readRow(table, row, map, words, options, mark);
     PreviewRow p;
     p.line = row.line;
     p.kind = r.kind;

@@ -78,7 +78,13 @@ std::vector<PreviewRow> previewRows(const CsvTable& table, const ColumnMap& map,
 // Numbers as exports write them: decimal comma or point; thousands grouped by spaces, no-break
 // spaces (U+00A0, U+202F), dots or commas; a leading minus, the sign U+2212, or a trailing minus.
 // None for anything else (a unit, two decimal marks, digits in groups that are not of three).
-std::optional<double> parseNumber(const QString& text);
+// `decimalMark` (',' or '.') is the file's, when known: the other mark then only groups thousands,
+// so "1,000" is a thousand in a file with decimal points. Unknown, one mark alone is the decimal mark.
+std::optional<double> parseNumber(const QString& text, QChar decimalMark = {});
+
+// The decimal mark the numbers of the mapped columns show beyond doubt ("12,5", "1.234,50",
+// "1,234,567"), the one most of them show; none when none does.
+QChar decimalMarkOf(const CsvTable& table, const ColumnMap& map);
 
 // The instant of `text`: "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM[:SS]" with or
 // without a zone, or "DD.MM.YYYY" [HH:MM[:SS]]. Times without a zone are in `zone`; a date alone is

@@ -66,6 +66,46 @@ TEST(BrokerNumbers, ReadAsExportsWriteThem) {
   }
 }
 
+// Once the file shows its decimal mark, the other mark can only group thousands: "1,000" is a
+// thousand shares in a file of decimal points, one share where commas are decimal.
+TEST(BrokerNumbers, TheFilesDecimalMarkSettlesALoneMark) {
+  struct Case {
+    const char* text;
+    char16_t mark;
+    std::optional<double> value;
+  };
+  for (const Case& c : std::vector<Case>{{"1,000", u'.', 1000},
+                                         {"1,000", u',', 1},
+                                         {"1.000", u',', 1000},
+                                         {"1,234,567.5", u'.', 1234567.5},
+                                         {"10.5", u',', std::nullopt},
+                                         {"1.234,5", u'.', std::nullopt},
+                                         {"1,2,3", u',', std::nullopt}}) {
+    const auto value = parseNumber(QString::fromLatin1(c.text), QChar(c.mark));
+    ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+    if (value) {
+      EXPECT_NEAR(*value, *c.value, 1e-9) << c.text;
+    }
+  }
+
+  const auto quantities = [](const QByteArray& file) {
+    const CsvTable table = tableOf(file);
+    const ColumnMap map = std::get<ColumnMap>(ColumnMap::parseSpec(
+        u"date=Date,side=Action,symbol=Symbol,quantity=Quantity,price=Price"_qs, table.header));
+    std::vector<double> out;
+    for (const TradeRow& t : readTrades(table, map, defaultSideWords()).trades) out.push_back(t.shares);
+    return out;
+  };
+  EXPECT_EQ(quantities("Date;Action;Symbol;Quantity;Price\n"
+                       "2025-01-02;Buy;AAPL;\"1,000\";190.50\n"
+                       "2025-01-03;Sell;AAPL;500;\"1,200.25\"\n"),
+            (std::vector<double>{1000, -500}));
+  EXPECT_EQ(quantities("Date;Action;Symbol;Quantity;Price\n"
+                       "2025-01-02;Köp;VOLV-B;1.000;250,50\n"
+                       "2025-01-03;Sälj;VOLV-B;1,5;260,25\n"),
+            (std::vector<double>{1000, -1.5}));
+}
+
 TEST(BrokerDates, DatesAloneAreNoonInStockholmAndTimesKeepTheirZone) {
   const QTimeZone stockholm("Europe/Stockholm");
   struct Case {
