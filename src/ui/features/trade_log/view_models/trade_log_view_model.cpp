@@ -34,11 +34,17 @@ void addTo(double& bought, double& sold, double& realized, const TradeRow& row) 
   realized += row.realized.value_or(0);
 }
 
-TradeCell cell(const char* key, QString value, std::optional<double> change = std::nullopt) {
+// Overloads rather than an optional parameter: copying a disengaged optional<double> trips GCC 12's
+// maybe-uninitialized check at -O3, which fails the release build.
+TradeCell cell(const char* key, QString value) {
+  return {text(key), std::move(value), std::nullopt};
+}
+
+TradeCell cell(const char* key, QString value, double change) {
   return {text(key), std::move(value), change};
 }
 
-TradeCell pctCell(const char* key, std::optional<double> pct, const QString& locale) {
+TradeCell pctCell(const char* key, const std::optional<double>& pct, const QString& locale) {
   if (!pct) return cell(key, kNone);
   return cell(key, formatPct(*pct, locale), *pct);
 }
