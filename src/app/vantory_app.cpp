@@ -33,6 +33,8 @@
 #include "ui/features/account/views/account_screen.h"
 #include "ui/features/alerts/views/alert_sheets.h"
 #include "ui/features/alerts/views/alerts_tab.h"
+#include "ui/features/broker_import/view_models/broker_import_view_model.h"
+#include "ui/features/broker_import/views/broker_import_screen.h"
 #include "ui/features/home/views/pc_portfolio_panel.h"
 #include "ui/features/home/views/pc_positions_panel.h"
 #include "ui/features/log_trade/views/log_trade_sheet.h"
@@ -176,9 +178,12 @@ DesktopViews VantoryApp::views() {
                              AccountScreen::Options{});
   };
   views.trades = [this](const RouteState&) -> QWidget* {
-    return new DesktopTradeLog(portfolio(), [](const QWidget* context, const std::string& ticker) {
-      openTradeLog(context, QString::fromStdString(ticker));
-    });
+    return new DesktopTradeLog(
+        portfolio(),
+        [](const QWidget* context, const std::string& ticker) {
+          openTradeLog(context, QString::fromStdString(ticker));
+        },
+        [this] { router_->push(QStringLiteral("/home/import")); });
   };
   views.stock = [this](const RouteState& state) -> QWidget* {
     const QString ticker = state.param(QStringLiteral("ticker"));
@@ -236,6 +241,7 @@ DesktopViews VantoryApp::views() {
         return new DesktopTraySettings(tray, work);
       };
     }
+    actions.brokerImport = [this] { router_->push(QStringLiteral("/home/import")); };
     return new MoreScreen(settings(), std::move(actions));
   };
   // Alerts and reminders.
@@ -243,6 +249,14 @@ DesktopViews VantoryApp::views() {
     return new DesktopAlerts(watchlist(), NotificationAccess{&services_.prefs, services_.notifier});
   };
   addTicketViews(views);
+  // Trades from a broker's export file: a view model of its own for each visit.
+  views.brokerImport = [this](const RouteState&) -> QWidget* {
+    auto* model =
+        new BrokerImportViewModel(services_.records, services_.prefs, services_.marketData, services_.clock);
+    BrokerImportActions actions;
+    actions.close = [this] { router_->pop(); };
+    return new BrokerImportScreen(model, std::move(actions));
+  };
   return views;
 }
 

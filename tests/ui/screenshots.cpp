@@ -78,6 +78,10 @@
 #include "server_process.h"
 #include "ui/desktop/account_gate.h"
 #include "ui/features/account/views/account_screen.h"
+// Trades from a broker's export file.
+#include "ui/features/broker_import/view_models/broker_import_view_model.h"
+#include "ui/features/broker_import/views/broker_import_screen.h"
+#include "ui/features/broker_import/views/column_mapping_view.h"
 
 using namespace vantory;
 
@@ -1009,6 +1013,116 @@ bool accountShots(const QString& out, const QString& suffix, const QString& lang
   return ok;
 }
 
+// The broker import page: the columns of a file no preset knows, partly chosen with the preview
+// below; the pick list with an instrument on two exchanges, one unknown and one chosen; and the
+// summary with skipped types, an unresolved instrument and an unreadable line.
+class BrokerMarket : public WatchMarket {
+ public:
+  using WatchMarket::WatchMarket;
+  QCoro::Task<std::vector<Instrument>> search(std::string text) override {
+    auto listing = [](const char* ticker, const char* name, const char* exchange, const char* currency) {
+      Instrument i;
+      i.ticker = ticker;
+      i.symbol = displaySymbol(ticker);
+      i.name = name;
+      i.exchange = exchange;
+      i.exchDisp = exchange;
+      i.currency = currency;
+      return i;
+    };
+    if (text == "GB0009895292") {
+      co_return std::vector<Instrument>{listing("AZN.ST", "AstraZeneca PLC", "Stockholm", "SEK"),
+                                        listing("AZN.L", "AstraZeneca PLC", "London", "GBp")};
+    }
+    if (text == "SE0000115446")
+      co_return std::vector<Instrument>{listing("VOLV-B.ST", "AB Volvo", "Stockholm", "SEK")};
+    if (text == "SE0000108656") {
+      co_return std::vector<Instrument>{
+          listing("ERIC-B.ST", "Telefonaktiebolaget LM Ericsson", "Stockholm", "SEK")};
+    }
+    co_return std::vector<Instrument>{};
+  }
+};
+
+bool brokerImportShots(const QString& out, const QString& suffix, const QString& language, bool dark) {
+  bool ok = true;
+  QTemporaryDir dir;
+  Device device(dir.path(), 300, language, dark);
+  BrokerMarket market(device.store.records().state(), device.clock);
+  const auto write = [&dir](const char* name, const QByteArray& bytes) {
+    const QString path = dir.path() + QLatin1Char('/') + QString::fromLatin1(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+  };
+  const auto page = [&](const QString& path) {
+    BrokerImportActions actions;
+    actions.pickFile = [path](QWidget*) { return path; };
+    auto* model =
+        new BrokerImportViewModel(device.store.records(), device.store.prefs(), &market, device.clock);
+    auto* screen = new BrokerImportScreen(model, std::move(actions));
+    screen->resize(BrokerImportScreen::kWidth, 780);
+    return screen;
+  };
+  {
+    // A bank's own export: the date, side and symbol chosen, the rest still to do.
+    std::unique_ptr<BrokerImportScreen> screen(
+        page(write("bank.csv",
+                   "Trade date,Action,Security,ISIN,Units,Unit price,Currency,Commission\n"
+                   "2025-03-04,Buy,Volvo B,SE0000115446,40,251.20,SEK,39.00\n"
+                   "2025-03-11,Buy,Ericsson B,SE0000108656,120,86.15,SEK,49.00\n"
+                   "2025-04-02,Dividend,Volvo B,SE0000115446,,,SEK,\n"
+                   "2025-04-15,Sell,Volvo B,SE0000115446,15,262.40,SEK,39.00\n"
+                   "2025-05-06,Buy,AstraZeneca,GB0009895292,5,1512.00,SEK,39.00\n")));
+    screen->chooseFile();
+    for (int i = 0; i < 50 && screen->model()->step() != BrokerImportStep::columns; ++i) settle();
+    BrokerImportViewModel* model = screen->model();
+    model->setRole(0, broker::Column::date);
+    model->setRole(1, broker::Column::side);
+    model->setRole(2, broker::Column::name);
+    model->setRole(3, broker::Column::isin);
+    model->setRole(4, broker::Column::quantity);
+    ok &=
+        save(screen.get(), out + QStringLiteral("/broker-import-columns-") + suffix + QStringLiteral(".png"));
+    model->setRole(5, broker::Column::price);
+    model->setRole(6, broker::Column::currency);
+    model->setRole(7, broker::Column::fee);
+    ok &=
+        save(screen.get(), out + QStringLiteral("/broker-import-preview-") + suffix + QStringLiteral(".png"));
+    QCoro::waitFor(model->confirmColumns());
+    ok &= save(screen.get(), out + QStringLiteral("/broker-import-picks-") + suffix + QStringLiteral(".png"));
+    if (!model->picks().empty() && !model->picks().front().candidates.empty()) {
+      model->choose(model->picks().front().query.key(), model->picks().front().candidates.front());
+    }
+    model->continueToPortfolio();
+    ok &= save(screen.get(),
+               out + QStringLiteral("/broker-import-portfolio-") + suffix + QStringLiteral(".png"));
+  }
+  {
+    // An Avanza export with a dividend, a deposit, an unknown security and a damaged row.
+    std::unique_ptr<BrokerImportScreen> screen(page(write(
+        "avanza.csv",
+        "Datum;Konto;Typ av transaktion;Värdepapper/beskrivning;Antal;Kurs;Belopp;Courtage;Valuta;ISIN\n"
+        "2025-03-04;ISK;Köp;Volvo B;40;251,20;-10 087,00;39,00;SEK;SE0000115446\n"
+        "2025-03-05;ISK;Insättning;;;;20 000,00;;SEK;\n"
+        "2025-04-02;ISK;Utdelning;Volvo B;40;18,00;720,00;0;SEK;SE0000115446\n"
+        "2025-04-15;ISK;Sälj;Volvo B;-15;262,40;3 897,00;39,00;SEK;SE0000115446\n"
+        "2025-04-20;ISK;Köp;Okänd Teknik AB;10;12,00;-159,00;39,00;SEK;SE9999999994\n"
+        "2025-05-02;ISK;Köp;Ericsson B;tjugo;86,15;-1 762,00;39,00;SEK;SE0000108656\n")));
+    screen->chooseFile();
+    for (int i = 0; i < 50 && screen->model()->step() != BrokerImportStep::columns; ++i) settle();
+    BrokerImportViewModel* model = screen->model();
+    ok &= save(screen.get(),
+               out + QStringLiteral("/broker-import-recognised-") + suffix + QStringLiteral(".png"));
+    QCoro::waitFor(model->confirmColumns());
+    model->continueToPortfolio();
+    QCoro::waitFor(model->runImport());
+    ok &=
+        save(screen.get(), out + QStringLiteral("/broker-import-summary-") + suffix + QStringLiteral(".png"));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -1028,6 +1142,11 @@ int main(int argc, char* argv[]) {
       // VANTORY_SHOTS=alerts renders only the alerts pictures.
       if (qEnvironmentVariable("VANTORY_SHOTS") == QStringLiteral("alerts")) {
         ok &= alertsShots(out, suffix, language, dark);
+        continue;
+      }
+      // VANTORY_SHOTS=broker renders the broker import's pictures alone.
+      if (qEnvironmentVariable("VANTORY_SHOTS") == QStringLiteral("broker")) {
+        ok &= brokerImportShots(out, suffix, language, dark);
         continue;
       }
       // VANTORY_SHOTS=stock renders the stock window's pictures alone.
@@ -1063,6 +1182,8 @@ int main(int argc, char* argv[]) {
       ok &= alertsShots(out, suffix, language, dark);
       ok &= stockShots(out, suffix, language, dark);
       ok &= accountShots(out, suffix, language, dark);
+      // Trades from a broker's export file.
+      ok &= brokerImportShots(out, suffix, language, dark);
       {
         QWidget* page = gallery();
         MainWindow window(page);

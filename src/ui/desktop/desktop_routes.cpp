@@ -126,6 +126,10 @@ std::vector<RouteDef> desktopRoutes(const DesktopViews& views) {
                            titled(views.ticket, QT_TRANSLATE_NOOP("vantory::DesktopRoutes", "Ticket")));
   ticket.accepts = [](const RouteState& s) { return integerParam(s, QStringLiteral("id")); };
   home.children.push_back(ticket);
+  // Trades from a broker's export file.
+  home.children.push_back(
+      window(QStringLiteral("import"), 860,
+             titled(views.brokerImport, QT_TRANSLATE_NOOP("vantory::DesktopRoutes", "Import from broker"))));
   routes.push_back(home);
 
   routes.push_back(window(QStringLiteral("/more/account"), 640,

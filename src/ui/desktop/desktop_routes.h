@@ -27,6 +27,8 @@ struct DesktopViews {
   Build reportBug;     // /more/report-bug
   Build tickets;       // /more/tickets
   Build ticketThread;  // /more/tickets/:id
+  // Trades from a broker's export file, opened from the settings and the trade log.
+  Build brokerImport;  // /home/import
 };
 
 // The first-run rule: on the first run every path but "/welcome" and "/account" goes to "/welcome";

@@ -41,6 +41,9 @@ TEST_F(RoutesLeftTest, EveryWindowClosesBackToWhereItWasOpened) {
       {QStringLiteral("/home/settings"), QStringLiteral("/more/account")},
       {QStringLiteral("/home/settings"), QStringLiteral("/more/report-bug")},
       {QStringLiteral("/home/settings"), QStringLiteral("/more/tickets")},
+      // Trades from a broker's export file, from either of its entries.
+      {QStringLiteral("/home/settings"), QStringLiteral("/home/import")},
+      {QStringLiteral("/home/trades"), QStringLiteral("/home/import")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opened.toStdString());

@@ -134,6 +134,9 @@ MoreScreen::MoreScreen(SettingsViewModel* model, SettingsActions actions, QWidge
   column->addWidget(dataTitle_);
   export_ = addTile(column, QStringLiteral("exportTile"), [this] { exportData(); });
   import_ = addTile(column, QStringLiteral("importTile"), [this] { (void)importData(); });
+  if (actions_.brokerImport) {
+    brokerImport_ = addTile(column, QStringLiteral("brokerImportTile"), actions_.brokerImport);
+  }
 
   // 5. About.
   aboutTitle_ = sectionTitle(page);
@@ -167,8 +170,8 @@ SettingTile* MoreScreen::addTile(QVBoxLayout* column, const QString& name, std::
 }
 
 SettingTile* MoreScreen::tile(const QString& name) const {
-  for (SettingTile* t : {account_, currency_, notifications_, theme_, language_, export_, import_, about_,
-                         tickets_, reportBug_}) {
+  for (SettingTile* t : {account_, currency_, notifications_, theme_, language_, export_, import_,
+                         brokerImport_, about_, tickets_, reportBug_}) {
     if (t != nullptr && t->objectName() == name && !t->isHidden()) return t;
   }
   return nullptr;
@@ -185,6 +188,10 @@ void MoreScreen::retranslate() {
   language_->setTitle(tr("Language"));
   export_->setTitle(tr("Export"));
   import_->setTitle(tr("Import"));
+  if (brokerImport_ != nullptr) {
+    brokerImport_->setTitle(tr("Import from broker"));
+    brokerImport_->setValue(tr("Add the buys and sells from your broker's CSV export"));
+  }
   about_->setTitle(QStringLiteral("Vantory"));
   if (tickets_ != nullptr) {
     tickets_->setTitle(tr("Tickets"));

@@ -35,6 +35,8 @@ struct SettingsActions {
   // An empty path means the user cancelled.
   std::function<QString(QWidget* parent, const QString& suggestedName)> pickSaveFile;
   std::function<QString(QWidget* parent)> pickOpenFile;
+  // Trades from a broker's export file; the tile shows only when given.
+  std::function<void()> brokerImport;
 };
 
 class MoreScreen : public QWidget {
@@ -84,6 +86,7 @@ class MoreScreen : public QWidget {
   SettingTile* language_ = nullptr;
   SettingTile* export_ = nullptr;
   SettingTile* import_ = nullptr;
+  SettingTile* brokerImport_ = nullptr;
   SettingTile* about_ = nullptr;
   SettingTile* tickets_ = nullptr;
   SettingTile* reportBug_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "ui/core/colors.h"
 #include "ui/core/fonts.h"
+#include "ui/core/kit/button.h"
 #include "ui/core/kit/chevron.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/theme.h"
@@ -41,7 +42,8 @@ QString entryCss() {
 
 }  // namespace
 
-DesktopTradeLog::DesktopTradeLog(PortfolioViewModel* portfolio, OpenTradeLog openTradeLog, QWidget* parent)
+DesktopTradeLog::DesktopTradeLog(PortfolioViewModel* portfolio, OpenTradeLog openTradeLog,
+                                 std::function<void()> importFromBroker, QWidget* parent)
     : QWidget(parent), portfolio_(portfolio), open_(std::move(openTradeLog)) {
   setObjectName(QStringLiteral("desktopTradeLog"));
   auto* column = new QVBoxLayout(this);
@@ -50,7 +52,19 @@ DesktopTradeLog::DesktopTradeLog(PortfolioViewModel* portfolio, OpenTradeLog ope
   title_ = new TextLine(tr("Trade log"), Fonts::title(20), &VantoryColors::text, this);
   title_->setObjectName(QStringLiteral("tradeLogIndexTitle"));
   title_->setLineHeight(1.25);
-  column->addWidget(title_);
+  if (importFromBroker) {
+    // Beside the title, clear of the window's close button in the corner.
+    auto* head = new QHBoxLayout();
+    head->setContentsMargins(0, 0, 28, 0);
+    head->addWidget(title_, 1);
+    import_ = new PcButton(tr("Import from broker"), PcButton::Look::outlined, this);
+    import_->setObjectName(QStringLiteral("tradeLogBrokerImport"));
+    connect(import_, &QPushButton::clicked, this, std::move(importFromBroker));
+    head->addWidget(import_, 0, Qt::AlignVCenter);
+    column->addLayout(head);
+  } else {
+    column->addWidget(title_);
+  }
 
   empty_ = new QLabel(this);
   empty_->setObjectName(QStringLiteral("tradeLogIndexEmpty"));
@@ -108,6 +122,7 @@ void DesktopTradeLog::refresh() {
 void DesktopTradeLog::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     title_->setText(tr("Trade log"));
+    if (import_ != nullptr) import_->setText(tr("Import from broker"));
     refresh();
   }
   QWidget::changeEvent(event);

@@ -28,7 +28,9 @@ class DesktopTradeLog : public QWidget {
   // `openTradeLog` opens the trade log of a ticker above the window `context` belongs to.
   using OpenTradeLog = std::function<void(const QWidget* context, const std::string& ticker)>;
 
-  DesktopTradeLog(PortfolioViewModel* portfolio, OpenTradeLog openTradeLog, QWidget* parent = nullptr);
+  // `importFromBroker`, when given, puts an "Import from broker" button beside the title.
+  DesktopTradeLog(PortfolioViewModel* portfolio, OpenTradeLog openTradeLog,
+                  std::function<void()> importFromBroker = {}, QWidget* parent = nullptr);
 
   // The parts, for tests.
   [[nodiscard]] TextLine* titleLine() const { return title_; }
@@ -36,6 +38,8 @@ class DesktopTradeLog : public QWidget {
   [[nodiscard]] const std::vector<TradeLogEntry>& entries() const { return entries_; }
   // One button per entry, top to bottom.
   [[nodiscard]] const std::vector<QPushButton*>& entryButtons() const { return buttons_; }
+  // Null when no import action was given.
+  [[nodiscard]] QPushButton* importButton() const { return import_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -49,6 +53,7 @@ class DesktopTradeLog : public QWidget {
   QLabel* empty_;
   QScrollArea* scroll_;
   QVBoxLayout* list_;
+  QPushButton* import_ = nullptr;
   std::vector<TradeLogEntry> entries_;
   std::vector<QPushButton*> buttons_;
 };
