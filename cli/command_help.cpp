@@ -34,7 +34,7 @@ const std::map<std::string, Help>& helps() {
         "refused with their reason; prints the counts added, already here and refused.\n",
         false}},
       {"import-csv",
-       {"usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME]\n"
+       {"usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map COLUMNS] [--portfolio NAME]\n"
         "                                [--instrument ISIN=TICKER]... [--dry-run]\n"
         "Adds the buys and sells of a broker's CSV export as trades. Avanza's and Nordnet's exports are\n"
         "recognised by their header row; other files need --map. Dividends, deposits, withdrawals,\n"
@@ -45,7 +45,7 @@ const std::map<std::string, Help>& helps() {
         "export that overlaps it, adds only what is new. A date without a time is taken at noon,\n"
         "Stockholm time, so that the day stays the same wherever the ledger is read.\n"
         "  --preset NAME     read the file as avanza's or nordnet's export\n"
-        "  --map SPEC        which header holds what, for example\n"
+        "  --map COLUMNS     which header holds what, for example\n"
         "                    "
         "date=Datum,side=Typ,quantity=Antal,price=Kurs,currency=Valuta,fee=Courtage,isin=ISIN\n"
         "                    (columns: date side signed_quantity quantity price currency fee isin symbol\n"

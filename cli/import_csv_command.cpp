@@ -26,7 +26,7 @@ namespace import_csv {
 using broker::Column;
 
 constexpr const char* kUsage =
-    "usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME] "
+    "usage: vantory-cli import-csv FILE [--preset avanza|nordnet] [--map COLUMNS] [--portfolio NAME] "
     "[--instrument ISIN=TICKER]... [--dry-run] [--json]\n";
 
 struct Options {
@@ -115,7 +115,7 @@ std::optional<Reading> chooseReading(const Options& o, const broker::CsvTable& t
     r.label = QStringLiteral("CSV file");
   }
   if (o.map) {
-    auto parsed = broker::ColumnMap::parseSpec(QString::fromStdString(*o.map), table.header);
+    auto parsed = broker::ColumnMap::parseMapText(QString::fromStdString(*o.map), table.header);
     if (const auto* why = std::get_if<QString>(&parsed)) {
       err << "vantory-cli import-csv: --map: " << text(*why)
           << "\nthe file's columns: " << text(headerList(table.header)) << '\n';

@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "commands:\n"
     "  validate [--now ISO-INSTANT] [FILE]   check record envelopes (one, or a JSON array of them)\n"
     "  import FILE                           add the records of an export file\n"
-    "  import-csv FILE [--preset avanza|nordnet] [--map SPEC] [--portfolio NAME]\n"
+    "  import-csv FILE [--preset avanza|nordnet] [--map COLUMNS] [--portfolio NAME]\n"
     "             [--instrument ISIN=TICKER]... [--dry-run]\n"
     "                                        add the buys and sells of a broker's CSV export\n"
     "  export [FILE]                         write the export file (standard output without FILE)\n"

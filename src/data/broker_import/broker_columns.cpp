@@ -96,7 +96,7 @@ std::vector<Column> ColumnMap::missing() const {
   return out;
 }
 
-QString ColumnMap::toSpec(const std::vector<QString>& header) const {
+QString ColumnMap::toMapText(const std::vector<QString>& header) const {
   QStringList parts;
   for (const Column column : allColumns) {
     const auto i = index(column);
@@ -111,8 +111,8 @@ QString ColumnMap::toSpec(const std::vector<QString>& header) const {
   return parts.join(u',');
 }
 
-std::variant<ColumnMap, QString> ColumnMap::parseSpec(const QString& text,
-                                                      const std::vector<QString>& header) {
+std::variant<ColumnMap, QString> ColumnMap::parseMapText(const QString& text,
+                                                         const std::vector<QString>& header) {
   ColumnMap map;
   const QStringList parts = text.split(u',', Qt::SkipEmptyParts);
   if (parts.isEmpty()) return importText("The column map is empty.");
@@ -252,15 +252,15 @@ QString headerKey(const std::vector<QString>& header) {
 }
 
 std::optional<ColumnMap> rememberedMap(const PrefsRepository& prefs, const std::vector<QString>& header) {
-  const auto spec = prefs.get(kMapPrefix + headerKey(header).toStdString());
-  if (!spec) return std::nullopt;
-  auto parsed = ColumnMap::parseSpec(QString::fromStdString(*spec), header);
+  const auto stored = prefs.get(kMapPrefix + headerKey(header).toStdString());
+  if (!stored) return std::nullopt;
+  auto parsed = ColumnMap::parseMapText(QString::fromStdString(*stored), header);
   if (auto* map = std::get_if<ColumnMap>(&parsed)) return *map;
   return std::nullopt;
 }
 
 void rememberMap(PrefsRepository& prefs, const std::vector<QString>& header, const ColumnMap& map) {
-  prefs.set(kMapPrefix + headerKey(header).toStdString(), map.toSpec(header).toStdString());
+  prefs.set(kMapPrefix + headerKey(header).toStdString(), map.toMapText(header).toStdString());
 }
 
 }  // namespace vantory::broker

@@ -40,7 +40,7 @@ inline constexpr std::array<Column, 14> allColumns{
     Column::currency, Column::fee,  Column::isin,           Column::symbol,   Column::name,
     Column::account,  Column::type, Column::rowId,          Column::amount};
 
-// The key of a column in a map spec ("date", "side", "signed_quantity", "row_id" ...).
+// The key of a column in a map text ("date", "side", "signed_quantity", "row_id" ...).
 QString columnKey(Column column);
 // The column a key names (also the lowerCamel spelling), or none.
 std::optional<Column> columnFromKey(const QString& key);
@@ -60,10 +60,11 @@ class ColumnMap {
   [[nodiscard]] std::vector<Column> missing() const;
 
   // "date=Datum,side=Typ,..." with the header names of `header`, in the order of `allColumns`.
-  [[nodiscard]] QString toSpec(const std::vector<QString>& header) const;
-  // Reads a spec against `header` (names compared case-insensitively, trimmed; a name that occurs
+  [[nodiscard]] QString toMapText(const std::vector<QString>& header) const;
+  // Reads a map text against `header` (names compared case-insensitively, trimmed; a name that occurs
   // twice in the header means its first column). The error names the part that could not be read.
-  static std::variant<ColumnMap, QString> parseSpec(const QString& text, const std::vector<QString>& header);
+  static std::variant<ColumnMap, QString> parseMapText(const QString& text,
+                                                       const std::vector<QString>& header);
 
   friend bool operator==(const ColumnMap&, const ColumnMap&) = default;
 

@@ -1,5 +1,5 @@
 // Rows to trades: numbers and dates as brokers write them, the presets over both brokers' files,
-// the fee folded into the price, skipped types, problems by line, the column map and its spec.
+// the fee folded into the price, skipped types, problems by line, the column map and its text form.
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ TEST(BrokerNumbers, TheFilesDecimalMarkSettlesALoneMark) {
 
   const auto quantities = [](const QByteArray& file) {
     const CsvTable table = tableOf(file);
-    const ColumnMap map = std::get<ColumnMap>(ColumnMap::parseSpec(
+    const ColumnMap map = std::get<ColumnMap>(ColumnMap::parseMapText(
         u"date=Date,side=Action,symbol=Symbol,quantity=Quantity,price=Price"_qs, table.header));
     std::vector<double> out;
     for (const TradeRow& t : readTrades(table, map, defaultSideWords()).trades) out.push_back(t.shares);
@@ -254,7 +254,7 @@ TEST(BrokerRows, DamagedRowsAreProblemsWithTheirReason) {
   };
   for (const Case& c : cases) {
     const CsvTable table = tableOf((header + u'\n' + QString::fromUtf16(c.row) + u'\n').toUtf8());
-    auto map = std::get<ColumnMap>(ColumnMap::parseSpec(
+    auto map = std::get<ColumnMap>(ColumnMap::parseMapText(
         u"date=Datum,side=Typ,quantity=Antal,price=Kurs,fee=Courtage,currency=Valuta,isin=ISIN"_qs,
         table.header));
     const TradeReading r = readTrades(table, map, defaultSideWords());
@@ -273,7 +273,7 @@ TEST(BrokerRows, SignedQuantitiesAndSymbolsFromAHandMadeMap) {
       "when,ticker,qty,px,ccy,\n"
       "2025-01-02 10:15,aapl,5,\"190.5\",usd,\n"
       "2025-01-03 10:15,AAPL,-2,200,USD,\n");
-  const auto parsed = ColumnMap::parseSpec(
+  const auto parsed = ColumnMap::parseMapText(
       u"date=when, symbol=ticker, signed_quantity=qty, price=px, currency=ccy"_qs, table.header);
   ASSERT_TRUE(std::holds_alternative<ColumnMap>(parsed));
   const ColumnMap map = std::get<ColumnMap>(parsed);
@@ -310,19 +310,19 @@ TEST(BrokerRows, PreviewShowsRowsAsTheImportReadsThem) {
 TEST(BrokerColumns, SpecsRoundTripAndSayWhatIsWrong) {
   const std::vector<QString> header{u"Datum"_qs,  u"Typ"_qs,    u"Antal"_qs,     u"Kurs"_qs,
                                     u"Valuta"_qs, u"Valuta"_qs, u"Name, long"_qs};
-  const auto parsed =
-      ColumnMap::parseSpec(u"date=datum,side=Typ,quantity=Antal,price=Kurs,currency=#6,name=#7"_qs, header);
+  const auto parsed = ColumnMap::parseMapText(
+      u"date=datum,side=Typ,quantity=Antal,price=Kurs,currency=#6,name=#7"_qs, header);
   ASSERT_TRUE(std::holds_alternative<ColumnMap>(parsed));
   const ColumnMap map = std::get<ColumnMap>(parsed);
   EXPECT_EQ(map.index(Column::date), 0);
   EXPECT_EQ(map.index(Column::currency), 5) << "the second column of a repeated name, by position";
-  // A name with a comma and a repeated name are written by position, so the spec reads back the same.
-  const QString spec = map.toSpec(header);
-  EXPECT_EQ(spec, u"date=Datum,side=Typ,quantity=Antal,price=Kurs,currency=#6,name=#7"_qs);
-  EXPECT_EQ(std::get<ColumnMap>(ColumnMap::parseSpec(spec, header)), map);
+  // A name with a comma and a repeated name are written by position, so the text reads back the same.
+  const QString mapText = map.toMapText(header);
+  EXPECT_EQ(mapText, u"date=Datum,side=Typ,quantity=Antal,price=Kurs,currency=#6,name=#7"_qs);
+  EXPECT_EQ(std::get<ColumnMap>(ColumnMap::parseMapText(mapText, header)), map);
 
   struct Case {
-    const char16_t* spec;
+    const char16_t* mapText;
     const char* says;
   };
   for (const Case& c : std::vector<Case>{{u"", "empty"},
@@ -332,8 +332,8 @@ TEST(BrokerColumns, SpecsRoundTripAndSayWhatIsWrong) {
                                          {u"date=Dag", "no column \"Dag\""},
                                          {u"date=#9", "no column"},
                                          {u"date=#0", "no column"}}) {
-    const auto bad = ColumnMap::parseSpec(QString::fromUtf16(c.spec), header);
-    ASSERT_TRUE(std::holds_alternative<QString>(bad)) << QString::fromUtf16(c.spec).toStdString();
+    const auto bad = ColumnMap::parseMapText(QString::fromUtf16(c.mapText), header);
+    ASSERT_TRUE(std::holds_alternative<QString>(bad)) << QString::fromUtf16(c.mapText).toStdString();
     EXPECT_TRUE(std::get<QString>(bad).contains(QString::fromUtf8(c.says)))
         << std::get<QString>(bad).toStdString();
   }
@@ -374,7 +374,7 @@ TEST(BrokerColumns, MapsAreRememberedPerHeaderAcrossRestarts) {
   const std::vector<QString> header{u"When"_qs, u"Side"_qs, u"Qty"_qs, u"Px"_qs, u"Ticker"_qs};
   const std::vector<QString> other{u"When"_qs, u"Side"_qs, u"Qty"_qs, u"Price"_qs, u"Ticker"_qs};
   const ColumnMap map = std::get<ColumnMap>(
-      ColumnMap::parseSpec(u"date=When,side=Side,quantity=Qty,price=Px,symbol=Ticker"_qs, header));
+      ColumnMap::parseMapText(u"date=When,side=Side,quantity=Qty,price=Px,symbol=Ticker"_qs, header));
   EXPECT_FALSE(rememberedMap(*device.prefs, header).has_value());
   rememberMap(*device.prefs, header, map);
   device.reopen();

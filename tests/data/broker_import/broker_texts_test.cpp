@@ -37,7 +37,7 @@ TEST_F(SwedishTexts, RowProblemsAndFileErrorsAreTranslated) {
       "2025-01-02;Köp;tio;10;0;SEK;SE0000115446\n";
   auto read = readCsv(file);
   const CsvTable& table = std::get<CsvTable>(read);
-  const ColumnMap map = std::get<ColumnMap>(ColumnMap::parseSpec(
+  const ColumnMap map = std::get<ColumnMap>(ColumnMap::parseMapText(
       u"date=Datum,side=Typ,quantity=Antal,price=Kurs,fee=Courtage,currency=Valuta,isin=ISIN"_qs,
       table.header));
   const TradeReading r = readTrades(table, map, defaultSideWords());
@@ -63,7 +63,7 @@ TEST_F(SwedishTexts, RowProblemsAndFileErrorsAreTranslated) {
     EXPECT_EQ(r.problems[i].reason.toStdString(), expected[i]);
   }
 
-  const auto map2 = ColumnMap::parseSpec(u"date=Dag"_qs, table.header);
+  const auto map2 = ColumnMap::parseMapText(u"date=Dag"_qs, table.header);
   EXPECT_EQ(std::get<QString>(map2).toStdString(), "Filen har ingen kolumn ”Dag”.");
   const auto empty = readCsv(QByteArray());
   EXPECT_EQ(std::get<CsvError>(empty).message.toStdString(), "Filen är tom.");

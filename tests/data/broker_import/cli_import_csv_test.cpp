@@ -185,14 +185,14 @@ TEST_F(CliImportCsvTest, AnUnknownHeaderNeedsAMapThatIsThenRemembered) {
   EXPECT_TRUE(has(refused.err, "\"Kurs\"")) << refused.err;
   EXPECT_TRUE(has(refused.err, "--map")) << refused.err;
 
-  const QString spec = QStringLiteral(
+  const QString mapText = QStringLiteral(
       "date=Datum,account=Konto,side=Typ av "
       "transaktion,quantity=Antal,price=Pris,fee=Courtage,currency=Valuta,isin=ISIN");
   const CliRun badMap = run({QStringLiteral("import-csv"), file, QStringLiteral("--map"), u"date=Dag"_qs});
   EXPECT_EQ(badMap.exitCode, 2);
   EXPECT_TRUE(has(badMap.err, "no column \"Dag\"")) << badMap.err;
 
-  const CliRun mapped = run({QStringLiteral("import-csv"), file, QStringLiteral("--map"), spec});
+  const CliRun mapped = run({QStringLiteral("import-csv"), file, QStringLiteral("--map"), mapText});
   EXPECT_EQ(mapped.exitCode, 0) << mapped.out << mapped.err;
   EXPECT_TRUE(has(mapped.out, "added:        2")) << mapped.out;
 
