@@ -338,13 +338,13 @@ void PcTradePanel::restyleButtons() {
                      "padding: 0 16px; %3 }"
                      "QPushButton:disabled { background: %4; }")
           .arg(cssColor(create), cssColor(onCreate), Fonts::bodyCss(13, 600), cssColor(disabled)));
-  const QString sellCss = QStringLiteral(
-                              "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
-                              "border-radius: 7px; padding: 0 12px; %2 }"
-                              "QPushButton:hover { background: %1; color: white; }"
-                              "QPushButton:disabled { color: %3; border-color: %3; }")
-                              .arg(cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.muted));
-  for (auto& [ticker, row] : rows_) row.sell->setStyleSheet(sellCss);
+  sellCss_ = QStringLiteral(
+                 "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
+                 "border-radius: 7px; padding: 0 12px; %2 }"
+                 "QPushButton:hover { background: %1; color: white; }"
+                 "QPushButton:disabled { color: %3; border-color: %3; }")
+                 .arg(cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.muted));
+  for (auto& [ticker, row] : rows_) row.sell->setStyleSheet(sellCss_);
 }
 
 void PcTradePanel::layoutForm(bool wide) {
@@ -591,9 +591,8 @@ PcTradePanel::HoldingRow& PcTradePanel::rowFor(const std::string& ticker) {
   connect(row.sell, &QPushButton::clicked, this, [this, key] { static_cast<void>(sell(key)); });
   connect(row.quantity, &QLineEdit::returnPressed, this, [this, key] { static_cast<void>(sell(key)); });
   row.row->hide();
-  auto& placed = rows_.emplace(ticker, row).first->second;
-  restyleButtons();
-  return placed;
+  row.sell->setStyleSheet(sellCss_);
+  return rows_.emplace(ticker, row).first->second;
 }
 
 void PcTradePanel::refreshHoldings() {

@@ -131,6 +131,8 @@ class PcTradePanel : public PcPanel {
   QVBoxLayout* rowsLayout_;
   QPointer<TradeOptionsBox> options_;
   std::map<std::string, HoldingRow> rows_;
+  // The sell buttons' style in the current theme; a new row takes it without restyling the others.
+  QString sellCss_;
   std::vector<std::string> shown_;
   QString sellErrorText_;
 };
