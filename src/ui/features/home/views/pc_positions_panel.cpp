@@ -430,6 +430,8 @@ void PcPositionsPanel::placeCards(std::size_t atLeast) {
   for (std::size_t target = cardsToPlace(atLeast); cards_.size() < target; target = cardsToPlace(atLeast)) {
     const std::size_t i = cards_.size();
     const std::string& ticker = holdings[i].ticker;
+    // Figures newer than the list are placed by the refresh that follows them.
+    if (ticker != tickers_[i]) break;
     PositionCard* c = nullptr;
     if (const auto spare = spare_.find(ticker); spare != spare_.end()) {
       c = spare->second;

@@ -640,7 +640,10 @@ void PcTradePanel::placeRows(std::size_t atLeast) {
 
 void PcTradePanel::writeRow(std::size_t index) {
   const std::optional<PortfolioFigures>& figures = services_.portfolio.figures();
-  if (!figures || index >= figures->holdings.size()) return;
+  // Figures newer than the rows are written by the refresh that follows them.
+  if (!figures || index >= figures->holdings.size() || index >= shown_.size() ||
+      figures->holdings[index].ticker != shown_[index])
+    return;
   const Holding& h = figures->holdings[index];
   HoldingRow& row = rows_.at(h.ticker);
   const int colour = static_cast<int>(index % chartColors().size());
