@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWidgetAction>
+#include <cmath>
 
 #include "app/vantory_app.h"
 #include "tests/ui/features/app_window_fixture.h"
@@ -131,6 +132,28 @@ TEST_F(HomePanelsTest, LongListMakesCardsAsTheyAreScrolledTo) {
   EXPECT_FALSE(positionsPanel_->card(kHoldings - 1)->visibleRegion().isEmpty());
   EXPECT_EQ(positionsPanel_->card(kHoldings - 1)->text(QStringLiteral("avgBuy")),
             formatMoney(QStringLiteral("SEK"), kEn, positionFigures(holdings.back()).avgBuy));
+
+  // The legend beside the ring likewise: its rows as far as seen, the others when scrolled to or
+  // read, and the same scroll range either way.
+  EXPECT_GT(portfolioPanel_->placedLegendRows(), 0);
+  EXPECT_LT(portfolioPanel_->placedLegendRows(), kHoldings);
+  QScrollBar* legendBar = portfolioPanel_->legendScroll()->verticalScrollBar();
+  const int legendRange = legendBar->maximum();
+  ASSERT_GT(legendRange, 0);
+  legendBar->setValue(legendBar->pageStep());
+  QCoreApplication::processEvents();
+  const QStringList legend = portfolioPanel_->legendTexts();
+  EXPECT_EQ(portfolioPanel_->placedLegendRows(), kHoldings);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(legendBar->maximum(), legendRange);
+  ASSERT_EQ(legend.size(), kHoldings);
+  const std::vector<PortfolioSlice>& slices = portfolioPanel_->slices();
+  for (int i = 0; i < kHoldings; ++i) {
+    const PortfolioSlice& slice = slices[static_cast<std::size_t>(i)];
+    EXPECT_EQ(legend[i], slice.name + QStringLiteral(" ") +
+                             formatNumber(kEn, std::round(slice.share * 100), 0) + QStringLiteral("%"))
+        << i;
+  }
 }
 
 // A list longer than the panel: each card stays with its holding when the order changes, and a card

@@ -3,11 +3,14 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QWidgetAction>
 #include <algorithm>
@@ -278,6 +281,7 @@ PcPortfolioPanel::PcPortfolioPanel(PortfolioViewModel* portfolio, Router* router
   allocationRow->addWidget(ring_, 0, Qt::AlignVCenter);
   // A long legend scrolls beside the ring instead of squeezing its rows together.
   auto* legendScroll = new QScrollArea();
+  legendScroll_ = legendScroll;
   legendScroll->setObjectName(QStringLiteral("portfolioLegend"));
   legendScroll->setWidgetResizable(true);
   legendScroll->setFrameShape(QFrame::NoFrame);
@@ -293,8 +297,14 @@ PcPortfolioPanel::PcPortfolioPanel(PortfolioViewModel* portfolio, Router* router
   legend_->setContentsMargins(0, 0, 0, 0);
   legend_->setSpacing(9);
   legendColumn->addLayout(legend_);
+  unplacedLegend_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  legendColumn->addItem(unplacedLegend_);
   legendColumn->addStretch(1);
   legendScroll->setWidget(legendBox);
+  // Rows further down are made as they are scrolled to, or as the legend grows taller.
+  connect(legendScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { rebuildLegend(0, false); });
+  legendScroll->viewport()->installEventFilter(this);
   allocationRow->addWidget(legendScroll, 1);
   column->addWidget(allocation, 1);
 
@@ -392,56 +402,91 @@ void PcPortfolioPanel::refreshStale() {
   }
 }
 
-void PcPortfolioPanel::rebuildLegend() {
-  // Rows are kept and rewritten; only their number changes the layout.
-  while (legend_->count() > static_cast<int>(slices_.size())) {
+bool PcPortfolioPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (legendScroll_ != nullptr && watched == legendScroll_->viewport() && event->type() == QEvent::Resize)
+    rebuildLegend(0, false);
+  return PcPanel::eventFilter(watched, event);
+}
+
+void PcPortfolioPanel::rebuildLegend(std::size_t atLeast, bool rewrite) {
+  // Rows are kept and rewritten; only their number changes the layout. Those made stay made.
+  const std::size_t count = slices_.size();
+  int bottom = legendScroll_->verticalScrollBar()->value() + legendScroll_->viewport()->height();
+  if (!legendScroll_->isVisible()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
+  }
+  const auto wanted = [&](std::size_t made) {
+    if (made < atLeast) return true;
+    if (legendPitch_ == 0) return made == 0;
+    return static_cast<int>(made) * legendPitch_ < bottom + 2 * legendPitch_;
+  };
+  std::size_t target = std::min(count, static_cast<std::size_t>(legend_->count()));
+  while (legend_->count() > static_cast<int>(target)) {
     QLayoutItem* item = legend_->takeAt(legend_->count() - 1);
     delete item->widget();
     delete item;
   }
   const QString locale = Language::currentName();
-  for (std::size_t i = 0; i < slices_.size(); ++i) {
-    const PortfolioSlice& s = slices_[i];
-    QWidget* row = nullptr;
-    if (static_cast<int>(i) < legend_->count()) {
-      row = legend_->itemAt(static_cast<int>(i))->widget();
-    } else {
-      row = new QWidget();
-      auto* h = new QHBoxLayout(row);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(8);
-      auto* name = new TextLine(QString(), PcText::body(13).font, &VantoryColors::text, row);
-      name->setObjectName(QStringLiteral("name"));
-      auto* share = new TextLine(QString(), Fonts::mono(12.5), &VantoryColors::muted, row);
-      share->setObjectName(QStringLiteral("share"));
-      share->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-      h->addWidget(new QWidget(row), 0);  // the dot, replaced below
-      h->addWidget(name, 1);
-      h->addWidget(share, 0);
-      legend_->addWidget(row);
-    }
-    // The dot is made again only when its colour changes.
-    auto* h = static_cast<QHBoxLayout*>(row->layout());
-    const QColor color = s.color();
-    if (row->property("dotColor").value<QColor>() != color) {
-      QLayoutItem* old = h->takeAt(0);
-      delete old->widget();
-      delete old;
-      h->insertWidget(0, new PcDot(ColorRef(color), 8, row), 0, Qt::AlignVCenter);
-      row->setProperty("dotColor", color);
-    }
-    // The row's layout holds the dot, the name and the share, in that order.
-    static_cast<TextLine*>(h->itemAt(1)->widget())->setText(s.name);
-    // Formatting is the costly part of a row, and a refresh seldom moves a share by a whole percent.
-    const double percent = std::round(s.share * 100);
-    const QVariant shownPercent = row->property("shownPercent");
-    if (!shownPercent.isValid() || shownPercent.toDouble() != percent ||
-        row->property("shownLocale").toString() != locale) {
-      static_cast<TextLine*>(h->itemAt(2)->widget())
-          ->setText(formatNumber(locale, percent, 0) + QStringLiteral("%"));
-      row->setProperty("shownPercent", percent);
-      row->setProperty("shownLocale", locale);
-    }
+  if (rewrite) {
+    for (std::size_t i = 0; i < target; ++i) writeLegendRow(i, locale);
+  }
+  while (target < count && wanted(target)) {
+    writeLegendRow(target, locale);
+    QWidget* row = legend_->itemAt(static_cast<int>(target))->widget();
+    // Rows are of one height; with rows left unmade the legend is taller than its view, so each has
+    // its minimum height.
+    if (legendPitch_ == 0) legendPitch_ = row->minimumSizeHint().height() + legend_->spacing();
+    ++target;
+  }
+  unplacedLegend_->changeSize(0, static_cast<int>(count - target) * legendPitch_, QSizePolicy::Fixed,
+                              QSizePolicy::Fixed);
+  legend_->invalidate();
+  // Made while scrolling: laid out now, so that no new row is painted before it has its place.
+  if (legendScroll_->widget()->isVisible()) legendScroll_->widget()->layout()->activate();
+}
+
+void PcPortfolioPanel::writeLegendRow(std::size_t i, const QString& locale) {
+  const PortfolioSlice& s = slices_[i];
+  QWidget* row = nullptr;
+  if (static_cast<int>(i) < legend_->count()) {
+    row = legend_->itemAt(static_cast<int>(i))->widget();
+  } else {
+    row = new QWidget(legendScroll_->widget());
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto* name = new TextLine(QString(), PcText::body(13).font, &VantoryColors::text, row);
+    name->setObjectName(QStringLiteral("name"));
+    auto* share = new TextLine(QString(), Fonts::mono(12.5), &VantoryColors::muted, row);
+    share->setObjectName(QStringLiteral("share"));
+    share->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    h->addWidget(new QWidget(row), 0);  // the dot, replaced below
+    h->addWidget(name, 1);
+    h->addWidget(share, 0);
+    legend_->addWidget(row);
+  }
+  // The dot is made again only when its colour changes.
+  auto* h = static_cast<QHBoxLayout*>(row->layout());
+  const QColor color = s.color();
+  if (row->property("dotColor").value<QColor>() != color) {
+    QLayoutItem* old = h->takeAt(0);
+    delete old->widget();
+    delete old;
+    h->insertWidget(0, new PcDot(ColorRef(color), 8, row), 0, Qt::AlignVCenter);
+    row->setProperty("dotColor", color);
+  }
+  // The row's layout holds the dot, the name and the share, in that order.
+  static_cast<TextLine*>(h->itemAt(1)->widget())->setText(s.name);
+  // Formatting is the costly part of a row, and a refresh seldom moves a share by a whole percent.
+  const double percent = std::round(s.share * 100);
+  const QVariant shownPercent = row->property("shownPercent");
+  if (!shownPercent.isValid() || shownPercent.toDouble() != percent ||
+      row->property("shownLocale").toString() != locale) {
+    static_cast<TextLine*>(h->itemAt(2)->widget())
+        ->setText(formatNumber(locale, percent, 0) + QStringLiteral("%"));
+    row->setProperty("shownPercent", percent);
+    row->setProperty("shownLocale", locale);
   }
 }
 
@@ -486,7 +531,12 @@ QString PcPortfolioPanel::staleText() const {
   return stale_->isHidden() ? QString() : stale_->text();
 }
 
+int PcPortfolioPanel::placedLegendRows() const {
+  return legend_->count();
+}
+
 QStringList PcPortfolioPanel::legendTexts() const {
+  const_cast<PcPortfolioPanel*>(this)->rebuildLegend(slices_.size(), false);
   QStringList out;
   for (int i = 0; i < legend_->count(); ++i) {
     QWidget* row = legend_->itemAt(i)->widget();

@@ -19,6 +19,9 @@
 class QStackedWidget;
 class QVBoxLayout;
 
+class QScrollArea;
+class QSpacerItem;
+
 namespace vantory {
 
 class PortfolioViewModel;
@@ -64,7 +67,12 @@ class PcPortfolioPanel : public PcPanel {
   [[nodiscard]] QString totalGainText() const;
   [[nodiscard]] QColor totalGainColor() const;
   [[nodiscard]] QString staleText() const;
+  // Every slice's legend row, as "name share".
   [[nodiscard]] QStringList legendTexts() const;
+  // How many legend rows are made so far: from the top down to a little below the seen part of the
+  // legend; the others are made as they are scrolled to.
+  [[nodiscard]] int placedLegendRows() const;
+  [[nodiscard]] QScrollArea* legendScroll() const { return legendScroll_; }
 
   [[nodiscard]] QAbstractButton* switcherButton() const { return switcher_; }
   [[nodiscard]] QAbstractButton* manageButton() const { return manage_; }
@@ -75,11 +83,15 @@ class PcPortfolioPanel : public PcPanel {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
   void refreshStale();
-  void rebuildLegend();
+  // Rewrites the legend rows made so far (unless `rewrite` is false) and makes more down to a little
+  // below the seen part (and at least `atLeast`); the space of the others is kept by one spacer.
+  void rebuildLegend(std::size_t atLeast = 0, bool rewrite = true);
+  void writeLegendRow(std::size_t index, const QString& locale);
 
   QPointer<PortfolioViewModel> vm_;
   Router* router_;
@@ -92,7 +104,10 @@ class PcPortfolioPanel : public PcPanel {
   AllocationRing* ring_;
   FitText* centreValue_;
   TextLine* centreCaption_;
-  QVBoxLayout* legend_;
+  QScrollArea* legendScroll_ = nullptr;
+  QVBoxLayout* legend_ = nullptr;
+  QSpacerItem* unplacedLegend_ = nullptr;
+  int legendPitch_ = 0;  // a row's height and the space under it
   TextLine* gainKey_;
   FitText* gainValue_;
   TextLine* stale_;
