@@ -450,10 +450,8 @@ void PortfolioViewModel::recompute() {
   if (selectedId_) {
     const FxRate rate = [this](std::string_view from, std::string_view to) { return fx(from, to); };
     figures_ = computePortfolio(s, *selectedId_, rate, quotePrices(), refCurrency());
-    ranks_ = holdingRanks(s, *selectedId_);
   } else {
     figures_.reset();
-    ranks_.clear();
   }
   if (!disposed_) Q_EMIT changed();
 }
@@ -466,7 +464,7 @@ void PortfolioViewModel::revalue() {
     return;
   }
   const FxRate rate = [this](std::string_view from, std::string_view to) { return fx(from, to); };
-  revalueFigures(*figures_, state(), *selectedId_, rate, quotePrices(), ranks_);
+  vantory::revalue(*figures_, state(), *selectedId_, rate, quotePrices());
   if (!disposed_) Q_EMIT changed();
 }
 
