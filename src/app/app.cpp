@@ -62,7 +62,8 @@ class FirstFrameProbe : public QObject {
  public:
   FirstFrameProbe(QElapsedTimer timer, QObject* parent) : QObject(parent), timer_(timer) {}
   void mark(const char* step) {
-    std::fprintf(stderr, "startup: %-28s %7.1f ms\n", step, timer_.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "startup: %-28s %7.1f ms  %6.1f MiB\n", step, timer_.nsecsElapsed() / 1e6,
+                 residentMiB());
   }
 
  protected:
@@ -212,8 +213,6 @@ int appMain(int argc, char* argv[]) {
                            &store.prefs(), &clock);
     AccountStack account(store, secureStore,
                          {.notificationsPermitted = [&notifier] { return notifier.permitted(); }});
-    // One ban probe now, not awaited.
-    (void)account.banGuard().check();
     mark("account and sync ready");
 
     // 5. The desktop notifier. Taps reach the root through its signal; where no notification service
@@ -224,7 +223,6 @@ int appMain(int argc, char* argv[]) {
         appLocale(QString::fromStdString(store.prefs().get("locale").value_or(std::string())),
                   QLocale::system().name())));
     notifier.setPermissionGranted([&account] { (void)account.push().registerDevice(); });
-    (void)account.push().registerDevice();
 
     std::unique_ptr<ScheduledWorkService> scheduledWork = makeScheduledWork();
 
@@ -280,7 +278,13 @@ int appMain(int argc, char* argv[]) {
         [] { return trayTexts(); });
     connectTray(tray, notifier, instance, window);
     root.setTray(&tray);
-    QTimer::singleShot(0, &tray, [&tray, &root, hidden = options.hidden] {
+    // The ban probe and the push registration (neither awaited), the tray and the update check start
+    // once the first frame is on screen: none of them draws in it.
+    root.afterFirstFrame([&account] {
+      (void)account.banGuard().check();
+      (void)account.push().registerDevice();
+    });
+    root.afterFirstFrame([&tray, &root, hidden = options.hidden] {
       tray.start(hidden);
       // With an icon to come back through, the program lives on with no window shown; it ends
       // through the tray or the close answer.
@@ -302,7 +306,7 @@ int appMain(int argc, char* argv[]) {
         store.prefs().set("scheduled_checks_set", "true");
       });
     }
-    if (updateCheck != nullptr) updateCheck->start();
+    if (updateCheck != nullptr) root.afterFirstFrame([&updateCheck] { updateCheck->start(); });
     return QApplication::exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 #include "data/logging.h"
 #include "data/repositories/prefs_repository.h"
@@ -78,6 +79,28 @@ class ShownWatcher : public QObject {
 
  private:
   std::function<void(bool)> onChange_;
+};
+
+// Tells once when the watched view has painted its first frame.
+class FirstPaintWatcher : public QObject {
+ public:
+  FirstPaintWatcher(QWidget* watched, std::function<void()> onPainted)
+      : QObject(watched), onPainted_(std::move(onPainted)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && onPainted_) {
+      watched->removeEventFilter(this);
+      // The frame reaches the screen once this paint returns; what waits for it runs right after.
+      QTimer::singleShot(0, this, std::exchange(onPainted_, nullptr));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> onPainted_;
 };
 
 }  // namespace
@@ -151,7 +174,8 @@ DesktopViews VantoryApp::views() {
       browseLists = [this] { showAddStockOrListSheet(root_, watchlist()); };
     }
     auto* shell = new DesktopShell(
-        router_, [this](const QString& key) { return makePanel(key); }, std::move(browseLists));
+        router_, [this](const QString& key, QWidget* parent) { return makePanel(key, parent); },
+        std::move(browseLists));
     // Sync trouble shows at the foot of the rail: the status line as tooltip, refused changes on click.
     if (services_.sync != nullptr) shell->rail()->setBottom(new SyncRailIcon(services_.sync));
     // Unread support answers ring the bell below the rail's buttons.
@@ -276,19 +300,21 @@ void VantoryApp::addTicketViews(DesktopViews& views) {
   };
 }
 
-QWidget* VantoryApp::makePanel(const QString& key) {
-  if (key == PanelKey::portfolio) return new PcPortfolioPanel(portfolio(), router_);
-  if (key == PanelKey::positions) return new PcPositionsPanel(portfolio(), router_);
+QWidget* VantoryApp::makePanel(const QString& key, QWidget* parent) {
+  if (key == PanelKey::portfolio) return new PcPortfolioPanel(portfolio(), router_, parent);
+  if (key == PanelKey::positions) return new PcPositionsPanel(portfolio(), router_, parent);
   if (key == PanelKey::trade && services_.marketData != nullptr) {
     return new PcTradePanel(TradeServices{*services_.marketData, *portfolio(), services_.prefs,
-                                          services_.records, services_.clock});
+                                          services_.records, services_.clock},
+                            parent);
   }
   if (key == PanelKey::tracked) {
-    return new PcTrackedPanel(watchlist(), portfolio(), router_,
-                              [this](QWidget* context) { showAddStockOrListSheet(context, watchlist()); });
+    return new PcTrackedPanel(
+        watchlist(), portfolio(), router_,
+        [this](QWidget* context) { showAddStockOrListSheet(context, watchlist()); }, parent);
   }
-  if (key == PanelKey::stats) return new PcStatsPanel(portfolio(), services_.marketData);
-  return DesktopShell::emptyPanel(key);
+  if (key == PanelKey::stats) return new PcStatsPanel(portfolio(), services_.marketData, parent);
+  return DesktopShell::emptyPanel(key, parent);
 }
 
 AccountContext VantoryApp::accountContext() const {
@@ -344,6 +370,29 @@ RootView* VantoryApp::rootView() {
   return root_;
 }
 
+void VantoryApp::afterFirstFrame(std::function<void()> work) {
+  if (firstFramePassed_) {
+    work();
+    return;
+  }
+  afterFirstFrame_.push_back(std::move(work));
+  if (firstFrameWatched_ || root_ == nullptr) return;
+  firstFrameWatched_ = true;
+  if (services_.startHidden) {
+    QTimer::singleShot(0, this, &VantoryApp::passFirstFrame);
+    return;
+  }
+  new FirstPaintWatcher(root_, [this] { passFirstFrame(); });
+  QTimer::singleShot(kFirstFrameWaitMs, this, &VantoryApp::passFirstFrame);
+}
+
+void VantoryApp::passFirstFrame() {
+  if (firstFramePassed_) return;
+  firstFramePassed_ = true;
+  const std::vector<std::function<void()>> waiting = std::exchange(afterFirstFrame_, {});
+  for (const auto& work : waiting) work();
+}
+
 void VantoryApp::startUp() {
   // 1. Notification taps.
   if (services_.notifier != nullptr)
@@ -352,8 +401,14 @@ void VantoryApp::startUp() {
   // 2. The sync scheduler, in view while the window is shown.
   if (services_.sync != nullptr) {
     syncScheduler_ = std::make_unique<SyncScheduler>(*services_.sync, services_.records);
-    syncScheduler_->start();
+    // Its first pass gathers and sends what is unsent: not before the first frame is on screen.
+    afterFirstFrame([this] {
+      if (!syncScheduler_) return;
+      syncScheduler_->start();
+      if (!shown_) syncScheduler_->inView(false);
+    });
     new ShownWatcher(root_, [this](bool shown) {
+      shown_ = shown;
       if (!syncScheduler_) return;
       syncScheduler_->inView(shown);
       // Hidden with changes waiting: the background upload of this platform would be registered
@@ -364,7 +419,9 @@ void VantoryApp::startUp() {
   // 2b. The support tickets now, and again whenever the window is shown (the session's changes
   // refresh them by themselves).
   if (tickets_ != nullptr) {
-    (void)tickets_->refresh();
+    afterFirstFrame([this] {
+      if (tickets_ != nullptr) (void)tickets_->refresh();
+    });
     new ShownWatcher(root_, [this, first = true](bool shown) mutable {
       if (shown && !first && tickets_ != nullptr) (void)tickets_->refresh();
       if (shown) first = false;
@@ -374,7 +431,7 @@ void VantoryApp::startUp() {
   // 3. The launch payload, after the first frame.
   if (!services_.launchPayload.isEmpty()) {
     const QString payload = services_.launchPayload;
-    QTimer::singleShot(0, this, [this, payload] { openFromNotification(payload); });
+    afterFirstFrame([this, payload] { openFromNotification(payload); });
   }
 
   // 4. The reminder scheduler, the alert checker and the 60-second tick.
@@ -386,8 +443,11 @@ void VantoryApp::startUp() {
       if (!cache->second || cache->first != language) *cache = {language, notificationTexts(language)};
       return cache->second;
     };
-    reminders_ = std::make_unique<ReminderScheduler>(*services_.notifier, services_.prefs, services_.records,
-                                                     services_.clock, texts);
+    // Rescheduling every reminder draws nothing: it waits for the first frame.
+    afterFirstFrame([this, texts] {
+      reminders_ = std::make_unique<ReminderScheduler>(*services_.notifier, services_.prefs,
+                                                       services_.records, services_.clock, texts);
+    });
     alertChecker_ =
         std::make_unique<AlertChecker>(services_.database, services_.records, *services_.marketData,
                                        *services_.notifier, services_.clock, texts);

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/desktop/desktop_routes.h"
 #include "ui/features/account/view_models/account_view_model.h"
@@ -127,6 +129,14 @@ class VantoryApp : public QObject {
   // window still has its alerts checked.
   void setTray(DesktopTray* tray);
 
+  // Runs `work` once the root view has painted its first frame, so that start-up work the frame
+  // does not draw never holds it back. Started hidden, there is no frame to wait for: the work runs
+  // on the next turn of the event loop. A window that is shown but never painted (minimised at
+  // start) lets it run after kFirstFrameWaitMs. Work queued after the frame runs at once.
+  void afterFirstFrame(std::function<void()> work);
+  [[nodiscard]] bool firstFramePassed() const { return firstFramePassed_; }
+  static constexpr int kFirstFrameWaitMs = 1000;
+
   // The "alert or reminder" chooser for a ticker, over the window of `context`; the stock view is
   // handed this as its alert action.
   void showAlertChoice(QWidget* context, const std::string& ticker);
@@ -146,7 +156,7 @@ class VantoryApp : public QObject {
  private:
   [[nodiscard]] DesktopViews views();
   // The panel for a slot of the main window's grid.
-  QWidget* makePanel(const QString& key);
+  QWidget* makePanel(const QString& key, QWidget* parent);
   // The root state's start-up, run once when the root view is first made.
   void startUp();
   AppServices services_;
@@ -169,6 +179,13 @@ class VantoryApp : public QObject {
   std::unique_ptr<TicketService> ticketService_;
   TicketsViewModel* tickets_ = nullptr;
   void addTicketViews(DesktopViews& views);
+  // Start-up work waiting for the first frame, in the order it was queued.
+  void passFirstFrame();
+  std::vector<std::function<void()>> afterFirstFrame_;
+  bool firstFramePassed_ = false;
+  bool firstFrameWatched_ = false;
+  // Whether the root view was last shown or hidden, for a sync scheduler started after the frame.
+  bool shown_ = true;
 };
 
 }  // namespace vantory

@@ -80,6 +80,13 @@ QCoro::Task<void> LocalNotifier::show(quint32 id, QString title, QString body, Q
 void LocalNotifier::scheduleAt(quint32 id, const QString& title, const QString& body, const QDateTime& at,
                                const QString& /*repeat*/) {
   if (!ready_ || prefs_ == nullptr || clock_ == nullptr) return;
+  if (batchDepth_ > 0) {
+    // Placed after every notification already due at the same time, as the sorted insert below.
+    batch_.erase(id);
+    batch_.emplace(id, Batched{nextOrder_++, {id, title, body, at.toUTC(), QStringLiteral("alerts")}});
+    batchChanged_ = true;
+    return;
+  }
   std::erase_if(schedule_, [id](const ScheduledNotification& s) { return s.id == id; });
   ScheduledNotification s{id, title, body, at.toUTC(), QStringLiteral("alerts")};
   schedule_.insert(std::upper_bound(schedule_.begin(), schedule_.end(), s,
@@ -91,11 +98,65 @@ void LocalNotifier::scheduleAt(quint32 id, const QString& title, const QString& 
 
 void LocalNotifier::cancel(quint32 id) {
   if (!ready_) return;
-  if (std::erase_if(schedule_, [id](const ScheduledNotification& s) { return s.id == id; }) > 0) {
+  if (batchDepth_ > 0) {
+    if (batch_.erase(id) > 0) batchChanged_ = true;
+  } else if (std::erase_if(schedule_, [id](const ScheduledNotification& s) { return s.id == id; }) > 0) {
     saveSchedule();
     arm();
   }
   active_->cancel(id);
+}
+
+LocalNotifier::Batch::Batch(LocalNotifier& notifier) : notifier_(notifier) {
+  notifier_.beginBatch();
+}
+
+LocalNotifier::Batch::~Batch() {
+  if (!open_) return;
+  try {
+    notifier_.endBatch();
+  } catch (const std::exception& e) {
+    qCDebug(lcAlerts).noquote() << QStringLiteral("Scheduled notifications not saved: ") +
+                                       QString::fromUtf8(e.what());
+  }
+}
+
+void LocalNotifier::Batch::commit() {
+  if (!open_) return;
+  open_ = false;
+  notifier_.endBatch();
+}
+
+void LocalNotifier::beginBatch() {
+  if (batchDepth_++ > 0) return;
+  batch_.clear();
+  batch_.reserve(schedule_.size());
+  nextOrder_ = 0;
+  for (ScheduledNotification& s : schedule_) {
+    const quint32 id = s.id;
+    batch_.emplace(id, Batched{nextOrder_++, std::move(s)});
+  }
+  schedule_.clear();
+  batchChanged_ = false;
+}
+
+void LocalNotifier::endBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+  std::vector<Batched> entries;
+  entries.reserve(batch_.size());
+  for (auto& [id, entry] : batch_) entries.push_back(std::move(entry));
+  batch_.clear();
+  // Soonest first; at the same time, in the order they were scheduled.
+  std::sort(entries.begin(), entries.end(), [](const Batched& a, const Batched& b) {
+    return a.note.at != b.note.at ? a.note.at < b.note.at : a.order < b.order;
+  });
+  schedule_.clear();
+  schedule_.reserve(entries.size());
+  for (Batched& entry : entries) schedule_.push_back(std::move(entry.note));
+  if (!batchChanged_) return;
+  batchChanged_ = false;
+  saveSchedule();
+  arm();
 }
 
 bool LocalNotifier::canDeliver() const {

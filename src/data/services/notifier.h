@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/services/notification_texts.h"
@@ -75,7 +76,24 @@ class LocalNotifier : public QObject {
   // The stand-in used where the platform service does not answer (the tray hands it its presenter).
   [[nodiscard]] NotificationPlatform* fallback() const { return fallback_.get(); }
 
-  // What is waiting to be shown, soonest first.
+  // Holds back the writing of the schedule while it lives, so that rescheduling many notifications
+  // costs one write of the preferences instead of one each. The schedule ends up exactly as the
+  // same calls without a batch would leave it. commit() writes it and throws what the write throws;
+  // a batch left without commit (an exception on its way) still writes, and logs a failure.
+  class Batch {
+   public:
+    explicit Batch(LocalNotifier& notifier);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    void commit();
+
+   private:
+    LocalNotifier& notifier_;
+    bool open_ = true;
+  };
+
+  // What is waiting to be shown, soonest first (as of the last closed batch).
   [[nodiscard]] const std::vector<ScheduledNotification>& scheduled() const { return schedule_; }
   // Shows every scheduled notification whose time has come; the timer calls it, tests may too.
   void showDue();
@@ -90,6 +108,14 @@ class LocalNotifier : public QObject {
   void loadSchedule();
   void saveSchedule();
   void arm();
+  void beginBatch();
+  void endBatch();
+
+  // A notification of an open batch, with the place it takes among those due at the same time.
+  struct Batched {
+    std::uint64_t order = 0;
+    ScheduledNotification note;
+  };
 
   bool enabled_;
   bool ready_ = false;
@@ -102,6 +128,11 @@ class LocalNotifier : public QObject {
   TapHandler onTap_;
   std::function<void()> permissionGranted_;
   std::vector<ScheduledNotification> schedule_;
+  // While a batch is open the schedule is kept by id here; `schedule_` is rebuilt when it closes.
+  std::unordered_multimap<quint32, Batched> batch_;
+  int batchDepth_ = 0;
+  std::uint64_t nextOrder_ = 0;
+  bool batchChanged_ = false;
   QTimer timer_;
 };
 

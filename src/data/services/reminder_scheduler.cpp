@@ -129,6 +129,8 @@ void ReminderScheduler::sync() {
   shownSincePass_ = false;
   signature_ = std::move(text);
 
+  // The whole pass is one write of the schedule, however many reminders there are.
+  LocalNotifier::Batch batch(notifier_);
   // Changed reminders withdraw what the old ones scheduled or showed. After a showing, nothing is
   // withdrawn: the next occurrence takes the place of the one just shown.
   if (changed) {
@@ -158,6 +160,7 @@ void ReminderScheduler::sync() {
       scheduled << QString::number(n);
     }
   }
+  batch.commit();
   prefs_.set(kIdsPref, scheduled.join(QLatin1Char(',')).toStdString());
 }
 

@@ -14,7 +14,7 @@ namespace {
 // A slot's panel, titled in the current language.
 class TitledPanel : public PcPanel {
  public:
-  TitledPanel(const QString& key) : key_(key) {
+  TitledPanel(const QString& key, QWidget* parent) : PcPanel({}, 18, 14, parent), key_(key) {
     // Title sizes of the panels that will fill these slots.
     setTitleSize(key == PanelKey::positions ? 13 : 18);
     setGap(key == PanelKey::positions ? 10 : 14);
@@ -45,8 +45,8 @@ class TitledPanel : public PcPanel {
 
 }  // namespace
 
-QWidget* DesktopShell::emptyPanel(const QString& key) {
-  return new TitledPanel(key);
+QWidget* DesktopShell::emptyPanel(const QString& key, QWidget* parent) {
+  return new TitledPanel(key, parent);
 }
 
 DesktopShell::DesktopShell(Router* router, PanelGrid::PanelFactory panels, std::function<void()> browseLists,

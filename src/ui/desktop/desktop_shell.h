@@ -25,7 +25,7 @@ class DesktopShell : public QWidget {
   [[nodiscard]] PanelGrid* grid() const { return grid_; }
 
   // The empty titled panel a slot holds until its own panel exists.
-  static QWidget* emptyPanel(const QString& key);
+  static QWidget* emptyPanel(const QString& key, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

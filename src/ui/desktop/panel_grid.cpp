@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <utility>
 
 #include "ui/core/kit/panel.h"
 
@@ -74,23 +75,40 @@ GridLayout computeGridLayout(int width, int height, int scrollbar) {
 }
 
 PanelGrid::PanelGrid(PanelFactory factory, QWidget* parent)
-    : QScrollArea(parent), content_(new GridContent()) {
+    : QScrollArea(parent), factory_(std::move(factory)), content_(new GridContent()) {
   setObjectName(QStringLiteral("panelGrid"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWidgetResizable(false);
   content_->setObjectName(QStringLiteral("panelGridContent"));
-  for (const QString& key :
-       {PanelKey::portfolio, PanelKey::positions, PanelKey::tracked, PanelKey::trade, PanelKey::stats}) {
-    QWidget* panel = factory(key);
-    panel->setObjectName(key);
-    panel->setParent(content_);
-    panels_.insert(key, panel);
-  }
   setWidget(content_);
   viewport()->setAutoFillBackground(false);
   content_->setAutoFillBackground(false);
+}
+
+QWidget* PanelGrid::panel(const QString& key) const {
+  const_cast<PanelGrid*>(this)->makePanels();
+  return panels_.value(key);
+}
+
+void PanelGrid::makePanels() {
+  if (!factory_) return;
+  const PanelFactory factory = std::exchange(factory_, nullptr);
+  for (const QString& key :
+       {PanelKey::portfolio, PanelKey::positions, PanelKey::tracked, PanelKey::trade, PanelKey::stats}) {
+    QWidget* panel = factory(key, content_);
+    panel->setObjectName(key);
+    panels_.insert(key, panel);
+    // Made under a content that is already shown, a panel is not shown with it.
+    if (content_->isVisible()) panel->show();
+  }
+  relayout();
+}
+
+void PanelGrid::showEvent(QShowEvent* event) {
+  makePanels();
+  QScrollArea::showEvent(event);
 }
 
 void PanelGrid::resizeEvent(QResizeEvent* event) {

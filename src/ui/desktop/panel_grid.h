@@ -39,17 +39,23 @@ class PanelGrid : public QScrollArea {
   Q_OBJECT
 
  public:
-  using PanelFactory = std::function<QWidget*(const QString& key)>;
+  // Makes the panel for a key as a child of `parent`.
+  using PanelFactory = std::function<QWidget*(const QString& key, QWidget* parent)>;
+  // The panels are made when the grid is first shown (or first asked for one), in their place in
+  // the window: made elsewhere and moved in, every widget of theirs would be styled again.
   explicit PanelGrid(PanelFactory factory, QWidget* parent = nullptr);
 
-  [[nodiscard]] QWidget* panel(const QString& key) const { return panels_.value(key); }
+  [[nodiscard]] QWidget* panel(const QString& key) const;
   [[nodiscard]] const GridLayout& currentLayout() const { return layout_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void makePanels();
   void relayout();
+  PanelFactory factory_;
   QWidget* content_;
   QMap<QString, QWidget*> panels_;
   GridLayout layout_;

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <map>
 
+#include "data/repositories/prefs_repository.h"
 #include "data/services/notifier.h"
 #include "data/storage/database.h"
 #include "recording_platform.h"
@@ -222,6 +223,136 @@ TEST_F(ReminderSchedulerTest, ARestartReArmsTheSchedule) {
   settle();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].title, QStringLiteral("Sell before close"));
+}
+
+// However many reminders there are, a pass writes the schedule once and the ids once: one durable
+// write each, not one per notification.
+TEST_F(ReminderSchedulerTest, APassWritesTheScheduleOnce) {
+  std::vector<std::string> ids;
+  const char* repeats[] = {"daily", "weekly", "monthly", "none"};
+  for (int i = 0; i < 40; ++i) {
+    ids.push_back(reminder(local(2026, 3, 11 + i % 20, 8 + i % 10, 0), repeats[i % 4],
+                           "Reminder " + std::to_string(i)));
+  }
+  auto s = scheduler();
+  SQLite::Database& db = device_->db->db();
+  int before = db.getTotalChanges();
+  s->sync();
+  EXPECT_EQ(db.getTotalChanges() - before, 2);
+  const std::size_t scheduled = notifier_->scheduled().size();
+  EXPECT_EQ(scheduled, 10u * 12u + 30u);
+  settle();  // the queued pass finds nothing changed and writes nothing
+  EXPECT_EQ(notifier_->scheduled().size(), scheduled);
+
+  // A changed reminder cancels every id of the last pass and schedules them all again: still one
+  // write of each.
+  records_->append(reminderClear(ids.front()));
+  before = db.getTotalChanges();
+  settle();
+  EXPECT_EQ(db.getTotalChanges() - before, 2);
+  EXPECT_EQ(cancelled_.size(), scheduled);
+  EXPECT_EQ(notifier_->scheduled().size(), scheduled - 1);
+
+  // What was written is what a restart reads back.
+  LocalNotifier restarted(true, std::make_unique<testing::RecordingPlatform>(&shown_), nullptr, prefs_,
+                          &clock_);
+  restarted.init(nullptr);
+  EXPECT_EQ(restarted.scheduled(), notifier_->scheduled());
+}
+
+// A batch leaves the schedule and the stored preference exactly as the same calls one by one would:
+// the same notifications, soonest first, and those due at the same time in the order they were
+// scheduled.
+TEST(NotifierBatch, EndsAsTheSameCallsOneByOne) {
+  struct Step {
+    enum { schedule, cancel } op;
+    quint32 id;
+    int minute = 0;  // past noon
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> before;  // one by one, on both, before the batch
+    std::vector<Step> steps;   // in a batch on one, one by one on the other
+  };
+  const std::vector<Case> cases = {
+      {"ties keep the order they were scheduled in",
+       {},
+       {{Step::schedule, 1, 30}, {Step::schedule, 2, 30}, {Step::schedule, 3, 10}, {Step::schedule, 1, 30}}},
+      {"cancelled and scheduled again",
+       {{Step::schedule, 1, 5}, {Step::schedule, 2, 5}, {Step::schedule, 3, 5}},
+       {{Step::cancel, 1},
+        {Step::cancel, 2},
+        {Step::cancel, 3},
+        {Step::schedule, 2, 5},
+        {Step::schedule, 1, 5}}},
+      {"earlier ones stay ahead of a later tie",
+       {{Step::schedule, 7, 20}, {Step::schedule, 8, 20}},
+       {{Step::schedule, 9, 20}, {Step::schedule, 7, 40}}},
+      {"scheduled then cancelled", {{Step::schedule, 4, 0}}, {{Step::schedule, 5, 1}, {Step::cancel, 5}}},
+      {"cancelling what is not there", {{Step::schedule, 6, 0}}, {{Step::cancel, 99}}},
+      {"nothing ever scheduled", {}, {{Step::cancel, 1}}},
+  };
+  const QDateTime noon(QDate(2026, 3, 10), QTime(12, 0), kStockholm);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedClock clock{noon};
+    testing::TestDevice oneByOneDevice(clock);
+    testing::TestDevice batchedDevice(clock);
+    std::vector<PlatformNotification> shown;
+    LocalNotifier oneByOne(true, std::make_unique<testing::RecordingPlatform>(&shown), nullptr,
+                           oneByOneDevice.prefs, &clock);
+    LocalNotifier batched(true, std::make_unique<testing::RecordingPlatform>(&shown), nullptr,
+                          batchedDevice.prefs, &clock);
+    oneByOne.init(nullptr);
+    batched.init(nullptr);
+    const auto apply = [&](LocalNotifier& n, const Step& step) {
+      if (step.op == Step::cancel) {
+        n.cancel(step.id);
+      } else {
+        n.scheduleAt(step.id, QStringLiteral("Title %1").arg(step.id), QStringLiteral("Body"),
+                     noon.addSecs(step.minute * 60));
+      }
+    };
+    for (const Step& step : c.before) {
+      apply(oneByOne, step);
+      apply(batched, step);
+    }
+    for (const Step& step : c.steps) apply(oneByOne, step);
+    {
+      LocalNotifier::Batch batch(batched);
+      for (const Step& step : c.steps) apply(batched, step);
+      batch.commit();
+    }
+    EXPECT_EQ(batched.scheduled(), oneByOne.scheduled());
+    EXPECT_EQ(batchedDevice.prefs->get(LocalNotifier::kSchedulePref),
+              oneByOneDevice.prefs->get(LocalNotifier::kSchedulePref));
+  }
+}
+
+// Nothing is written until the batch ends; a write that fails then is thrown to whoever commits,
+// and a batch left without commit still does not throw from its destructor.
+TEST_F(ReminderSchedulerTest, ABatchWritesAtItsEndAndAFailedWriteIsThrown) {
+  {
+    LocalNotifier::Batch batch(*notifier_);
+    notifier_->scheduleAt(1, QStringLiteral("t"), QStringLiteral("b"), local(2026, 3, 10, 13, 0));
+    EXPECT_FALSE(prefs_->get(LocalNotifier::kSchedulePref).has_value());
+    batch.commit();
+  }
+  ASSERT_TRUE(prefs_->get(LocalNotifier::kSchedulePref).has_value());
+  ASSERT_EQ(notifier_->scheduled().size(), 1u);
+
+  device_->db->db().exec("DROP TABLE prefs");
+  {
+    LocalNotifier::Batch batch(*notifier_);
+    notifier_->scheduleAt(2, QStringLiteral("t"), QStringLiteral("b"), local(2026, 3, 10, 14, 0));
+    EXPECT_ANY_THROW(batch.commit());
+  }
+  EXPECT_EQ(notifier_->scheduled().size(), 2u);
+  EXPECT_NO_THROW({
+    LocalNotifier::Batch batch(*notifier_);
+    notifier_->cancel(2);
+  });
+  EXPECT_EQ(notifier_->scheduled().size(), 1u);
 }
 
 TEST_F(ReminderSchedulerTest, NotReadyNotifierDoesNothing) {

@@ -32,6 +32,40 @@ TEST(PanelGridTest, LayoutAtTheThresholds) {
   }
 }
 
+// The panels are made in their place in the grid, once: when the grid is first shown, or earlier
+// when one is asked for. Made before showing, they are still shown and laid out with the grid.
+TEST(PanelGridTest, PanelsAreMadeInPlaceWhenFirstNeeded) {
+  for (const bool askFirst : {false, true}) {
+    SCOPED_TRACE(askFirst);
+    std::vector<QString> made;
+    QWidget window;
+    auto* grid = new PanelGrid(
+        [&made](const QString& key, QWidget* parent) {
+          made.push_back(key);
+          return DesktopShell::emptyPanel(key, parent);
+        },
+        &window);
+    grid->resize(1376, 836);
+    EXPECT_TRUE(made.empty());
+    if (askFirst) {
+      ASSERT_NE(grid->panel(PanelKey::trade), nullptr);
+      EXPECT_EQ(made.size(), 5u);
+    }
+    window.resize(1376, 836);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(made.size(), 5u);
+    for (const QString& key : made) {
+      QWidget* panel = grid->panel(key);
+      ASSERT_NE(panel, nullptr) << key.toStdString();
+      EXPECT_EQ(panel->parentWidget(), grid->widget()) << key.toStdString();
+      EXPECT_TRUE(panel->isVisible()) << key.toStdString();
+      EXPECT_EQ(panel->geometry(), grid->currentLayout().panels.value(key)) << key.toStdString();
+    }
+    EXPECT_EQ(made.size(), 5u);
+  }
+}
+
 TEST(PanelGridTest, WideLayoutShares) {
   const GridLayout layout = computeGridLayout(1376, 836);
   const QRect portfolio = layout.panels.value(PanelKey::portfolio);

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -91,6 +92,45 @@ TEST_F(HomePanelsTest, ABuyShowsItsCardAndTheAllocation) {
                                                   QStringLiteral(" (") + formatPct(g / f.cost() * 100, kEn) +
                                                   QStringLiteral(")"));
   EXPECT_EQ(portfolioPanel_->totalGainColor(), g >= 0 ? vantoryColors().gain : vantoryColors().loss);
+}
+
+// A list far longer than the panel makes the cards in view and a little below, the others as they
+// are scrolled to; it scrolls as far from the start as with every card made, and each card lands
+// under the one before, in the order of the holdings.
+TEST_F(HomePanelsTest, LongListMakesCardsAsTheyAreScrolledTo) {
+  PortfolioViewModel* vm = app_->portfolio();
+  const std::string id = run(vm->ensurePortfolio()).get();
+  constexpr int kHoldings = 40;
+  for (int i = 0; i < kHoldings; ++i) device_->trade(id, "T" + std::to_string(i) + ".ST", 1 + i, 100, "SEK");
+  get(vm->refresh());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(positionsPanel_->cardCount(), kHoldings);
+  EXPECT_GT(positionsPanel_->placedCardCount(), 0);
+  EXPECT_LT(positionsPanel_->placedCardCount(), kHoldings);
+  auto* scroll = positionsPanel_->findChild<QScrollArea*>(QStringLiteral("positionsScroll"));
+  ASSERT_NE(scroll, nullptr);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int range = bar->maximum();
+  ASSERT_GT(range, 0);
+  while (bar->value() < bar->maximum()) {
+    bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(positionsPanel_->placedCardCount(), kHoldings);
+  EXPECT_EQ(bar->maximum(), range);
+  const std::vector<Holding>& holdings = vm->figures()->holdings;
+  int previousTop = -1;
+  for (int i = 0; i < kHoldings; ++i) {
+    PositionCard* card = positionsPanel_->card(i);
+    EXPECT_EQ(card->ticker(), holdings[static_cast<std::size_t>(i)].ticker) << i;
+    EXPECT_TRUE(card->isVisible()) << i;
+    EXPECT_GT(card->geometry().top(), previousTop) << i;
+    previousTop = card->geometry().top();
+  }
+  // The last card is in view at the bottom, written with its holding's figures.
+  EXPECT_FALSE(positionsPanel_->card(kHoldings - 1)->visibleRegion().isEmpty());
+  EXPECT_EQ(positionsPanel_->card(kHoldings - 1)->text(QStringLiteral("avgBuy")),
+            formatMoney(QStringLiteral("SEK"), kEn, positionFigures(holdings.back()).avgBuy));
 }
 
 // A list longer than the panel: each card stays with its holding when the order changes, and a card

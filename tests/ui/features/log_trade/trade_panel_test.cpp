@@ -8,6 +8,8 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -171,6 +173,39 @@ TEST_F(TradePanelTest, ErrorsShowUnderTheFormAndClearOnANewChoice) {
   EXPECT_EQ(trade->sharesInput()->text(), QStringLiteral("abc"));
   EXPECT_TRUE(trade->viewModel()->instrument());
   EXPECT_EQ(ledger->recordCount(), before);
+}
+
+// A long list of holdings makes the rows in view and a little below; the others are made as they
+// are scrolled to. The list is as tall from the start as with every row in it, and each row lands
+// under the one before, in the order of the holdings.
+TEST_F(TradePanelTest, LongHoldingsListMakesRowsAsTheyAreScrolledTo) {
+  const std::string main = ledger->makePortfolio();
+  constexpr int kHoldings = 60;
+  for (int i = 0; i < kHoldings; ++i)
+    ledger->addTrade(main, "T" + std::to_string(i) + ".ST", 1 + i, 10, "2024-03-01T09:00:00.000Z");
+  open();
+  const std::vector<std::string> shown = trade->shownHoldings();
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kHoldings));
+  EXPECT_GT(trade->placedHoldingRows(), 0);
+  EXPECT_LT(trade->placedHoldingRows(), kHoldings);
+  QScrollBar* bar = trade->holdingsScroll()->verticalScrollBar();
+  const int range = bar->maximum();
+  ASSERT_GT(range, 0);
+  while (bar->value() < bar->maximum()) {
+    bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(trade->placedHoldingRows(), kHoldings);
+  EXPECT_EQ(bar->maximum(), range);
+  int previousTop = -1;
+  for (const std::string& ticker : shown) {
+    QPushButton* sell = trade->sellButton(ticker);
+    ASSERT_NE(sell, nullptr) << ticker;
+    EXPECT_TRUE(sell->isVisible()) << ticker;
+    const int top = sell->parentWidget()->geometry().top();
+    EXPECT_GT(top, previousTop) << ticker;
+    previousTop = top;
+  }
 }
 
 TEST_F(TradePanelTest, SellFromAHoldingsRow) {

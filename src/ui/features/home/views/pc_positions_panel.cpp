@@ -4,10 +4,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <algorithm>
 #include <exception>
 
 #include "data/services/market_data.h"
@@ -261,12 +265,17 @@ PcPositionsPanel::PcPositionsPanel(PortfolioViewModel* portfolio, Router* router
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(0);
   list_->addStretch(1);
+  unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  list_->insertItem(0, unplaced_);
   scroll_->setWidget(listBox);
   // The list shows the panel's own surface through it.
   scroll_->viewport()->setAutoFillBackground(false);
   listBox->setAutoFillBackground(false);
   stack_->addWidget(scroll_);
   setBody(stack_);
+  // Cards further down are made as they are scrolled to, or as the list grows taller.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
+  scroll_->viewport()->installEventFilter(this);
 
   if (vm_) connect(vm_, &PortfolioViewModel::changed, this, &PcPositionsPanel::refresh);
   refresh();
@@ -278,11 +287,23 @@ bool PcPositionsPanel::showsEmpty() const {
   return stack_->currentIndex() == 0;
 }
 
+PositionCard* PcPositionsPanel::card(int index) const {
+  const_cast<PcPositionsPanel*>(this)->placeCards(static_cast<std::size_t>(index) + 1);
+  return cards_.at(static_cast<std::size_t>(index));
+}
+
 PositionCard* PcPositionsPanel::cardFor(const std::string& ticker) const {
+  const auto it = std::find(tickers_.begin(), tickers_.end(), ticker);
+  if (it == tickers_.end()) return nullptr;
+  return card(static_cast<int>(it - tickers_.begin()));
+}
+
+PositionCard* PcPositionsPanel::madeCard(const std::string& ticker) const {
   for (PositionCard* c : cards_) {
     if (c->ticker() == ticker) return c;
   }
-  return nullptr;
+  const auto spare = spare_.find(ticker);
+  return spare == spare_.end() ? nullptr : spare->second;
 }
 
 void PcPositionsPanel::showEvent(QShowEvent* event) {
@@ -302,6 +323,11 @@ void PcPositionsPanel::changeEvent(QEvent* event) {
   PcPanel::changeEvent(event);
 }
 
+bool PcPositionsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeCards();
+  return PcPanel::eventFilter(watched, event);
+}
+
 void PcPositionsPanel::askWeekChange(const std::string& ticker) {
   if (!week_ || weekPct_.contains(ticker)) return;
   weekPct_[ticker] = std::nullopt;
@@ -315,21 +341,35 @@ void PcPositionsPanel::askWeekChange(const std::string& ticker) {
     }
     if (!panel) co_return;
     panel->weekPct_[t] = pct;
-    if (PositionCard* c = panel->cardFor(t)) c->setWeekPct(pct);
+    if (PositionCard* c = panel->madeCard(t)) c->setWeekPct(pct);
   }(QPointer<PcPositionsPanel>(this), week_.get(), ticker);
 }
 
-std::vector<bool> PcPositionsPanel::arrange(const std::vector<Holding>& holdings) {
-  std::map<std::string, PositionCard*> kept;
+PositionCard* PcPositionsPanel::newCard(const std::string& ticker) {
+  auto* c = new PositionCard(ticker, scroll_->widget());
+  connect(c, &PositionCard::clicked, this, [this, ticker] {
+    router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)));
+  });
+  connect(c, &PositionCard::tradeLogRequested, this, [this, ticker] {
+    router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)) +
+                  QStringLiteral("/trades"));
+  });
+  return c;
+}
+
+std::vector<bool> PcPositionsPanel::arrange(const std::vector<Holding>& holdings, std::size_t count) {
+  std::map<std::string, PositionCard*> kept = std::move(spare_);
+  spare_.clear();
   for (PositionCard* c : cards_) kept.emplace(c->ticker(), c);
   for (QWidget* r : rules_) list_->removeWidget(r);
   for (PositionCard* c : cards_) list_->removeWidget(c);
   QWidget* listBox = scroll_->widget();
   std::vector<PositionCard*> cards;
   std::vector<bool> made;
-  cards.reserve(holdings.size());
-  made.reserve(holdings.size());
-  for (const Holding& h : holdings) {
+  cards.reserve(count);
+  made.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Holding& h = holdings[i];
     const auto found = kept.find(h.ticker);
     if (found != kept.end()) {
       cards.push_back(found->second);
@@ -337,31 +377,102 @@ std::vector<bool> PcPositionsPanel::arrange(const std::vector<Holding>& holdings
       kept.erase(found);
       continue;
     }
-    auto* c = new PositionCard(h.ticker, listBox);
-    const std::string ticker = h.ticker;
-    connect(c, &PositionCard::clicked, this, [this, ticker] {
-      router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)));
-    });
-    connect(c, &PositionCard::tradeLogRequested, this, [this, ticker] {
-      router_->push(QStringLiteral("/home/stock/") + Router::encodeComponent(qs(ticker)) +
-                    QStringLiteral("/trades"));
-    });
-    cards.push_back(c);
+    cards.push_back(newCard(h.ticker));
     made.push_back(true);
   }
-  for (const auto& [ticker, c] : kept) delete c;
+  // Cards of holdings further down wait, hidden, until they are placed again; the others go.
+  for (const auto& [ticker, c] : kept) {
+    if (std::find(tickers_.begin(), tickers_.end(), ticker) != tickers_.end()) {
+      c->hide();
+      spare_.emplace(ticker, c);
+    } else {
+      delete c;
+    }
+  }
   // One rule between each two cards.
   while (rules_.size() + 1 > cards.size() && !rules_.empty()) {
     delete rules_.back();
     rules_.pop_back();
   }
   while (rules_.size() + 1 < cards.size()) rules_.push_back(new Rule(listBox));
+  // The cards and rules go above the spacer and the stretch that end the list.
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (i > 0) list_->insertWidget(list_->count() - 1, rules_[i - 1]);
-    list_->insertWidget(list_->count() - 1, cards[i]);
+    if (i > 0) list_->insertWidget(list_->count() - 2, rules_[i - 1]);
+    list_->insertWidget(list_->count() - 2, cards[i]);
+    cards[i]->show();
   }
   cards_ = std::move(cards);
   return made;
+}
+
+std::size_t PcPositionsPanel::cardsToPlace(std::size_t atLeast) const {
+  const std::size_t count = tickers_.size();
+  if (cardPitch_ == 0) return std::min(count, std::max<std::size_t>(atLeast, 1));
+  // Down to two cards below the seen part; before the list is laid out, as far as a screen is tall.
+  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+  if (!scroll_->isVisible()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
+  }
+  const auto seen = static_cast<std::size_t>(bottom / cardPitch_ + 3);
+  return std::min(count, std::max(atLeast, seen));
+}
+
+void PcPositionsPanel::placeCards(std::size_t atLeast) {
+  const PortfolioFigures* figures = vm_ && vm_->figures() ? &*vm_->figures() : nullptr;
+  if (figures == nullptr || figures->holdings.size() != tickers_.size()) return;
+  const auto& holdings = figures->holdings;
+  QWidget* listBox = scroll_->widget();
+  // Cards are of one height; with cards left unplaced the list is taller than its view, so each has
+  // its minimum height.
+  if (cardPitch_ == 0 && !cards_.empty()) cardPitch_ = cards_.front()->minimumSizeHint().height() + 1;
+  bool placed = false;
+  for (std::size_t target = cardsToPlace(atLeast); cards_.size() < target; target = cardsToPlace(atLeast)) {
+    const std::size_t i = cards_.size();
+    const std::string& ticker = holdings[i].ticker;
+    // Figures newer than the list are placed by the refresh that follows them.
+    if (ticker != tickers_[i]) break;
+    PositionCard* c = nullptr;
+    if (const auto spare = spare_.find(ticker); spare != spare_.end()) {
+      c = spare->second;
+      spare_.erase(spare);
+    } else {
+      c = newCard(ticker);
+    }
+    if (i > 0) {
+      if (rules_.size() < i) rules_.push_back(new Rule(listBox));
+      list_->insertWidget(list_->count() - 2, rules_[i - 1]);
+      rules_[i - 1]->show();
+    }
+    list_->insertWidget(list_->count() - 2, c);
+    cards_.push_back(c);
+    writeCard(i, holdings[i], true);
+    c->show();
+    askWeekChange(ticker);
+    if (cardPitch_ == 0) cardPitch_ = c->minimumSizeHint().height() + 1;
+    placed = true;
+  }
+  if (!placed) return;
+  sizeUnplaced();
+  // Placed while scrolling: laid out now, so that no new card is painted before it has its place.
+  if (listBox->isVisible()) list_->activate();
+}
+
+void PcPositionsPanel::sizeUnplaced() {
+  const int rest = static_cast<int>(tickers_.size() - cards_.size());
+  unplaced_->changeSize(0, rest * cardPitch_, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  list_->invalidate();
+}
+
+void PcPositionsPanel::writeCard(std::size_t index, const Holding& h, bool now) {
+  const std::optional<Instrument> instrument = vm_->instrument(h.ticker);
+  std::optional<std::string> knownName;
+  if (instrument && !instrument->name.empty()) knownName = instrument->name;
+  const QString symbol = qs(displaySymbol(h.ticker, knownName));
+  const QString name = knownName ? qs(*knownName) : QString();
+  const auto week = weekPct_.find(h.ticker);
+  cards_[index]->setHolding(h, static_cast<int>(index), symbol, name,
+                            week == weekPct_.end() ? std::nullopt : week->second, now);
 }
 
 void PcPositionsPanel::refresh() {
@@ -380,27 +491,24 @@ void PcPositionsPanel::refresh() {
   places.reserve(cards_.size());
   for (PositionCard* c : cards_) places.push_back(c->geometry());
   const QRegion seen = scroll_->widget()->visibleRegion();
-  bool sameTickers = cards_.size() == holdings.size();
-  for (std::size_t i = 0; sameTickers && i < holdings.size(); ++i) {
-    sameTickers = cards_[i]->ticker() == holdings[i].ticker;
+  std::vector<std::string> tickers;
+  tickers.reserve(holdings.size());
+  for (const Holding& h : holdings) tickers.push_back(h.ticker);
+  std::vector<bool> made(cards_.size(), false);
+  if (tickers != tickers_) {
+    tickers_ = std::move(tickers);
+    // As many cards as were placed stay placed, so that a list scrolled down stays filled.
+    made = arrange(holdings, std::min(holdings.size(), std::max<std::size_t>(cards_.size(), 1)));
   }
-  std::vector<bool> made(holdings.size(), false);
-  if (!sameTickers) made = arrange(holdings);
-  for (std::size_t i = 0; i < holdings.size(); ++i) {
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
     // A new card is written at once, so that its first layout has its texts; one out of view when
     // it is next painted or read.
     const bool now = made[i] || i >= places.size() || seen.intersects(places[i]);
-    const Holding& h = holdings[i];
-    const std::optional<Instrument> instrument = vm_->instrument(h.ticker);
-    std::optional<std::string> knownName;
-    if (instrument && !instrument->name.empty()) knownName = instrument->name;
-    const QString symbol = qs(displaySymbol(h.ticker, knownName));
-    const QString name = knownName ? qs(*knownName) : QString();
-    const auto week = weekPct_.find(h.ticker);
-    cards_[i]->setHolding(h, static_cast<int>(i), symbol, name,
-                          week == weekPct_.end() ? std::nullopt : week->second, now);
-    askWeekChange(h.ticker);
+    writeCard(i, holdings[i], now);
+    askWeekChange(holdings[i].ticker);
   }
+  placeCards();
+  sizeUnplaced();
 }
 
 }  // namespace vantory

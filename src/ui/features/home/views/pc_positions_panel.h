@@ -18,6 +18,7 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -102,29 +103,47 @@ class PcPositionsPanel : public PcPanel {
   ~PcPositionsPanel() override;
 
   [[nodiscard]] bool showsEmpty() const;
-  [[nodiscard]] int cardCount() const { return static_cast<int>(cards_.size()); }
-  [[nodiscard]] PositionCard* card(int index) const { return cards_.at(static_cast<std::size_t>(index)); }
+  // One card per holding. Cards are made from the top down as far as the list is seen (and a little
+  // further); asking for a card further down makes it, and those above it, there and then.
+  [[nodiscard]] int cardCount() const { return static_cast<int>(tickers_.size()); }
+  [[nodiscard]] PositionCard* card(int index) const;
   [[nodiscard]] PositionCard* cardFor(const std::string& ticker) const;
+  // How many cards are made and in the list so far.
+  [[nodiscard]] int placedCardCount() const { return static_cast<int>(cards_.size()); }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
-  // Puts a card for each holding in the list, in order: the cards already there are kept (by
-  // ticker), moved when the order changed; returns which cards are new.
-  std::vector<bool> arrange(const std::vector<Holding>& holdings);
+  // Puts a card for each of the first `count` holdings in the list, in order: the cards already
+  // made are kept (by ticker), moved when the order changed; returns which cards are new.
+  std::vector<bool> arrange(const std::vector<Holding>& holdings, std::size_t count);
+  // Makes and writes the cards from the last placed one down to a little below the seen part of the
+  // list (and at least `atLeast` of them); the space of the others is kept by one spacer.
+  void placeCards(std::size_t atLeast = 0);
+  [[nodiscard]] std::size_t cardsToPlace(std::size_t atLeast) const;
+  void writeCard(std::size_t index, const Holding& holding, bool now);
+  void sizeUnplaced();
   void askWeekChange(const std::string& ticker);
+  PositionCard* newCard(const std::string& ticker);
+  // A card already made for the ticker, placed or not; makes none.
+  [[nodiscard]] PositionCard* madeCard(const std::string& ticker) const;
 
   QPointer<PortfolioViewModel> vm_;
   Router* router_;
   QStackedWidget* stack_;
   TextLine* empty_;
-  QScrollArea* scroll_;
+  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* list_;
-  std::vector<PositionCard*> cards_;
+  std::vector<std::string> tickers_;            // every holding's, in order
+  std::vector<PositionCard*> cards_;            // the placed ones: the first of `tickers_`
+  std::map<std::string, PositionCard*> spare_;  // made, not placed now; kept for their tickers
   std::vector<QWidget*> rules_;
+  QSpacerItem* unplaced_ = nullptr;
+  int cardPitch_ = 0;  // a card's height and the rule under it
   // Made the first time the panel is shown; one answer per ticker for the panel's life.
   std::unique_ptr<WeekChange> week_;
   std::map<std::string, std::optional<double>> weekPct_;

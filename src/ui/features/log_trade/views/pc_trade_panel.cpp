@@ -5,12 +5,15 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <utility>
 
 #include "data/logging.h"
@@ -251,8 +254,13 @@ PcTradePanel::PcTradePanel(TradeServices services, QWidget* parent)
   rowsLayout_ = new QVBoxLayout(rowsBox_);
   rowsLayout_->setContentsMargins(0, 0, 4, 0);
   rowsLayout_->setSpacing(6);
+  unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  rowsLayout_->addItem(unplaced_);
   rowsLayout_->addStretch(1);
   scroll_->setWidget(rowsBox_);
+  // Rows further down are placed as they are scrolled to, or as the list grows taller.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
+  scroll_->viewport()->installEventFilter(this);
   holdingsLayout->addWidget(scroll_, 1);
   column->addWidget(holdings_, 1);
   column->addStretch(0);
@@ -338,13 +346,13 @@ void PcTradePanel::restyleButtons() {
                      "padding: 0 16px; %3 }"
                      "QPushButton:disabled { background: %4; }")
           .arg(cssColor(create), cssColor(onCreate), Fonts::bodyCss(13, 600), cssColor(disabled)));
-  const QString sellCss = QStringLiteral(
-                              "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
-                              "border-radius: 7px; padding: 0 12px; %2 }"
-                              "QPushButton:hover { background: %1; color: white; }"
-                              "QPushButton:disabled { color: %3; border-color: %3; }")
-                              .arg(cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.muted));
-  for (auto& [ticker, row] : rows_) row.sell->setStyleSheet(sellCss);
+  sellCss_ = QStringLiteral(
+                 "QPushButton { background: transparent; color: %1; border: 1px solid %1; "
+                 "border-radius: 7px; padding: 0 12px; %2 }"
+                 "QPushButton:hover { background: %1; color: white; }"
+                 "QPushButton:disabled { color: %3; border-color: %3; }")
+                 .arg(cssColor(c.loss), Fonts::bodyCss(12.5, 600), cssColor(c.muted));
+  for (auto& [ticker, row] : rows_) row.sell->setStyleSheet(sellCss_);
 }
 
 void PcTradePanel::layoutForm(bool wide) {
@@ -466,6 +474,7 @@ void PcTradePanel::choose(const Instrument& instrument) {
 }
 
 bool PcTradePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeRows();
   if (watched == stock_) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -548,13 +557,20 @@ QCoro::Task<void> PcTradePanel::addTrade() {
 // ---- Holdings ----
 
 PcTextField* PcTradePanel::quantityInput(const std::string& ticker) const {
+  const_cast<PcTradePanel*>(this)->placeRows(indexOfShown(ticker) + 1);
   const auto it = rows_.find(ticker);
   return it == rows_.end() ? nullptr : it->second.quantity;
 }
 
 QPushButton* PcTradePanel::sellButton(const std::string& ticker) const {
+  const_cast<PcTradePanel*>(this)->placeRows(indexOfShown(ticker) + 1);
   const auto it = rows_.find(ticker);
   return it == rows_.end() ? nullptr : it->second.sell;
+}
+
+std::size_t PcTradePanel::indexOfShown(const std::string& ticker) const {
+  const auto it = std::find(shown_.begin(), shown_.end(), ticker);
+  return it == shown_.end() ? 0 : static_cast<std::size_t>(it - shown_.begin());
 }
 
 std::vector<std::string> PcTradePanel::shownHoldings() const {
@@ -591,9 +607,61 @@ PcTradePanel::HoldingRow& PcTradePanel::rowFor(const std::string& ticker) {
   connect(row.sell, &QPushButton::clicked, this, [this, key] { static_cast<void>(sell(key)); });
   connect(row.quantity, &QLineEdit::returnPressed, this, [this, key] { static_cast<void>(sell(key)); });
   row.row->hide();
-  auto& placed = rows_.emplace(ticker, row).first->second;
-  restyleButtons();
-  return placed;
+  row.sell->setStyleSheet(sellCss_);
+  return rows_.emplace(ticker, row).first->second;
+}
+
+void PcTradePanel::placeRows(std::size_t atLeast) {
+  const std::size_t count = shown_.size();
+  if (placed_ >= count) return;
+  // Down to two rows below the visible part; before the list is laid out, as far as a screen is tall.
+  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+  if (!scroll_->isVisible()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
+  }
+  while (placed_ < count && (placed_ < atLeast || rowPitch_ == 0 ||
+                             static_cast<int>(placed_) * rowPitch_ < bottom + 2 * rowPitch_)) {
+    HoldingRow& row = rowFor(shown_[placed_]);
+    rowsLayout_->insertWidget(static_cast<int>(placed_), row.row);
+    writeRow(placed_);
+    row.row->show();
+    // Rows are of one height; with rows left unplaced the list is taller than its view, so each
+    // has its minimum height.
+    if (rowPitch_ == 0) rowPitch_ = row.row->minimumSizeHint().height() + rowsLayout_->spacing();
+    ++placed_;
+  }
+  unplaced_->changeSize(0, static_cast<int>(count - placed_) * rowPitch_, QSizePolicy::Fixed,
+                        QSizePolicy::Fixed);
+  rowsLayout_->invalidate();
+  // Placed while scrolling: laid out now, so that no new row is painted before it has its place.
+  if (rowsBox_->isVisible()) rowsLayout_->activate();
+}
+
+void PcTradePanel::writeRow(std::size_t index) {
+  const std::optional<PortfolioFigures>& figures = services_.portfolio.figures();
+  // Figures newer than the rows are written by the refresh that follows them.
+  if (!figures || index >= figures->holdings.size() || index >= shown_.size() ||
+      figures->holdings[index].ticker != shown_[index])
+    return;
+  const Holding& h = figures->holdings[index];
+  HoldingRow& row = rows_.at(h.ticker);
+  const int colour = static_cast<int>(index % chartColors().size());
+  if (row.colour != colour) {
+    auto* dot = new PcDot(ColorRef(chartColors()[static_cast<std::size_t>(colour)]), 8, row.row);
+    delete row.row->layout()->replaceWidget(row.dot, dot);
+    delete row.dot;
+    row.dot = dot;
+    row.colour = colour;
+  }
+  const QString locale = Language::currentName();
+  const QString symbol = QString::fromStdString(services_.portfolio.displaySymbol(h.ticker));
+  if (row.symbol->text() != symbol) row.symbol->setText(symbol);
+  const QString currency = QString::fromStdString(h.nativeCurrency);
+  QString detail =
+      tr("%1 sh @ avg %2").arg(formatNumber(locale, h.shares()), formatMoney(currency, locale, h.avgCost()));
+  if (h.price) detail = tr("%1  now %2").arg(detail, formatMoney(currency, locale, *h.price));
+  if (row.detail->text() != detail) row.detail->setText(detail);
 }
 
 void PcTradePanel::refreshHoldings() {
@@ -612,38 +680,20 @@ void PcTradePanel::refreshHoldings() {
   // rewrites texts. Rows stay (hidden) when a holding goes, so each ticker keeps its quantity box.
   if (order != shown_) {
     while (rowsLayout_->count() > 0) delete rowsLayout_->takeAt(0);
-    for (const std::string& ticker : shown_) {
-      if (std::find(order.begin(), order.end(), ticker) == order.end()) rows_.at(ticker).row->hide();
-    }
-    for (const std::string& ticker : order) {
-      HoldingRow& row = rowFor(ticker);
-      rowsLayout_->addWidget(row.row);
-      row.row->show();
-    }
+    unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    rowsLayout_->addItem(unplaced_);
     rowsLayout_->addStretch(1);
     shown_ = order;
+    placed_ = 0;
+    placeRows();
+    std::set<std::string> placed(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(placed_));
+    for (auto& [ticker, row] : rows_) {
+      if (!placed.contains(ticker)) row.row->hide();
+    }
+    return;
   }
   if (!any) return;
-  const QString locale = Language::currentName();
-  for (std::size_t i = 0; i < figures->holdings.size(); ++i) {
-    const Holding& h = figures->holdings[i];
-    HoldingRow& row = rows_.at(h.ticker);
-    const int colour = static_cast<int>(i % chartColors().size());
-    if (row.colour != colour) {
-      auto* dot = new PcDot(ColorRef(chartColors()[static_cast<std::size_t>(colour)]), 8, row.row);
-      delete row.row->layout()->replaceWidget(row.dot, dot);
-      delete row.dot;
-      row.dot = dot;
-      row.colour = colour;
-    }
-    const QString symbol = QString::fromStdString(services_.portfolio.displaySymbol(h.ticker));
-    if (row.symbol->text() != symbol) row.symbol->setText(symbol);
-    const QString currency = QString::fromStdString(h.nativeCurrency);
-    QString detail = tr("%1 sh @ avg %2")
-                         .arg(formatNumber(locale, h.shares()), formatMoney(currency, locale, h.avgCost()));
-    if (h.price) detail = tr("%1  now %2").arg(detail, formatMoney(currency, locale, *h.price));
-    if (row.detail->text() != detail) row.detail->setText(detail);
-  }
+  for (std::size_t i = 0; i < placed_; ++i) writeRow(i);
 }
 
 QCoro::Task<void> PcTradePanel::sell(std::string ticker) {

@@ -20,6 +20,7 @@
 
 class QGridLayout;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace vantory {
@@ -58,6 +59,9 @@ class PcTradePanel : public PcPanel {
   [[nodiscard]] QPushButton* sellButton(const std::string& ticker) const;
   // Tickers of the rows shown, top to bottom.
   [[nodiscard]] std::vector<std::string> shownHoldings() const;
+  // How many of them have their row made and placed so far (from the top), and the list they scroll in.
+  [[nodiscard]] int placedHoldingRows() const { return static_cast<int>(placed_); }
+  [[nodiscard]] QScrollArea* holdingsScroll() const { return scroll_; }
   [[nodiscard]] bool wideLayout() const { return wide_; }
   [[nodiscard]] bool adding() const { return adding_; }
 
@@ -97,6 +101,11 @@ class PcTradePanel : public PcPanel {
   void choose(const Instrument& instrument);
   void openDatePicker();
   HoldingRow& rowFor(const std::string& ticker);
+  // Places the rows of the shown holdings from the top down to a little below the visible part of
+  // the list; the space of the rows further down is kept by one spacer until they are scrolled to.
+  void placeRows(std::size_t atLeast = 0);
+  void writeRow(std::size_t index);
+  [[nodiscard]] std::size_t indexOfShown(const std::string& ticker) const;
   QCoro::Task<void> addTrade();
   QCoro::Task<void> sell(std::string ticker);
   [[nodiscard]] static QString optionText(const Instrument& instrument);
@@ -126,12 +135,18 @@ class PcTradePanel : public PcPanel {
   QWidget* holdings_;
   TextLine* holdingsLabel_;
   TextLine* sellError_;
-  QScrollArea* scroll_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* rowsBox_;
   QVBoxLayout* rowsLayout_;
   QPointer<TradeOptionsBox> options_;
   std::map<std::string, HoldingRow> rows_;
+  // The sell buttons' style in the current theme; a new row takes it without restyling the others.
+  QString sellCss_;
   std::vector<std::string> shown_;
+  // How many of the shown holdings have their row in the list; the rest is the spacer's.
+  std::size_t placed_ = 0;
+  QSpacerItem* unplaced_ = nullptr;
+  int rowPitch_ = 0;  // a row's height and the space under it
   QString sellErrorText_;
 };
 
@@ -161,7 +176,7 @@ class TradeOptionsBox : public QWidget {
  private:
   std::vector<Instrument> options_;
   std::vector<QWidget*> rows_;
-  QScrollArea* scroll_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* list_;
   int highlighted_ = -1;
 };
