@@ -78,11 +78,27 @@ bool nextBatchHolds(const SyncPage& page, const Outgoing& sent, const Outgoing& 
 
 // In one transaction: what the server accepted and refused, a repair, the records that came and the
 // new position `end` land together or not at all (and cost one disk sync, not four).
-void store(RecordRepository& records, SessionRepository& session, const SyncAnswer& page, ChainPosition end,
+void store(RecordRepository& records, SessionRepository& session, const SyncPage& read, ChainPosition end,
            Progress& progress) {
+  const SyncAnswer& page = read.answer;
+  // A record of this page that is also named as accepted gets its number, and its refusal cleared,
+  // when the page's records are stored; numbering it first as well writes the row twice. Not when a
+  // repair comes between the two, which may delete the numbered row and make it new again.
+  std::vector<std::pair<std::string, std::int64_t>> numberFirst;
+  const auto* accepted = &page.accepted;
+  if (read.recordIds && !page.repair && !page.records.empty() && !page.accepted.empty()) {
+    std::unordered_set<std::string_view> stored;
+    for (const auto& id : *read.recordIds) {
+      if (!id.empty()) stored.insert(id);
+    }
+    for (const auto& entry : page.accepted) {
+      if (!stored.contains(entry.first)) numberFirst.push_back(entry);
+    }
+    accepted = &numberFirst;
+  }
   std::vector<std::string> added;
   records.database().transaction([&] {
-    if (!page.accepted.empty()) records.applyAccepted(page.accepted);
+    if (!accepted->empty()) records.applyAccepted(*accepted);
     if (!page.rejected.empty()) records.applyRejected(page.rejected);
     if (page.repair) records.resetForRepair();
     if (!page.records.empty()) added = records.storeServer(page.records);
@@ -206,7 +222,7 @@ QCoro::Task<bool> SyncService::pass() {
     if (!held) return;
     Held page = std::move(*held);
     held.reset();
-    store(records_, session_, page.page.answer, std::move(page.end), progress);
+    store(records_, session_, page.page, std::move(page.end), progress);
   };
   // The next batch, read while a request travels; checked against its answer before it is used.
   std::optional<Outgoing> next;
@@ -231,7 +247,7 @@ QCoro::Task<bool> SyncService::pass() {
       co_await call->untilSent();
       if (!self) co_return false;
       storeHeld();
-      if (!batch.empty()) next = records_.outboxTextsAfter(batch.back().pos);
+      next = records_.outboxTextsAfter(batch.empty() ? 0 : batch.back().pos);
       const QByteArray bytes = co_await call->answer();
       if (!self) co_return false;
       lastRoundTrips_ = trip + 1;
@@ -245,7 +261,7 @@ QCoro::Task<bool> SyncService::pass() {
         continue;
       }
       next.reset();
-      store(records_, session_, page.answer, std::move(end), progress);
+      store(records_, session_, page, std::move(end), progress);
 
       // More to pull or to push: go on. In step with the server's head: done.
       if (page.more() || records_.hasPending()) continue;
