@@ -349,6 +349,102 @@ std::int64_t RecordRepository::pendingCount() {
       .getInt64();
 }
 
+bool RecordRepository::hasPending() {
+  return db_.db()
+             .execAndGet(
+                 "SELECT EXISTS (SELECT 1 FROM records INDEXED BY records_unsent WHERE seq IS NULL AND "
+                 "rejected_reason IS NULL)")
+             .getInt() != 0;
+}
+
+namespace {
+
+// The text Rec::fromJson(envelope).toJson().dump() gives, throwing what fromJson throws. A stored
+// envelope already has the seven keys in envelope order with text fields, the version 1 and an object
+// payload (every writer of the table writes it so); its own text is then the same, without copying
+// it into a Rec and back.
+std::string outgoingText(const Json& envelope) {
+  bool inOrder = envelope.is_object() && envelope.size() == std::size(kEnvelopeKeys);
+  if (inOrder) {
+    std::size_t i = 0;
+    for (auto it = envelope.begin(); inOrder && it != envelope.end(); ++it, ++i) {
+      const std::string_view key = kEnvelopeKeys[i];
+      if (it.key() != key) {
+        inOrder = false;
+      } else if (key == "v") {
+        inOrder = it->is_number_integer() && it->get<std::int64_t>() == 1;
+      } else if (key == "payload") {
+        inOrder = it->is_object();
+      } else {
+        inOrder = it->is_string();
+      }
+    }
+  }
+  return inOrder ? envelope.dump() : Rec::fromJson(envelope).toJson().dump();
+}
+
+// Unsent rows from `select` (pos, body) as request text; the rows that cannot be read go to
+// `unreadable` with the reason.
+std::vector<RecordRepository::OutgoingRecord> readOutgoing(
+    SQLite::Statement& select, std::vector<std::pair<std::int64_t, std::string>>& unreadable) {
+  std::vector<RecordRepository::OutgoingRecord> out;
+  FastJsonReader reader;
+  while (select.executeStep()) {
+    const std::int64_t pos = select.getColumn(0).getInt64();
+    try {
+      const Json envelope = reader.parse(select.getColumn(1).getString());
+      std::string text = outgoingText(envelope);
+      out.push_back({pos, envelope.at("record_id").get<std::string>(), std::move(text)});
+    } catch (const FastJsonError& e) {
+      unreadable.emplace_back(pos, e.what());
+    } catch (const std::invalid_argument& e) {
+      unreadable.emplace_back(pos, e.what());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<RecordRepository::OutgoingRecord> RecordRepository::outboxTexts() {
+  std::vector<std::pair<std::int64_t, std::string>> unreadable;
+  std::vector<OutgoingRecord> out;
+  {
+    SQLite::Statement select(db_.db(),
+                             "SELECT pos, body FROM records INDEXED BY records_unsent WHERE seq IS NULL AND "
+                             "rejected_reason IS NULL ORDER BY pos LIMIT ?");
+    select.bind(1, outboxLimit);
+    out = readOutgoing(select, unreadable);
+  }
+  if (unreadable.empty()) return out;
+  // As outbox() does: the damaged rows join the refused ones, the rest goes out.
+  db_.transaction([&] {
+    SQLite::Statement mark(db_.db(), "UPDATE records SET rejected_reason = ? WHERE pos = ?");
+    for (const auto& [pos, why] : unreadable) {
+      mark.reset();
+      mark.bind(1, "this change could not be read on this device and was not sent (" + why + ")");
+      mark.bind(2, pos);
+      mark.exec();
+    }
+  });
+  qCWarning(lcStorage).noquote() << "Outbox:" << unreadable.size()
+                                 << "unsent record(s) could not be read; reported as refused";
+  return out;
+}
+
+std::optional<std::vector<RecordRepository::OutgoingRecord>> RecordRepository::outboxTextsAfter(
+    std::int64_t afterPos) {
+  std::vector<std::pair<std::int64_t, std::string>> unreadable;
+  SQLite::Statement select(db_.db(),
+                           "SELECT pos, body FROM records INDEXED BY records_unsent WHERE seq IS NULL AND "
+                           "rejected_reason IS NULL AND pos > ? ORDER BY pos LIMIT ?");
+  select.bind(1, afterPos);
+  select.bind(2, outboxLimit);
+  auto out = readOutgoing(select, unreadable);
+  if (!unreadable.empty()) return std::nullopt;
+  return out;
+}
+
 std::int64_t RecordRepository::syncedCount() {
   return db_.db().execAndGet("SELECT COUNT(*) FROM records WHERE seq IS NOT NULL").getInt64();
 }
