@@ -100,12 +100,14 @@ class SimdValue {
     }
   }
   [[nodiscard]] bool isNull() const { return e_.is_null(); }
+  bool boolean(bool& out) const { return e_.get_bool().get(out) == simdjson::SUCCESS; }
 
  private:
   simdjson::dom::element e_;
 };
 
 struct SimdPayload {
+  using Value = SimdValue;
   simdjson::dom::object object;
   template <class F>
   void forEach(F&& f) const {
@@ -139,19 +141,8 @@ bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_v
     qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
     return false;
   }
-  // Trades and their changes are most of a log: they are read straight from the parsed text, and
-  // kinds that read no payload are not given one.
-  if (kind == "trade.add") {
-    state.addTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
-  } else if (kind == "trade.amend") {
-    state.amendTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
-  } else if (kind == "trade.void" || kind == "portfolio.delete" || kind == "alert.clear" ||
-             kind == "reminder.clear") {
-    static const Json none = Json::object();
-    state.apply(kind, entity, none);
-  } else {
-    state.apply(kind, entity, toOrderedJson(payload));
-  }
+  // Every kind is read straight from the parsed text, without building its payload as JSON first.
+  state.applyFrom(kind, entity, SimdPayload{payload.get_object().value_unsafe()});
   return true;
 }
 
@@ -210,7 +201,7 @@ void RecordRepository::load() {
     }
   } else {
     state = std::make_shared<AccountState>();
-    forEachBodyInLoadOrder([&](std::string_view body) { applyBody(*state, parser, body); });
+    forEachBodyInLoadOrder([&](std::string_view body) { applyBody(*state, parser, body); }, check.order);
   }
   snapshots_->save(*state, check);
   loadedFromSnapshot_ = check.state.has_value();
@@ -219,7 +210,8 @@ void RecordRepository::load() {
   Q_EMIT changed();
 }
 
-void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit) {
+void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit,
+                                              std::optional<StateSnapshotStore::Check::Order> knownOrder) {
   auto each = [&](SQLite::Statement& select) {
     while (select.executeStep()) {
       const SQLite::Column body = select.getColumn(0);
@@ -230,8 +222,16 @@ void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::stri
   // log through a temporary sorter. Downloaded rows are stored in sequence order, so insertion order
   // usually is sequence order already: check that on the small columns and stream the bodies in
   // insertion order when it holds.
-  bool inInsertionOrder = true;
-  {
+  // Most often every numbered row was stored before every unsent one (a log made here, or one
+  // downloaded before later changes): then load order is insertion order, read in one pass over
+  // the table instead of one pass for each half.
+  if (knownOrder && knownOrder->allInInsertionOrder) {
+    SQLite::Statement all(db_.db(), "SELECT body FROM records ORDER BY pos");
+    each(all);
+    return;
+  }
+  bool inInsertionOrder = knownOrder ? knownOrder->numberedInInsertionOrder : true;
+  if (!knownOrder) {
     SQLite::Statement order(db_.db(), "SELECT pos FROM records WHERE seq IS NOT NULL ORDER BY seq, pos");
     std::int64_t last = 0;
     while (inInsertionOrder && order.executeStep()) {

@@ -15,14 +15,13 @@
 
 #include "data/storage/clock.h"
 #include "data/storage/database.h"
+#include "data/storage/state_snapshot_store.h"
 #include "domain/chain.h"
 #include "domain/fold.h"
 #include "domain/record_builders.h"
 #include "domain/records.h"
 
 namespace vantory {
-
-class StateSnapshotStore;
 
 // The file given to import is not an export of this program; `why` says what gave it away when
 // that is not plain from the file's kind.
@@ -167,7 +166,9 @@ class RecordRepository : public QObject {
                                      const Json& payload, Instant now) const;
   // Every stored body in load order: the numbered rows by sequence number, then the others in
   // insertion order.
-  void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit);
+  // `order`, when known, says how load order relates to insertion order, sparing a scan of the log.
+  void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit,
+                              std::optional<StateSnapshotStore::Check::Order> order = std::nullopt);
 
   AppDatabase& db_;
   const Clock& clock_;
