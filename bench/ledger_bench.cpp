@@ -79,8 +79,8 @@ Heaviest heaviest() {
   std::map<std::string, std::set<std::string>> tickers;
   for (const auto& e : s.trades()) {
     if (e.value.voided || e.value.hidden) continue;
-    ++counts[e.value.portfolioId];
-    tickers[e.value.portfolioId].insert(e.value.ticker);
+    ++counts[std::string(e.value.portfolioId)];
+    tickers[std::string(e.value.portfolioId)].emplace(e.value.ticker);
   }
   const auto top = std::max_element(counts.begin(), counts.end(),
                                     [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -107,8 +107,8 @@ void BM_ComputePortfolio(benchmark::State& st) {
   std::map<std::string, std::set<std::string>> tickers;
   for (const auto& e : s.trades()) {
     if (e.value.voided || e.value.hidden) continue;
-    ++counts[e.value.portfolioId];
-    tickers[e.value.portfolioId].insert(e.value.ticker);
+    ++counts[std::string(e.value.portfolioId)];
+    tickers[std::string(e.value.portfolioId)].emplace(e.value.ticker);
   }
   const auto heaviest = std::max_element(counts.begin(), counts.end(),
                                          [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -204,7 +204,7 @@ BENCHMARK(BM_SnapshotDecode)->Unit(benchmark::kMillisecond);
 std::vector<std::string> tradeTimes() {
   std::vector<std::string> times;
   for (const auto& e : folded().trades()) {
-    times.push_back(e.value.tradeTime);
+    times.emplace_back(e.value.tradeTime);
     if (times.size() == 4096) break;
   }
   return times;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "domain/chain.h"
@@ -23,6 +26,45 @@ ojson orderedObjectBody(const Request& req) {
   if (!value.is_object()) invalid("the request body must be a JSON object");
   return value;
 }
+
+// A JSON string as the answer's writer escapes it.
+void appendJsonText(std::string& out, const std::string& text) {
+  out += ojson(text).dump();
+}
+
+// An answer object from record id to value, in the order ids were first named; naming an id again
+// replaces its value, as assigning to a key of an ordered tree does.
+template <class Value>
+class AnswerMap {
+ public:
+  void set(const std::string& id, const Value& value) {
+    const auto [it, added] = index_.try_emplace(id, entries_.size());
+    if (added) {
+      entries_.emplace_back(id, value);
+    } else {
+      entries_[it->second].second = value;
+    }
+  }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  void write(std::string& out) const {
+    out += '{';
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (i > 0) out += ',';
+      appendJsonText(out, entries_[i].first);
+      out += ':';
+      if constexpr (std::is_same_v<Value, std::string>) {
+        appendJsonText(out, entries_[i].second);
+      } else {
+        out += std::to_string(entries_[i].second);
+      }
+    }
+    out += '}';
+  }
+
+ private:
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<std::pair<std::string, Value>> entries_;
+};
 
 }  // namespace
 
@@ -79,15 +121,15 @@ void addSyncRoutes(net::Router& router, const RouteContext& context) {
       }
     }
 
-    ojson accepted = ojson::object();
-    ojson rejected = ojson::object();
+    AnswerMap<std::uint64_t> accepted;
+    AnswerMap<std::string> rejected;
     Head head;
     if (items.empty()) {
       head = store.head(accountId);
     } else {
       auto result = store.append(accountId, items, context.now());
-      for (const auto& [id, seq] : result.accepted) accepted[id] = seq;
-      for (const auto& [id, reason] : result.rejected) rejected[id] = reason;
+      for (const auto& [id, seq] : result.accepted) accepted.set(id, seq);
+      for (const auto& [id, reason] : result.rejected) rejected.set(id, reason);
       head = result.head;
       if (!result.inserted.empty()) context.alerts.recordsAppended(accountId, result.inserted);
     }
@@ -107,23 +149,40 @@ void addSyncRoutes(net::Router& router, const RouteContext& context) {
     const std::uint64_t from = repair ? 0 : lastSeq;
     const auto records = store.records(accountId, from, head.seq, options.pageSize);
 
-    ojson out;
-    out["accepted"] = std::move(accepted);
-    out["rejected"] = std::move(rejected);
-    if (repair) out["repair"] = true;
-    out["records"] = ojson::array();
+    // Written straight out, byte for byte what dumping the answer as one ordered tree gives, without
+    // building a tree of up to 500 records first.
+    std::size_t size = 128 + head.hash.size();
+    for (const auto& r : records) size += r.body.size() + r.body.size() / 8 + 40;
+    std::string out;
+    out.reserve(size + accepted.size() * 64 + rejected.size() * 128);
+    out += R"({"accepted":)";
+    accepted.write(out);
+    out += R"(,"rejected":)";
+    rejected.write(out);
+    if (repair) out += R"(,"repair":true)";
+    out += R"(,"records":[)";
     std::uint64_t lastSent = from;
-    for (const auto& r : records) {
-      ojson row;
-      row["seq"] = r.seq;
-      row["body"] = r.body;
-      out["records"].push_back(std::move(row));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const auto& r = records[i];
+      if (i > 0) out += ',';
+      out += R"({"seq":)";
+      out += std::to_string(r.seq);
+      out += R"(,"body":)";
+      appendJsonText(out, r.body);
+      out += '}';
       lastSent = r.seq;
     }
-    out["more"] = lastSent < head.seq;
-    out["head_seq"] = head.seq;
-    out["head_hash"] = head.hash;
-    return Response::json(200, out);
+    out += R"(],"more":)";
+    out += lastSent < head.seq ? "true" : "false";
+    out += R"(,"head_seq":)";
+    out += std::to_string(head.seq);
+    out += R"(,"head_hash":)";
+    appendJsonText(out, head.hash);
+    out += '}';
+    Response response;
+    response.status = 200;
+    response.body = std::move(out);
+    return response;
   }));
 }
 

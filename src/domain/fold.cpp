@@ -11,10 +11,6 @@ namespace {
 
 const std::string kPerStock = "per_stock";
 
-const std::string* stringOf(const Json& value) {
-  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
-}
-
 // A JSON number as a double, remembering whether it was written as a whole number.
 bool readNumber(const Json& value, double& out, bool& whole) {
   if (value.is_number_integer()) {  // signed or unsigned
@@ -50,12 +46,6 @@ const Json* member(const Json& object, std::string_view key) {
   return nullptr;
 }
 
-std::string textOr(const Json& payload, std::string_view key, std::string_view fallback) {
-  const Json* v = member(payload, key);
-  const std::string* s = v ? stringOf(*v) : nullptr;
-  return s ? *s : std::string(fallback);
-}
-
 // The JSON payload seen through the reader interface of `addTradeFrom`.
 class JsonValueView {
  public:
@@ -67,128 +57,26 @@ class JsonValueView {
   }
   bool number(double& out, bool& whole) const { return readNumber(v_, out, whole); }
   [[nodiscard]] bool isNull() const { return v_.is_null(); }
+  bool boolean(bool& out) const {
+    if (!v_.is_boolean()) return false;
+    out = v_.get<bool>();
+    return true;
+  }
 
  private:
   const Json& v_;
 };
 
 struct JsonPayload {
+  using Value = JsonValueView;
   const Json& payload;
   template <class F>
   void forEach(F&& f) const {
+    if (!payload.is_object()) return;
     for (auto it = payload.begin(); it != payload.end(); ++it)
       f(std::string_view(it.key()), JsonValueView(it.value()));
   }
 };
-
-Deduction readDeduction(const Json& payload) {
-  Deduction d;
-  for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = fieldIndex(Deduction::kFieldNames, it.key());
-    if (field < 0) continue;
-    const auto f = static_cast<std::uint8_t>(field);
-    const Json& v = it.value();
-    double number = 0;
-    bool whole = false;
-    switch (field) {
-      case Deduction::kPortfolioId:
-      case Deduction::kPool:
-        if (!v.is_string()) continue;
-        (field == Deduction::kPool ? d.pool : d.portfolioId) = v.get_ref<const std::string&>();
-        break;
-      case Deduction::kTicker:
-        if (v.is_string()) {
-          d.ticker = v.get_ref<const std::string&>();
-        } else if (!v.is_null()) {
-          continue;
-        }
-        break;
-      default:  // pct, fixed
-        if (readNumber(v, number, whole)) {
-          (field == Deduction::kPct ? d.pct : d.fixed) = number;
-          d.layout.setWhole(f, whole);
-        } else if (!v.is_null()) {
-          continue;
-        }
-        break;
-    }
-    d.layout.add(f);
-  }
-  return d;
-}
-
-Alert readAlert(const Json& payload) {
-  Alert a;
-  for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = fieldIndex(Alert::kFieldNames, it.key());
-    if (field < 0) continue;
-    const auto f = static_cast<std::uint8_t>(field);
-    const Json& v = it.value();
-    double number = 0;
-    bool whole = false;
-    // A field given as null keeps its place and takes its default, like a field not given.
-    switch (field) {
-      case Alert::kTicker:
-        if (v.is_string()) a.ticker = v.get_ref<const std::string&>();
-        break;
-      case Alert::kCondition:
-        if (v.is_string()) a.condition = v.get_ref<const std::string&>();
-        break;
-      case Alert::kCurrency:
-        if (v.is_string()) a.currency = v.get_ref<const std::string&>();
-        break;
-      case Alert::kRepeat:
-        if (v.is_string()) a.repeat = v.get_ref<const std::string&>();
-        break;
-      case Alert::kArmed:
-        if (v.is_boolean()) a.armed = v.get<bool>();
-        break;
-      case Alert::kPrice:
-        if (readNumber(v, number, whole)) a.price = number;
-        a.layout.setWhole(f, whole);
-        break;
-      default:  // min_interval_minutes
-        if (readNumber(v, number, whole)) {
-          a.minIntervalMinutes = number;
-        } else {
-          whole = true;  // the default, 1440
-        }
-        a.layout.setWhole(f, whole);
-        break;
-    }
-    a.layout.add(f);
-  }
-  a.layout.add(Alert::kArmed);
-  a.layout.add(Alert::kFiredAt);
-  a.layout.add(Alert::kRepeat);
-  if (!a.layout.has(Alert::kMinIntervalMinutes)) {
-    a.layout.add(Alert::kMinIntervalMinutes);
-    a.layout.setWhole(Alert::kMinIntervalMinutes, true);
-  }
-  return a;
-}
-
-Reminder readReminder(const Json& payload) {
-  Reminder r;
-  for (auto it = payload.begin(); it != payload.end(); ++it) {
-    const int field = fieldIndex(Reminder::kFieldNames, it.key());
-    if (field < 0) continue;
-    const Json& v = it.value();
-    if (field == Reminder::kRepeat) {
-      if (v.is_string()) {
-        r.repeat = v.get_ref<const std::string&>();
-      } else if (!v.is_null()) {
-        continue;
-      }
-    } else if (v.is_string()) {
-      (field == Reminder::kText ? r.text : r.dueTime) = v.get_ref<const std::string&>();
-    } else {
-      continue;
-    }
-    r.layout.add(static_cast<std::uint8_t>(field));
-  }
-  return r;
-}
 
 }  // namespace
 
@@ -344,13 +232,13 @@ namespace {
 
 // Appends a member whose key is known to be new. `operator[]` would search the object's members
 // first, which makes a map of many thousands of trades quadratic.
-void appendMember(Json& object, const std::string& key, Json value) {
+void appendMember(Json& object, std::string_view key, Json value) {
   auto& members = object.get_ref<Json::object_t&>();
-  static_cast<Json::object_t::Container&>(members).emplace_back(key, std::move(value));
+  static_cast<Json::object_t::Container&>(members).emplace_back(std::string(key), std::move(value));
 }
 
-template <class V>
-Json mapJson(const OrderedMap<V>& map) {
+template <class V, class Key>
+Json mapJson(const OrderedMap<V, Key>& map) {
   Json j = Json::object();
   j.get_ref<Json::object_t&>().reserve(map.size());
   for (const auto& e : map) appendMember(j, e.key(), e.value.toJson());
@@ -423,7 +311,7 @@ std::optional<std::uint32_t> AccountState::tickerKey(std::string_view ticker) co
 
 Trade& AccountState::beginTrade(std::string_view id) {
   // Filled in place: a trade is a few hundred bytes, worth not moving twice per record.
-  const auto [place, fresh] = trades_.placeOf(id);
+  const auto [place, fresh] = trades_.placeOf(id, [this](std::string_view key) { return texts_.store(key); });
   pendingPlace_ = static_cast<std::uint32_t>(place);
   Trade& t = trades_.at(place).value;
   if (!fresh) {  // replacing a trade of the same id
@@ -499,8 +387,8 @@ void AccountState::finishTrade(Trade& t, std::string_view requested) {
   // An unreadable time cannot come from a validated record; such a trade sorts at the epoch.
   t.timeMicros = instantMicros(t.tradeTime).value_or(0);
 
-  t.portfolioId =
-      (isLive(requested) && requested != recoveredPortfolioId()) ? std::string(requested) : recovered();
+  t.portfolioId = texts_.intern(
+      (isLive(requested) && requested != recoveredPortfolioId()) ? requested : std::string_view(recovered()));
   t.portfolioKey = intern(portfolioKeys_, portfolioIds_, t.portfolioId);
   t.tickerKey = intern(tickerKeys_, tickers_, t.ticker);
   attachTrade(pendingPlace_, t);
@@ -509,7 +397,7 @@ void AccountState::finishTrade(Trade& t, std::string_view requested) {
 
 Trade* AccountState::amendable(std::string_view id) {
   const std::size_t place = trades_.placeIfSet(id);
-  if (place == OrderedMap<Trade>::npos) return nullptr;
+  if (place == TradeMap::npos) return nullptr;
   Trade* t = &trades_.at(place).value;
   if (t->voided) return nullptr;
   touchGroupOf(place);
@@ -530,78 +418,14 @@ void AccountState::deletePortfolio(std::string_view id) {
 }
 
 void AccountState::apply(std::string_view kind, std::string_view id, const Json& payload) {
-  // Ordered by how often each kind occurs in a real log.
-  if (kind == "trade.add") {
-    addTradeFrom(id, JsonPayload{payload});
-  } else if (kind == "trade.amend") {
-    amendTradeFrom(id, JsonPayload{payload});
-  } else if (kind == "trade.void") {
-    const std::size_t place = trades_.placeIfSet(id);
-    if (place != OrderedMap<Trade>::npos) {
-      trades_.at(place).value.voided = true;
-      touchGroupOf(place);
-    }
-  } else if (kind == "portfolio.create") {
-    portfolios_.insertOrAssign(id, Portfolio{textOr(payload, "name", ""), false, kPerStock});
-  } else if (kind == "portfolio.rename") {
-    Portfolio* p = portfolios_.find(id);
-    const Json* name = member(payload, "name");
-    if (p && !p->deleted && name && name->is_string()) p->name = name->get_ref<const std::string&>();
-  } else if (kind == "portfolio.set_deduction_mode") {
-    Portfolio* p = portfolios_.find(id);
-    const Json* mode = member(payload, "mode");
-    if (p && !p->deleted && mode && mode->is_string()) {
-      p->deductionMode = mode->get_ref<const std::string&>();
-    }
-  } else if (kind == "portfolio.delete") {
-    deletePortfolio(id);
-  } else if (kind == "ticker.track") {
-    const Json* ticker = member(payload, "ticker");
-    if (!ticker || !ticker->is_string()) return;
-    const auto& symbol = ticker->get_ref<const std::string&>();
-    untracked_.erase(symbol);
-    const Json* moves = member(payload, "alert_on_moves");
-    tracked_.insertOrAssign(symbol,
-                            TrackedTicker{textOr(payload, "name", ""), textOr(payload, "currency", ""),
-                                          textOr(payload, "exchange", ""),
-                                          moves && moves->is_boolean() && moves->get<bool>(), false});
-  } else if (kind == "ticker.untrack") {
-    const Json* ticker = member(payload, "ticker");
-    if (!ticker || !ticker->is_string()) return;
-    tracked_.erase(ticker->get_ref<const std::string&>());
-    untracked_.insert(ticker->get_ref<const std::string&>());
-  } else if (kind == "ticker.pin") {
-    const Json* ticker = member(payload, "ticker");
-    const Json* pinned = member(payload, "pinned");
-    if (!ticker || !ticker->is_string() || !pinned || !pinned->is_boolean()) return;
-    if (TrackedTicker* t = tracked_.find(ticker->get_ref<const std::string&>()))
-      t->pinned = pinned->get<bool>();
-  } else if (kind == "deduction.set") {
-    deductions_.insertOrAssign(id, readDeduction(payload));
-  } else if (kind == "setting.set") {
-    const Json* key = member(payload, "key");
-    const Json* value = member(payload, "value");
-    if (!key || !key->is_string() || !value) return;
-    if (value->is_string()) {
-      settings_.insertOrAssign(key->get_ref<const std::string&>(), value->get<std::string>());
-    } else if (value->is_boolean()) {
-      settings_.insertOrAssign(key->get_ref<const std::string&>(), value->get<bool>());
-    }
-  } else if (kind == "alert.set") {
-    alerts_.insertOrAssign(id, readAlert(payload));
-  } else if (kind == "alert.clear") {
-    alerts_.erase(id);
-  } else if (kind == "alert.fired") {
-    Alert* a = alerts_.find(id);
-    const Json* firedAt = member(payload, "fired_at");
-    if (a == nullptr) return;
-    a->armed = a->repeat == "every";
-    a->firedAt = firedAt && firedAt->is_string() ? std::optional(firedAt->get<std::string>()) : std::nullopt;
-  } else if (kind == "reminder.set") {
-    reminders_.insertOrAssign(id, readReminder(payload));
-  } else if (kind == "reminder.clear") {
-    reminders_.erase(id);
-  }
+  applyFrom(kind, id, JsonPayload{payload});
+}
+
+void AccountState::voidTrade(std::string_view id) {
+  const std::size_t place = trades_.placeIfSet(id);
+  if (place == TradeMap::npos) return;
+  trades_.at(place).value.voided = true;
+  touchGroupOf(place);
 }
 
 void AccountState::reserveTrades(std::size_t trades) {

@@ -18,6 +18,7 @@
 
 #include "domain/ordered_map.h"
 #include "domain/records.h"
+#include "domain/text_pool.h"
 
 namespace vantory {
 
@@ -60,6 +61,14 @@ inline int fieldIndex(FieldNames names, std::string_view key) {
   }
   return -1;
 }
+// The same, trying the field `next` first: payloads mostly list their keys in model order, so a
+// reader that passes the field after the last one found compares each key once.
+inline int fieldIndex(FieldNames names, std::string_view key, int& next) {
+  if (next >= 0 && static_cast<std::size_t>(next) < names.size() && names[next] == key) return next++;
+  const int field = fieldIndex(names, key);
+  next = field + 1;
+  return field;
+}
 
 struct Portfolio {
   std::string name;
@@ -99,17 +108,23 @@ struct Trade {
   double priceNative = 0;
   FieldLayout layout;
 
-  std::string portfolioId;  // the portfolio that holds the trade, which may be the recovered one
-  std::string ticker;
-  std::string nativeCurrency;
+  // The texts are views into the text pool of the state that holds the trade (no heap string per
+  // trade): valid while that state, or a copy of it, lives. Keep a copy of them, not of the trade,
+  // beyond that.
+  std::string_view portfolioId;  // the portfolio that holds the trade, which may be the recovered one
+  std::string_view ticker;
+  std::string_view nativeCurrency;
   double enteredPrice = 0;
-  std::string enteredCurrency;
-  std::string tradeTime;
-  std::string priceSource;
-  std::string broker;
+  std::string_view enteredCurrency;
+  std::string_view tradeTime;
+  std::string_view priceSource;
+  std::string_view broker;
 
   [[nodiscard]] Json toJson() const;
 };
+
+// Trades by trade id; the ids are kept in the state's text pool too.
+using TradeMap = OrderedMap<Trade, std::string_view>;
 
 struct TrackedTicker {
   std::string name;
@@ -233,7 +248,7 @@ class AccountState {
   [[nodiscard]] Json toJson() const;
 
   [[nodiscard]] const OrderedMap<Portfolio>& portfolios() const { return portfolios_; }
-  [[nodiscard]] const OrderedMap<Trade>& trades() const { return trades_; }
+  [[nodiscard]] const TradeMap& trades() const { return trades_; }
   [[nodiscard]] const OrderedMap<TrackedTicker>& tracked() const { return tracked_; }
   [[nodiscard]] const OrderedMap<Deduction>& deductions() const { return deductions_; }
   [[nodiscard]] const OrderedMap<SettingValue>& settings() const { return settings_; }
@@ -253,6 +268,12 @@ class AccountState {
   // Applies a "trade.amend" whose payload is read through `payload`, as `addTradeFrom` reads.
   template <class Payload>
   void amendTradeFrom(std::string_view id, const Payload& payload);
+
+  // Applies a record of any kind whose payload is read through `payload`, as `addTradeFrom` reads;
+  // the payload also names its value type V as `Payload::Value`, and V also offers
+  // `bool boolean(bool& value)`. A key given twice counts as given last.
+  template <class Payload>
+  void applyFrom(std::string_view kind, std::string_view id, const Payload& payload);
 
   // Room for this many trades, for a caller about to apply a large log.
   void reserveTrades(std::size_t trades);
@@ -279,20 +300,29 @@ class AccountState {
   friend class StateSnapshot;  // writes and reads the state whole, keys included
 
   const std::string& recovered();
+  template <class Payload>
+  static Deduction readDeduction(const Payload& payload);
+  template <class Payload>
+  static Alert readAlert(const Payload& payload);
+  template <class Payload>
+  static Reminder readReminder(const Payload& payload);
   Trade& beginTrade(std::string_view id);
   void finishTrade(Trade& t, std::string_view requestedPortfolio);
   // The trade an amendment may change (known and not voided), marked as changed; or null.
   Trade* amendable(std::string_view id);
+  void voidTrade(std::string_view id);
   void deletePortfolio(std::string_view id);
 
   OrderedMap<Portfolio> portfolios_;
-  OrderedMap<Trade> trades_;
+  TradeMap trades_;
   OrderedMap<TrackedTicker> tracked_;
   OrderedMap<Deduction> deductions_;
   OrderedMap<SettingValue> settings_;
   OrderedMap<Alert> alerts_;
   OrderedMap<Reminder> reminders_;
   OrderedSet untracked_;
+  // Where the trades' ids and texts are kept.
+  TextPool texts_;
 
   static std::uint32_t intern(OrderedMap<std::uint32_t>& keys, std::vector<std::string>& names,
                               std::string_view text);
@@ -329,14 +359,17 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
     t.layout.add(field);
     t.layout.setWhole(field, whole);
   };
-  auto text = [&t](std::uint8_t field, std::string& target, const auto& v) {
+  // Tickers, currencies and price sources repeat from trade to trade and are kept once; a trade
+  // time is mostly its own.
+  auto text = [&t, this](std::uint8_t field, std::string_view& target, const auto& v) {
     std::string_view value;
     if (!v.text(value)) return;
-    target.assign(value);
+    target = field == Trade::kTradeTime ? texts_.store(value) : texts_.intern(value);
     t.layout.add(field);
   };
+  int next = 0;
   payload.forEach([&](std::string_view key, const auto& v) {
-    switch (fieldIndex(Trade::kFieldNames, key)) {
+    switch (fieldIndex(Trade::kFieldNames, key, next)) {
       case Trade::kPortfolioId:
         v.text(requested);
         t.layout.add(Trade::kPortfolioId);
@@ -368,7 +401,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kBroker: {
         // A broker given as null reads as none: "".
         std::string_view broker;
-        if (v.text(broker)) t.broker.assign(broker);
+        if (v.text(broker)) t.broker = texts_.intern(broker);
         t.layout.add(Trade::kBroker);
         break;
       }
@@ -407,7 +440,7 @@ void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kEnteredCurrency: {
         std::string_view value;
         if (v.text(value)) {
-          t->enteredCurrency.assign(value);
+          t->enteredCurrency = texts_.intern(value);
           t->layout.add(Trade::kEnteredCurrency);
         }
         break;
@@ -415,9 +448,9 @@ void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kBroker: {
         std::string_view value;
         if (v.text(value)) {
-          t->broker.assign(value);
+          t->broker = texts_.intern(value);
         } else if (v.isNull()) {
-          t->broker.clear();
+          t->broker = std::string_view();
         }
         t->layout.add(Trade::kBroker);
         break;
@@ -426,6 +459,224 @@ void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
         break;
     }
   });
+}
+
+namespace fold_detail {
+
+// The value of the member `key` of `payload`, the last one when the key is given twice.
+template <class Payload>
+auto member(const Payload& payload, std::string_view key) {
+  using Value = typename Payload::Value;
+  std::optional<Value> found;
+  payload.forEach([&](std::string_view k, const Value& v) {
+    if (k == key) found.emplace(v);
+  });
+  return found;
+}
+
+// The text member `key`, or `fallback` when it is missing or not text.
+template <class Payload>
+std::string textOr(const Payload& payload, std::string_view key, std::string_view fallback) {
+  std::string_view text;
+  const auto v = member(payload, key);
+  return std::string(v && v->text(text) ? text : fallback);
+}
+
+}  // namespace fold_detail
+
+template <class Payload>
+Deduction AccountState::readDeduction(const Payload& payload) {
+  Deduction d;
+  payload.forEach([&d](std::string_view key, const auto& v) {
+    const int field = fieldIndex(Deduction::kFieldNames, key);
+    if (field < 0) return;
+    const auto f = static_cast<std::uint8_t>(field);
+    std::string_view text;
+    double number = 0;
+    bool whole = false;
+    switch (field) {
+      case Deduction::kPortfolioId:
+      case Deduction::kPool:
+        if (!v.text(text)) return;
+        (field == Deduction::kPool ? d.pool : d.portfolioId).assign(text);
+        break;
+      case Deduction::kTicker:
+        if (v.text(text)) {
+          d.ticker.emplace(text);
+        } else if (v.isNull()) {
+          d.ticker.reset();
+        } else {
+          return;
+        }
+        break;
+      default:  // pct, fixed
+        if (v.number(number, whole)) {
+          (field == Deduction::kPct ? d.pct : d.fixed) = number;
+          d.layout.setWhole(f, whole);
+        } else if (v.isNull()) {
+          (field == Deduction::kPct ? d.pct : d.fixed).reset();
+        } else {
+          return;
+        }
+        break;
+    }
+    d.layout.add(f);
+  });
+  return d;
+}
+
+template <class Payload>
+Alert AccountState::readAlert(const Payload& payload) {
+  Alert a;
+  payload.forEach([&a](std::string_view key, const auto& v) {
+    const int field = fieldIndex(Alert::kFieldNames, key);
+    if (field < 0) return;
+    const auto f = static_cast<std::uint8_t>(field);
+    std::string_view text;
+    double number = 0;
+    bool whole = false;
+    bool flag = false;
+    // A field given as null keeps its place and takes its default, like a field not given.
+    switch (field) {
+      case Alert::kTicker:
+        if (v.text(text)) a.ticker.assign(text);
+        break;
+      case Alert::kCondition:
+        if (v.text(text)) a.condition.assign(text);
+        break;
+      case Alert::kCurrency:
+        if (v.text(text)) a.currency.assign(text);
+        break;
+      case Alert::kRepeat:
+        if (v.text(text)) a.repeat.assign(text);
+        break;
+      case Alert::kArmed:
+        if (v.boolean(flag)) a.armed = flag;
+        break;
+      case Alert::kPrice:
+        if (v.number(number, whole)) a.price = number;
+        a.layout.setWhole(f, whole);
+        break;
+      default:  // min_interval_minutes (and fired_at, which a new alert never carries)
+        if (v.number(number, whole)) {
+          a.minIntervalMinutes = number;
+        } else {
+          whole = true;  // the default, 1440
+        }
+        a.layout.setWhole(f, whole);
+        break;
+    }
+    a.layout.add(f);
+  });
+  a.layout.add(Alert::kArmed);
+  a.layout.add(Alert::kFiredAt);
+  a.layout.add(Alert::kRepeat);
+  if (!a.layout.has(Alert::kMinIntervalMinutes)) {
+    a.layout.add(Alert::kMinIntervalMinutes);
+    a.layout.setWhole(Alert::kMinIntervalMinutes, true);
+  }
+  return a;
+}
+
+template <class Payload>
+Reminder AccountState::readReminder(const Payload& payload) {
+  Reminder r;
+  payload.forEach([&r](std::string_view key, const auto& v) {
+    const int field = fieldIndex(Reminder::kFieldNames, key);
+    if (field < 0) return;
+    std::string_view text;
+    if (field == Reminder::kRepeat) {
+      if (v.text(text)) {
+        r.repeat.emplace(text);
+      } else if (v.isNull()) {
+        r.repeat.reset();
+      } else {
+        return;
+      }
+    } else if (v.text(text)) {
+      (field == Reminder::kText ? r.text : r.dueTime).assign(text);
+    } else {
+      return;
+    }
+    r.layout.add(static_cast<std::uint8_t>(field));
+  });
+  return r;
+}
+
+template <class Payload>
+void AccountState::applyFrom(std::string_view kind, std::string_view id, const Payload& payload) {
+  using fold_detail::member;
+  using fold_detail::textOr;
+  std::string_view text;
+  bool flag = false;
+  // Ordered by how often each kind occurs in a real log.
+  if (kind == "trade.add") {
+    addTradeFrom(id, payload);
+  } else if (kind == "trade.amend") {
+    amendTradeFrom(id, payload);
+  } else if (kind == "trade.void") {
+    voidTrade(id);
+  } else if (kind == "portfolio.create") {
+    portfolios_.insertOrAssign(id, Portfolio{textOr(payload, "name", ""), false, "per_stock"});
+  } else if (kind == "portfolio.rename") {
+    Portfolio* p = portfolios_.find(id);
+    const auto name = member(payload, "name");
+    if (p && !p->deleted && name && name->text(text)) p->name.assign(text);
+  } else if (kind == "portfolio.set_deduction_mode") {
+    Portfolio* p = portfolios_.find(id);
+    const auto mode = member(payload, "mode");
+    if (p && !p->deleted && mode && mode->text(text)) p->deductionMode.assign(text);
+  } else if (kind == "portfolio.delete") {
+    deletePortfolio(id);
+  } else if (kind == "ticker.track") {
+    const auto ticker = member(payload, "ticker");
+    std::string_view symbol;
+    if (!ticker || !ticker->text(symbol)) return;
+    untracked_.erase(symbol);
+    const auto moves = member(payload, "alert_on_moves");
+    const bool alertOnMoves = moves && moves->boolean(flag) && flag;
+    tracked_.insertOrAssign(symbol,
+                            TrackedTicker{textOr(payload, "name", ""), textOr(payload, "currency", ""),
+                                          textOr(payload, "exchange", ""), alertOnMoves, false});
+  } else if (kind == "ticker.untrack") {
+    const auto ticker = member(payload, "ticker");
+    std::string_view symbol;
+    if (!ticker || !ticker->text(symbol)) return;
+    tracked_.erase(symbol);
+    untracked_.insert(symbol);
+  } else if (kind == "ticker.pin") {
+    const auto ticker = member(payload, "ticker");
+    const auto pinned = member(payload, "pinned");
+    std::string_view symbol;
+    if (!ticker || !ticker->text(symbol) || !pinned || !pinned->boolean(flag)) return;
+    if (TrackedTicker* t = tracked_.find(symbol)) t->pinned = flag;
+  } else if (kind == "deduction.set") {
+    deductions_.insertOrAssign(id, readDeduction(payload));
+  } else if (kind == "setting.set") {
+    const auto key = member(payload, "key");
+    const auto value = member(payload, "value");
+    std::string_view name;
+    if (!key || !key->text(name) || !value) return;
+    if (value->text(text)) {
+      settings_.insertOrAssign(name, std::string(text));
+    } else if (value->boolean(flag)) {
+      settings_.insertOrAssign(name, flag);
+    }
+  } else if (kind == "alert.set") {
+    alerts_.insertOrAssign(id, readAlert(payload));
+  } else if (kind == "alert.clear") {
+    alerts_.erase(id);
+  } else if (kind == "alert.fired") {
+    Alert* a = alerts_.find(id);
+    if (a == nullptr) return;
+    const auto firedAt = member(payload, "fired_at");
+    a->armed = a->repeat == "every";
+    a->firedAt = firedAt && firedAt->text(text) ? std::optional<std::string>(text) : std::nullopt;
+  } else if (kind == "reminder.set") {
+    reminders_.insertOrAssign(id, readReminder(payload));
+  } else if (kind == "reminder.clear") {
+    reminders_.erase(id);
+  }
 }
 
 // An empty state with `records` (JSON envelopes) applied in the given order.

@@ -8,6 +8,10 @@
 // each with a few bits of its key's hash so that most probes never touch the entry, finds them by key.
 // Erased entries are left as holes and squeezed out once they outnumber the live ones, so pointers and
 // references into the map stay valid until the next insertion or erasure.
+//
+// Keys are owned strings by default. A map with `std::string_view` keys holds views into text kept
+// elsewhere (a state's TextPool); new keys then come only through `placeOf(key, store)`, which asks
+// the owner of that text for the key to keep.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,25 +20,27 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace vantory {
 
-template <class V>
+template <class V, class Key = std::string>
 class OrderedMap {
+  static constexpr bool kOwnsKeys = std::is_same_v<Key, std::string>;
+
  public:
   class Entry {
    public:
-    Entry(std::string key, std::size_t hash, V value)
-        : key_(std::move(key)), hash_(hash), value(std::move(value)) {}
-    [[nodiscard]] const std::string& key() const noexcept { return key_; }
+    Entry(Key key, std::size_t hash, V value) : key_(std::move(key)), hash_(hash), value(std::move(value)) {}
+    [[nodiscard]] const Key& key() const noexcept { return key_; }
 
    private:
     friend class OrderedMap;
     // The key's bookkeeping first, so that a scan reading the key and the start of the value
     // touches as few cache lines as possible.
-    std::string key_;
+    Key key_;
     std::size_t hash_;
     bool live_ = true;
 
@@ -109,7 +115,7 @@ class OrderedMap {
   [[nodiscard]] bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   // The value under `key`, default-made at the end when the key is new.
-  V& operator[](std::string_view key) {
+  V& operator[](std::string_view key) requires kOwnsKeys {
     const std::size_t hash = hashOf(key);
     const std::size_t slot = findSlot(key, hash);
     if (slot != kNone) return entries_[slots_[slot].index].value;
@@ -119,11 +125,16 @@ class OrderedMap {
   // The place of `key` among the entries, made at the end (default value) when the key is new, and
   // whether it was new. A place stays valid until the next erasure, so a map that is never erased
   // from can be addressed by place (see `at`).
-  std::pair<std::size_t, bool> placeOf(std::string_view key) {
+  std::pair<std::size_t, bool> placeOf(std::string_view key) requires kOwnsKeys {
+    return placeOf(key, [](std::string_view k) { return std::string(k); });
+  }
+  // The same, with the key to keep for a new entry made by `store(key)`.
+  template <class Store>
+  std::pair<std::size_t, bool> placeOf(std::string_view key, Store&& store) {
     const std::size_t hash = hashOf(key);
     const std::size_t slot = findSlot(key, hash);
     if (slot != kNone) return {slots_[slot].index, false};
-    append(std::string(key), hash, V{});
+    append(Key(store(key)), hash, V{});
     return {entries_.size() - 1, true};
   }
   // The place of `key`, or `npos` when it is not set.
@@ -137,7 +148,7 @@ class OrderedMap {
   [[nodiscard]] const Entry& at(std::size_t place) const { return entries_[place]; }
 
   // Sets `key` to `value`, keeping the key's place when it is already there.
-  V& insertOrAssign(std::string_view key, V value) {
+  V& insertOrAssign(std::string_view key, V value) requires kOwnsKeys {
     const std::size_t hash = hashOf(key);
     const std::size_t slot = findSlot(key, hash);
     if (slot != kNone) {
@@ -197,7 +208,7 @@ class OrderedMap {
     }
   }
 
-  V& append(std::string key, std::size_t hash, V value) {
+  V& append(Key key, std::size_t hash, V value) {
     if ((live_ + 1) * 2 > slots_.size()) rehash((live_ + 1) * 2);
     const auto index = static_cast<std::uint32_t>(entries_.size());
     entries_.emplace_back(std::move(key), hash, std::move(value));

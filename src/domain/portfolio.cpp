@@ -299,7 +299,7 @@ PortfolioFigures computePortfolio(const AccountState& state, std::string_view po
     for (GroupWalk& walk : walksOf(state, *portfolioKey)) {
       const Trade& first = state.trades().at(walk.firstLive).value;
       if (walk.held <= kShareEpsilon) {
-        figures.closed.push_back({first.nativeCurrency, walk.realized});
+        figures.closed.push_back({std::string(first.nativeCurrency), walk.realized});
         continue;
       }
       Holding& h = figures.holdings.emplace_back();

@@ -90,7 +90,7 @@ RecordDraft tradeAdd(const std::string& tradeId, const TradeAdd& t) {
 
 RecordDraft tradeAddCopy(const std::string& tradeId, const Trade& t, const std::string& portfolioId) {
   const FieldLayout& l = t.layout;
-  auto text = [&l](Trade::Field f, const std::string& value) {
+  auto text = [&l](Trade::Field f, std::string_view value) {
     return l.has(f) ? std::optional<std::string>(value) : std::nullopt;
   };
   auto number = [&l](Trade::Field f, double value) {

@@ -1,8 +1,11 @@
 #include "domain/state_snapshot.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 namespace vantory {
 namespace {
@@ -175,10 +178,40 @@ std::string StateSnapshot::encode(const AccountState& s, std::string_view key) {
   w.u32(static_cast<std::uint32_t>(s.tickers_.size()));
   for (const std::string& t : s.tickers_) w.text(t);
 
-  // A trade's portfolio id and ticker are the texts of its keys, so only the keys are written.
-  w.u32(static_cast<std::uint32_t>(s.trades().size()));
+  // The texts trades repeat (currencies, price sources, brokers) are written once, and a trade names
+  // them by number; so are its portfolio id and ticker, by the numbers of its keys.
+  std::vector<std::string_view> shared;
+  std::unordered_map<std::string_view, std::uint32_t> sharedIndex;
+  // Interned texts repeat their address, so most look-ups end at the last one met for that field.
+  struct Last {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint32_t index = 0;
+  };
+  std::array<Last, 4> last{};
+  const auto indexOf = [&](std::size_t field, std::string_view text) {
+    Last& l = last[field];
+    if (l.data == text.data() && l.size == text.size() && l.data != nullptr) return l.index;
+    const auto [it, added] = sharedIndex.try_emplace(text, static_cast<std::uint32_t>(shared.size()));
+    if (added) shared.push_back(text);
+    l = Last{text.data(), text.size(), it->second};
+    return it->second;
+  };
+  std::vector<std::array<std::uint32_t, 4>> sharedOfTrade;
+  sharedOfTrade.reserve(s.trades().size());
   for (const auto& e : s.trades()) {
     const Trade& t = e.value;
+    sharedOfTrade.push_back({indexOf(0, t.nativeCurrency), indexOf(1, t.enteredCurrency),
+                             indexOf(2, t.priceSource), indexOf(3, t.broker)});
+  }
+  w.u32(static_cast<std::uint32_t>(shared.size()));
+  for (const std::string_view text : shared) w.text(text);
+
+  w.u32(static_cast<std::uint32_t>(s.trades().size()));
+  std::size_t tradeIndex = 0;
+  for (const auto& e : s.trades()) {
+    const Trade& t = e.value;
+    const auto& texts = sharedOfTrade[tradeIndex++];
     w.text(e.key());
     w.u32(t.portfolioKey);
     w.u32(t.tickerKey);
@@ -188,11 +221,8 @@ std::string StateSnapshot::encode(const AccountState& s, std::string_view key) {
     w.f64(t.priceNative);
     w.f64(t.enteredPrice);
     w.layout(t.layout);
-    w.text(t.nativeCurrency);
-    w.text(t.enteredCurrency);
+    for (const std::uint32_t text : texts) w.u32(text);
     w.text(t.tradeTime);
-    w.text(t.priceSource);
-    w.text(t.broker);
   }
 
   w.u32(static_cast<std::uint32_t>(s.tracked().size()));
@@ -331,10 +361,27 @@ void StateSnapshot::read(Reader& in, AccountState& s) {
   if (s.portfolioKeys_.size() != s.portfolioIds_.size() || s.tickerKeys_.size() != s.tickers_.size())
     throw Unreadable{};
 
+  // A trade's texts go to the state's pool: tickers, portfolios and currencies once each.
+  std::vector<std::string_view> portfolioTexts;
+  portfolioTexts.reserve(s.portfolioIds_.size());
+  for (const std::string& id : s.portfolioIds_) portfolioTexts.push_back(s.texts_.intern(id));
+  std::vector<std::string_view> tickerTexts;
+  tickerTexts.reserve(s.tickers_.size());
+  for (const std::string& t : s.tickers_) tickerTexts.push_back(s.texts_.intern(t));
+  TextPool& texts = s.texts_;
+  const auto store = [&texts](std::string_view text) { return texts.store(text); };
+  std::vector<std::string_view> shared(in.count(4));
+  for (std::string_view& text : shared) text = texts.intern(in.view());
+  const auto sharedText = [&]() {
+    const std::uint32_t i = in.u32();
+    if (i >= shared.size()) throw Unreadable{};
+    return shared[i];
+  };
+
   const std::uint32_t trades = in.count(60);
   s.reserveTrades(trades);
   for (std::uint32_t n = trades; n > 0; --n) {
-    const auto [place, isNew] = s.trades_.placeOf(in.view());
+    const auto [place, isNew] = s.trades_.placeOf(in.view(), store);
     if (!isNew) throw Unreadable{};
     Trade& t = s.trades_.at(place).value;
     t.portfolioKey = in.u32();
@@ -349,13 +396,13 @@ void StateSnapshot::read(Reader& in, AccountState& s) {
     t.priceNative = in.f64();
     t.enteredPrice = in.f64();
     in.layout(t.layout, Trade::kFieldNames.size());
-    in.text(t.nativeCurrency);
-    in.text(t.enteredCurrency);
-    in.text(t.tradeTime);
-    in.text(t.priceSource);
-    in.text(t.broker);
-    t.portfolioId = s.portfolioIds_[t.portfolioKey];
-    t.ticker = s.tickers_[t.tickerKey];
+    t.nativeCurrency = sharedText();
+    t.enteredCurrency = sharedText();
+    t.priceSource = sharedText();
+    t.broker = sharedText();
+    t.tradeTime = texts.store(in.view());
+    t.portfolioId = portfolioTexts[t.portfolioKey];
+    t.ticker = tickerTexts[t.tickerKey];
     s.attachTrade(static_cast<std::uint32_t>(place), t);
   }
 

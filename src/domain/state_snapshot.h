@@ -17,7 +17,7 @@ namespace vantory {
 class StateSnapshot {
  public:
   // Bumped whenever the layout below or the state's meaning changes; older copies are then refused.
-  static constexpr std::uint32_t kFormatVersion = 1;
+  static constexpr std::uint32_t kFormatVersion = 2;
 
   // `state` with `key` (opaque text naming the log it is the fold of) as bytes.
   [[nodiscard]] static std::string encode(const AccountState& state, std::string_view key);

@@ -27,6 +27,11 @@ class SyncTest : public ServerTest {
     body += "]}";
     auto r = d.raw("POST", "/v1/sync", body);
     EXPECT_EQ(r.status, 200) << r.body;
+    // Every answer is written as its ordered tree writes itself: keys in their order, strings escaped
+    // and numbers written one way, a record id named once.
+    if (r.status == 200) {
+      EXPECT_EQ(nlohmann::ordered_json::parse(r.body).dump(), r.body);
+    }
     return r.status == 200 ? r.json() : json::object();
   }
 

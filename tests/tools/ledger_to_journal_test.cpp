@@ -116,7 +116,7 @@ TEST(LedgerToJournal, BothFilesAddUpToTheHandWorkedTotals) {
   // made is kept in the recovered portfolio and does.
   const Trade* moved = state.trades().find(tradeId(9));
   ASSERT_NE(moved, nullptr);
-  const std::string recovered = moved->portfolioId;
+  const std::string recovered(moved->portfolioId);
   ASSERT_NE(recovered, kNeverMade);
 
   const Totals expected = {

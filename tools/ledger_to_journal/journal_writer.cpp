@@ -34,7 +34,7 @@ bool beancountCommodity(std::string_view text) {
   return true;
 }
 
-std::string dateOf(const std::string& tradeTime) {
+std::string dateOf(std::string_view tradeTime) {
   const auto digits = [&](std::size_t from, std::size_t n) {
     for (std::size_t i = from; i < from + n; ++i) {
       if (tradeTime[i] < '0' || tradeTime[i] > '9') return false;
@@ -43,7 +43,7 @@ std::string dateOf(const std::string& tradeTime) {
   };
   if (tradeTime.size() >= 10 && digits(0, 4) && tradeTime[4] == '-' && digits(5, 2) && tradeTime[7] == '-' &&
       digits(8, 2)) {
-    return tradeTime.substr(0, 10);
+    return std::string(tradeTime.substr(0, 10));
   }
   return "1970-01-01";
 }
@@ -97,7 +97,7 @@ std::vector<LiveTrade> liveTrades(const AccountState& state) {
   for (const auto& entry : state.trades()) {
     const Trade& t = entry.value;
     if (t.voided || t.hidden) continue;
-    out.push_back({t.portfolioId, t.ticker, dateOf(t.tradeTime), t.shares});
+    out.push_back({std::string(t.portfolioId), std::string(t.ticker), dateOf(t.tradeTime), t.shares});
   }
   return out;
 }

@@ -100,12 +100,14 @@ class SimdValue {
     }
   }
   [[nodiscard]] bool isNull() const { return e_.is_null(); }
+  bool boolean(bool& out) const { return e_.get_bool().get(out) == simdjson::SUCCESS; }
 
  private:
   simdjson::dom::element e_;
 };
 
 struct SimdPayload {
+  using Value = SimdValue;
   simdjson::dom::object object;
   template <class F>
   void forEach(F&& f) const {
@@ -139,19 +141,8 @@ bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_v
     qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
     return false;
   }
-  // Trades and their changes are most of a log: they are read straight from the parsed text, and
-  // kinds that read no payload are not given one.
-  if (kind == "trade.add") {
-    state.addTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
-  } else if (kind == "trade.amend") {
-    state.amendTradeFrom(entity, SimdPayload{payload.get_object().value_unsafe()});
-  } else if (kind == "trade.void" || kind == "portfolio.delete" || kind == "alert.clear" ||
-             kind == "reminder.clear") {
-    static const Json none = Json::object();
-    state.apply(kind, entity, none);
-  } else {
-    state.apply(kind, entity, toOrderedJson(payload));
-  }
+  // Every kind is read straight from the parsed text, without building its payload as JSON first.
+  state.applyFrom(kind, entity, SimdPayload{payload.get_object().value_unsafe()});
   return true;
 }
 
@@ -210,7 +201,7 @@ void RecordRepository::load() {
     }
   } else {
     state = std::make_shared<AccountState>();
-    forEachBodyInLoadOrder([&](std::string_view body) { applyBody(*state, parser, body); });
+    forEachBodyInLoadOrder([&](std::string_view body) { applyBody(*state, parser, body); }, check.order);
   }
   snapshots_->save(*state, check);
   loadedFromSnapshot_ = check.state.has_value();
@@ -219,7 +210,8 @@ void RecordRepository::load() {
   Q_EMIT changed();
 }
 
-void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit) {
+void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit,
+                                              std::optional<StateSnapshotStore::Check::Order> knownOrder) {
   auto each = [&](SQLite::Statement& select) {
     while (select.executeStep()) {
       const SQLite::Column body = select.getColumn(0);
@@ -230,8 +222,16 @@ void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::stri
   // log through a temporary sorter. Downloaded rows are stored in sequence order, so insertion order
   // usually is sequence order already: check that on the small columns and stream the bodies in
   // insertion order when it holds.
-  bool inInsertionOrder = true;
-  {
+  // Most often every numbered row was stored before every unsent one (a log made here, or one
+  // downloaded before later changes): then load order is insertion order, read in one pass over
+  // the table instead of one pass for each half.
+  if (knownOrder && knownOrder->allInInsertionOrder) {
+    SQLite::Statement all(db_.db(), "SELECT body FROM records ORDER BY pos");
+    each(all);
+    return;
+  }
+  bool inInsertionOrder = knownOrder ? knownOrder->numberedInInsertionOrder : true;
+  if (!knownOrder) {
     SQLite::Statement order(db_.db(), "SELECT pos FROM records WHERE seq IS NOT NULL ORDER BY seq, pos");
     std::int64_t last = 0;
     while (inInsertionOrder && order.executeStep()) {
@@ -347,6 +347,102 @@ std::int64_t RecordRepository::pendingCount() {
   return db_.db()
       .execAndGet("SELECT COUNT(*) FROM records WHERE seq IS NULL AND rejected_reason IS NULL")
       .getInt64();
+}
+
+bool RecordRepository::hasPending() {
+  return db_.db()
+             .execAndGet(
+                 "SELECT EXISTS (SELECT 1 FROM records INDEXED BY records_unsent WHERE seq IS NULL AND "
+                 "rejected_reason IS NULL)")
+             .getInt() != 0;
+}
+
+namespace {
+
+// The text Rec::fromJson(envelope).toJson().dump() gives, throwing what fromJson throws. A stored
+// envelope already has the seven keys in envelope order with text fields, the version 1 and an object
+// payload (every writer of the table writes it so); its own text is then the same, without copying
+// it into a Rec and back.
+std::string outgoingText(const Json& envelope) {
+  bool inOrder = envelope.is_object() && envelope.size() == std::size(kEnvelopeKeys);
+  if (inOrder) {
+    std::size_t i = 0;
+    for (auto it = envelope.begin(); inOrder && it != envelope.end(); ++it, ++i) {
+      const std::string_view key = kEnvelopeKeys[i];
+      if (it.key() != key) {
+        inOrder = false;
+      } else if (key == "v") {
+        inOrder = it->is_number_integer() && it->get<std::int64_t>() == 1;
+      } else if (key == "payload") {
+        inOrder = it->is_object();
+      } else {
+        inOrder = it->is_string();
+      }
+    }
+  }
+  return inOrder ? envelope.dump() : Rec::fromJson(envelope).toJson().dump();
+}
+
+// Unsent rows from `select` (pos, body) as request text; the rows that cannot be read go to
+// `unreadable` with the reason.
+std::vector<RecordRepository::OutgoingRecord> readOutgoing(
+    SQLite::Statement& select, std::vector<std::pair<std::int64_t, std::string>>& unreadable) {
+  std::vector<RecordRepository::OutgoingRecord> out;
+  FastJsonReader reader;
+  while (select.executeStep()) {
+    const std::int64_t pos = select.getColumn(0).getInt64();
+    try {
+      const Json envelope = reader.parse(select.getColumn(1).getString());
+      std::string text = outgoingText(envelope);
+      out.push_back({pos, envelope.at("record_id").get<std::string>(), std::move(text)});
+    } catch (const FastJsonError& e) {
+      unreadable.emplace_back(pos, e.what());
+    } catch (const std::invalid_argument& e) {
+      unreadable.emplace_back(pos, e.what());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<RecordRepository::OutgoingRecord> RecordRepository::outboxTexts() {
+  std::vector<std::pair<std::int64_t, std::string>> unreadable;
+  std::vector<OutgoingRecord> out;
+  {
+    SQLite::Statement select(db_.db(),
+                             "SELECT pos, body FROM records INDEXED BY records_unsent WHERE seq IS NULL AND "
+                             "rejected_reason IS NULL ORDER BY pos LIMIT ?");
+    select.bind(1, outboxLimit);
+    out = readOutgoing(select, unreadable);
+  }
+  if (unreadable.empty()) return out;
+  // As outbox() does: the damaged rows join the refused ones, the rest goes out.
+  db_.transaction([&] {
+    SQLite::Statement mark(db_.db(), "UPDATE records SET rejected_reason = ? WHERE pos = ?");
+    for (const auto& [pos, why] : unreadable) {
+      mark.reset();
+      mark.bind(1, "this change could not be read on this device and was not sent (" + why + ")");
+      mark.bind(2, pos);
+      mark.exec();
+    }
+  });
+  qCWarning(lcStorage).noquote() << "Outbox:" << unreadable.size()
+                                 << "unsent record(s) could not be read; reported as refused";
+  return out;
+}
+
+std::optional<std::vector<RecordRepository::OutgoingRecord>> RecordRepository::outboxTextsAfter(
+    std::int64_t afterPos) {
+  std::vector<std::pair<std::int64_t, std::string>> unreadable;
+  SQLite::Statement select(db_.db(),
+                           "SELECT pos, body FROM records INDEXED BY records_unsent WHERE seq IS NULL AND "
+                           "rejected_reason IS NULL AND pos > ? ORDER BY pos LIMIT ?");
+  select.bind(1, afterPos);
+  select.bind(2, outboxLimit);
+  auto out = readOutgoing(select, unreadable);
+  if (!unreadable.empty()) return std::nullopt;
+  return out;
 }
 
 std::int64_t RecordRepository::syncedCount() {

@@ -15,14 +15,13 @@
 
 #include "data/storage/clock.h"
 #include "data/storage/database.h"
+#include "data/storage/state_snapshot_store.h"
 #include "domain/chain.h"
 #include "domain/fold.h"
 #include "domain/record_builders.h"
 #include "domain/records.h"
 
 namespace vantory {
-
-class StateSnapshotStore;
 
 // The file given to import is not an export of this program; `why` says what gave it away when
 // that is not plain from the file's kind.
@@ -98,6 +97,23 @@ class RecordRepository : public QObject {
   // reported with the server's refusals and no longer waits to be sent.
   [[nodiscard]] std::vector<Rec> outbox();
   [[nodiscard]] std::int64_t pendingCount();
+  // Whether any record waits to be sent: one step of the unsent index, where counting walks them all.
+  [[nodiscard]] bool hasPending();
+
+  // One unsent record as a sync request carries it: the text `Rec::toJson().dump()` gives for the
+  // stored envelope, with the row's position and the record id.
+  struct OutgoingRecord {
+    std::int64_t pos = 0;
+    std::string recordId;
+    std::string text;
+  };
+  // The rows of outbox(), in the same order, with the same handling of unreadable rows, already
+  // written as request text.
+  [[nodiscard]] std::vector<OutgoingRecord> outboxTexts();
+  // The unsent rows after `afterPos` as outboxTexts() would give them once every unsent row up to
+  // `afterPos` is sent, read without marking anything; nothing when one of them cannot be read (the
+  // outbox itself then reports it).
+  [[nodiscard]] std::optional<std::vector<OutgoingRecord>> outboxTextsAfter(std::int64_t afterPos);
   [[nodiscard]] std::int64_t syncedCount();
   // (record id, reason) of the records the server refused, in insertion order.
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> rejected();
@@ -150,7 +166,9 @@ class RecordRepository : public QObject {
                                      const Json& payload, Instant now) const;
   // Every stored body in load order: the numbered rows by sequence number, then the others in
   // insertion order.
-  void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit);
+  // `order`, when known, says how load order relates to insertion order, sparing a scan of the log.
+  void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit,
+                              std::optional<StateSnapshotStore::Check::Order> order = std::nullopt);
 
   AppDatabase& db_;
   const Clock& clock_;

@@ -1,6 +1,7 @@
 #include "data/services/api_client.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,10 +13,6 @@
 
 namespace vantory {
 namespace {
-
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // A whole number of seconds, or nothing.
 std::optional<std::chrono::seconds> wholeSeconds(const QByteArray& text) {
@@ -76,8 +73,15 @@ QCoro::Task<Json> ApiClient::del(QString path, QString token, std::optional<Json
   return send("DELETE", std::move(path), std::move(bytes), std::move(token), within.value_or(timeout_));
 }
 
-QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional<QByteArray> body,
-                                  std::optional<QString> token, std::chrono::milliseconds timeout) {
+std::unique_ptr<ApiCall> ApiClient::startPost(QString path, QByteArray jsonBody,
+                                              std::optional<QString> token) {
+  return start("POST", path, jsonBody, token, timeout_);
+}
+
+std::unique_ptr<ApiCall> ApiClient::start(const QByteArray& method, const QString& path,
+                                          const std::optional<QByteArray>& body,
+                                          const std::optional<QString>& token,
+                                          std::chrono::milliseconds timeout) {
   QNetworkRequest request(uri(path));
   for (const auto& [name, value] : headers(body.has_value(), token)) request.setRawHeader(name, value);
   // One answer per request: no cookies, no caching, no redirects. Qt would follow a redirect to any
@@ -88,32 +92,67 @@ QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   QNetworkReply* raw =
       body ? http_.sendCustomRequest(request, method, *body) : http_.sendCustomRequest(request, method);
-  const std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+  return std::make_unique<ApiCall>(raw, timeout);
+}
 
+QCoro::Task<Json> ApiClient::send(QByteArray method, QString path, std::optional<QByteArray> body,
+                                  std::optional<QString> token, std::chrono::milliseconds timeout) {
+  const std::unique_ptr<ApiCall> call = start(method, path, body, token, timeout);
+  const QByteArray bytes = co_await call->answer();
+  co_return decodeSuccess(bytes);
+}
+
+ApiCall::ApiCall(QNetworkReply* reply, std::chrono::milliseconds timeout) : reply_(reply), timeout_(timeout) {
   // 1. The complete response within the time-out, or the request is cut off.
-  bool timedOut = false;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, raw, [&timedOut, raw] {
-    timedOut = true;
-    raw->abort();
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, reply, [this] {
+    timedOut_ = true;
+    if (reply_) reply_->abort();
   });
-  timer.start(timeout);
-  if (!raw->isFinished()) co_await raw;
-  timer.stop();
+  connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
+    if (done >= total) sent_ = true;
+    Q_EMIT progressed();
+  });
+  connect(reply, &QNetworkReply::finished, this, [this] {
+    finished_ = true;
+    timer_.stop();
+    Q_EMIT progressed();
+  });
+  finished_ = reply->isFinished();
+  if (!finished_) timer_.start(timeout_);
+}
+
+ApiCall::~ApiCall() {
+  if (!reply_) return;
+  reply_->disconnect(this);
+  if (!finished_) reply_->abort();
+  reply_->deleteLater();
+}
+
+QCoro::Task<> ApiCall::untilSent() {
+  QPointer<ApiCall> self(this);
+  while (self && !sent()) co_await qCoro(this, &ApiCall::progressed);
+}
+
+QCoro::Task<QByteArray> ApiCall::answer() {
+  QPointer<ApiCall> self(this);
+  while (self && !finished_) co_await qCoro(this, &ApiCall::progressed);
+  if (!self || !reply_) throw Unreachable("the request was cut off");
+  QNetworkReply* raw = reply_.data();
 
   // 2. No HTTP answer at all: unreachable (socket, connection, time-out and TLS failures alike).
   const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = raw->error();
   const bool transportFailure = error != QNetworkReply::NoError && static_cast<int>(error) < 200;
-  if (timedOut) throw Unreachable("no answer within " + std::to_string(timeout.count() / 1000) + " seconds");
+  if (timedOut_)
+    throw Unreachable("no answer within " + std::to_string(timeout_.count() / 1000) + " seconds");
   if (!statusAttribute.isValid() || transportFailure) throw Unreachable(raw->errorString().toStdString());
 
   const int status = statusAttribute.toInt();
-  const QByteArray bytes = raw->readAll();
+  QByteArray bytes = raw->readAll();
   // 3. HTTP failures.
-  if (status < 200 || status > 299) throwError(status, bytes, raw->rawHeader("retry-after"));
-  co_return decodeSuccess(bytes);
+  if (status < 200 || status > 299) ApiClient::throwError(status, bytes, raw->rawHeader("retry-after"));
+  co_return bytes;
 }
 
 Json ApiClient::decodeSuccess(const QByteArray& body) {

@@ -5,10 +5,14 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +22,7 @@
 #include "domain/records.h"
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace vantory {
 
@@ -125,6 +130,36 @@ class InvalidCredentials : public ApiError {
   InvalidCredentials() : ApiError("wrong user name or password") {}
 };
 
+// One request under way: started when made, its answer taken later, so a caller can prepare its next
+// request while this one travels. The time-out runs from the start. Dropping it unanswered cuts the
+// request off.
+class ApiCall : public QObject {
+  Q_OBJECT
+
+ public:
+  ApiCall(QNetworkReply* reply, std::chrono::milliseconds timeout);
+  ~ApiCall() override;
+
+  // The whole body has gone out, or the request has ended (answered, failed or cut off).
+  [[nodiscard]] bool sent() const { return sent_ || finished_; }
+  // Returns once sent() holds; never throws.
+  QCoro::Task<> untilSent();
+  // The body of a 2xx answer; throws the ApiError of any other outcome (see ApiClient::send).
+  QCoro::Task<QByteArray> answer();
+
+ Q_SIGNALS:
+  // The body went out further, or the request ended.
+  void progressed();
+
+ private:
+  QPointer<QNetworkReply> reply_;
+  QTimer timer_;
+  std::chrono::milliseconds timeout_;
+  bool timedOut_ = false;
+  bool sent_ = false;
+  bool finished_ = false;
+};
+
 class ApiClient {
  public:
   using TextSource = std::function<QString()>;
@@ -145,6 +180,11 @@ class ApiClient {
   QCoro::Task<Json> del(QString path, QString token, std::optional<Json> body = std::nullopt,
                         std::optional<std::chrono::milliseconds> within = std::nullopt);
 
+  // POST with a body already written as JSON text: the call under way, for a caller that awaits its
+  // answer later and reads the answer's text itself.
+  [[nodiscard]] std::unique_ptr<ApiCall> startPost(QString path, QByteArray jsonBody,
+                                                   std::optional<QString> token = std::nullopt);
+
   // `_uri`: the server address without trailing "/" followed by `path`.
   [[nodiscard]] QUrl uri(const QString& path) const;
   // `_headers`, in order: X-Device-Id, X-App-Version, Accept, Content-Type (with a body),
@@ -163,6 +203,9 @@ class ApiClient {
  private:
   QCoro::Task<Json> send(QByteArray method, QString path, std::optional<QByteArray> body,
                          std::optional<QString> token, std::chrono::milliseconds timeout);
+  std::unique_ptr<ApiCall> start(const QByteArray& method, const QString& path,
+                                 const std::optional<QByteArray>& body, const std::optional<QString>& token,
+                                 std::chrono::milliseconds timeout);
 
   QNetworkAccessManager& http_;
   TextSource serverUrl_;

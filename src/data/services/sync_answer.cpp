@@ -1,5 +1,8 @@
 #include "data/services/sync_answer.h"
 
+#include <array>
+#include <unordered_set>
+
 #include "data/storage/fast_json.h"
 #include "domain/json_depth.h"
 
@@ -98,6 +101,143 @@ SyncAnswer readSyncAnswer(Json& answer) {
   out.repair = flag(answer, "repair");
   out.records = takeRecords(answer);
   return out;
+}
+
+SyncPage::SyncPage(Json answer) : answer(readSyncAnswer(answer)), rest_(std::move(answer)) {}
+
+bool SyncPage::more() const {
+  return rest_ ? moreToPull(*rest_) : more_;
+}
+
+ChainPosition SyncPage::head() const {
+  if (rest_) return serverHead(*rest_);
+  if (!head_) throw MalformedAnswer("head_seq or head_hash is missing");
+  return *head_;
+}
+
+namespace {
+
+// A whole number as the Json reader takes it; nothing for anything else (a fraction, a number beyond
+// the signed range, another kind).
+std::optional<std::int64_t> wholeNumber(simdjson::dom::element value) {
+  std::int64_t n = 0;
+  if (value.get_int64().get(n)) return std::nullopt;
+  return n;
+}
+
+bool isNull(simdjson::dom::element value) {
+  return value.type() == simdjson::dom::element_type::NULL_VALUE;
+}
+
+// A flag that is absent, null or a boolean.
+bool readFlag(std::optional<simdjson::dom::element> value, bool& out) {
+  out = false;
+  if (!value || isNull(*value)) return true;
+  return !value->get_bool().get(out);
+}
+
+// An object of record ids without a repeated id, each value read by `take`; false when any is not.
+template <class Take>
+bool readIdMap(std::optional<simdjson::dom::element> value, Take take) {
+  if (!value || isNull(*value)) return true;
+  simdjson::dom::object object;
+  if (value->get_object().get(object)) return false;
+  std::unordered_set<std::string_view> seen;
+  for (const auto field : object) {
+    if (!seen.insert(field.key).second || !take(field.key, field.value)) return false;
+  }
+  return true;
+}
+
+bool readRecords(std::optional<simdjson::dom::element> value, std::vector<ChainedRecord>& out,
+                 std::vector<std::string>& ids) {
+  if (!value || isNull(*value)) return true;
+  simdjson::dom::array list;
+  if (value->get_array().get(list)) return false;
+  out.reserve(list.size());
+  simdjson::dom::parser bodyParser;
+  for (const simdjson::dom::element item : list) {
+    simdjson::dom::object object;
+    if (item.get_object().get(object)) return false;
+    std::optional<simdjson::dom::element> seq;
+    std::optional<std::string_view> body;
+    for (const auto field : object) {
+      if (field.key == "seq") {
+        if (seq) return false;
+        seq = field.value;
+      } else if (field.key == "body") {
+        if (body) return false;
+        std::string_view text;
+        if (field.value.get_string().get(text)) return false;
+        body = text;
+      }
+    }
+    if (!seq || isNull(*seq) || !body) return false;
+    const auto number = wholeNumber(*seq);
+    if (!number || jsonTooDeepAt(*body)) return false;
+    // The body checks of the Json reader: an object that repeats no key.
+    simdjson::dom::element root;
+    if (parseWithinDepth(bodyParser, *body).get(root) || !root.is_object() || repeatedKey(root)) return false;
+    std::string_view id;
+    if (root["record_id"].get(id)) id = {};
+    ids.emplace_back(id);
+    out.push_back(ChainedRecord{static_cast<std::uint64_t>(*number), std::string(*body)});
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<SyncPage> readSyncPageText(std::string_view text) {
+  if (jsonTooDeepAt(text)) return std::nullopt;
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  simdjson::dom::object object;
+  if (parser.parse(text.data(), text.size()).get(root) || root.get_object().get(object)) return std::nullopt;
+
+  // The parts the device reads, each at most once: the Json reader would keep the last of a repeated
+  // key, this one the first.
+  constexpr std::array<std::string_view, 7> kParts = {"accepted", "rejected", "repair",   "records",
+                                                      "more",     "head_seq", "head_hash"};
+  std::array<std::optional<simdjson::dom::element>, kParts.size()> parts;
+  for (const auto field : object) {
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+      if (field.key != kParts[i]) continue;
+      if (parts[i]) return std::nullopt;
+      parts[i] = field.value;
+    }
+  }
+
+  SyncPage page;
+  SyncAnswer& out = page.answer;
+  const bool read = readIdMap(parts[0],
+                              [&](std::string_view id, simdjson::dom::element value) {
+                                const auto seq = wholeNumber(value);
+                                if (seq) out.accepted.emplace_back(std::string(id), *seq);
+                                return seq.has_value();
+                              }) &&
+                    readIdMap(parts[1],
+                              [&](std::string_view id, simdjson::dom::element value) {
+                                std::string_view reason;
+                                if (value.get_string().get(reason)) return false;
+                                out.rejected.emplace_back(std::string(id), std::string(reason));
+                                return true;
+                              }) &&
+                    readFlag(parts[2], out.repair) &&
+                    readRecords(parts[3], out.records, page.recordIds.emplace()) &&
+                    readFlag(parts[4], page.more_);
+  if (!read) return std::nullopt;
+
+  // The head: missing when either half is absent or null (head() then says so), else well formed.
+  const auto& seq = parts[5];
+  const auto& hash = parts[6];
+  if (seq && !isNull(*seq) && hash && !isNull(*hash)) {
+    const auto number = wholeNumber(*seq);
+    std::string_view hashText;
+    if (!number || hash->get_string().get(hashText)) return std::nullopt;
+    page.head_ = ChainPosition{static_cast<std::uint64_t>(*number), std::string(hashText)};
+  }
+  return page;
 }
 
 bool moreToPull(const Json& answer) {

@@ -5,8 +5,10 @@
 // part it reads does not have the shape the device relies on.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,35 @@ struct SyncAnswer {
 // repeats no key at any level. The record bodies are moved out of `answer`; the rest of it stays for
 // the readers below.
 SyncAnswer readSyncAnswer(Json& answer);
+
+// One answer with what the pass asks of it after the page: "more" and the head, read as moreToPull
+// and serverHead read them (the head only when asked, so a page that leaves it out is still taken).
+class SyncPage {
+ public:
+  // An answer already parsed: "more" and the head are read from it when asked.
+  explicit SyncPage(Json answer);
+
+  SyncAnswer answer;
+  // The "record_id" of each of answer.records, read along with the page from its text (empty for a
+  // body without one); nothing for an answer read as Json.
+  std::optional<std::vector<std::string>> recordIds;
+  [[nodiscard]] bool more() const;
+  [[nodiscard]] ChainPosition head() const;
+
+ private:
+  friend std::optional<SyncPage> readSyncPageText(std::string_view text);
+  SyncPage() = default;
+
+  std::optional<Json> rest_;
+  bool more_ = false;
+  std::optional<ChainPosition> head_;
+};
+
+// The answer straight from its text, without a JSON tree: the same page, "more" and head as parsing
+// the text into Json and reading that. Nothing when the text is anything but a well-formed answer (not
+// JSON, a repeated key, a part of the wrong kind, a record body the device would refuse); the caller
+// then reads it as Json, which gives the failure the pass reports.
+std::optional<SyncPage> readSyncPageText(std::string_view text);
 
 // "more": the server holds records after this page (absent means no).
 bool moreToPull(const Json& answer);

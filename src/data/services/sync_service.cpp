@@ -10,6 +10,10 @@
 #include "data/storage/clock.h"
 #include "domain/chain.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 namespace vantory {
 namespace {
 
@@ -21,23 +25,80 @@ struct Progress {
   std::vector<std::string> arrived;
 };
 
-Json syncRequest(const ChainPosition& at, const std::vector<Rec>& outbox) {
-  Json request = Json::object();
-  request["last_seq"] = static_cast<std::int64_t>(at.lastSeq);
-  request["last_hash"] = at.lastHash;
-  Json pending = Json::array();
-  for (const Rec& rec : outbox) pending.push_back(rec.toJson());
-  request["pending"] = std::move(pending);
-  return request;
+using Outgoing = std::vector<RecordRepository::OutgoingRecord>;
+
+// The request as JSON text, key for key what dumping {"last_seq", "last_hash", "pending"} gives, with
+// each pending record written once from its stored envelope rather than rebuilt as a tree.
+QByteArray syncRequest(const ChainPosition& at, const Outgoing& batch) {
+  std::size_t size = 96 + at.lastHash.size();
+  for (const auto& record : batch) size += record.text.size() + 1;
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(size));
+  out += R"({"last_seq":)";
+  out += std::to_string(static_cast<std::int64_t>(at.lastSeq));
+  out += R"(,"last_hash":)";
+  out += Json(at.lastHash).dump();
+  out += R"(,"pending":[)";
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (i > 0) out += ',';
+    out += batch[i].text;
+  }
+  out += "]}";
+  return out;
+}
+
+// The answer read from its text, or as Json (which reports what is wrong) when it is not a plain
+// well-formed answer.
+SyncPage readPage(const QByteArray& bytes) {
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (auto page = readSyncPageText(text)) return std::move(*page);
+  return SyncPage(ApiClient::decodeSuccess(bytes));
+}
+
+// Whether `next`, read while `sent` travelled, is what the outbox gives once `page` is stored, and
+// the pass goes on after it whatever the head says: `page` settles every record of `sent` (so the
+// outbox then begins after them), touches none of `next`, asks for no repair, and more is to come.
+bool nextBatchHolds(const SyncPage& page, const Outgoing& sent, const Outgoing& next) {
+  if (!page.recordIds || page.answer.repair || (next.empty() && !page.more())) return false;
+  std::unordered_set<std::string_view> settled;
+  for (const auto& [id, seq] : page.answer.accepted) settled.insert(id);
+  for (const auto& [id, reason] : page.answer.rejected) settled.insert(id);
+  for (const auto& record : sent) {
+    if (!settled.contains(record.recordId)) return false;
+  }
+  std::unordered_set<std::string_view> waiting;
+  for (const auto& record : next) waiting.insert(record.recordId);
+  const auto touches = [&](std::string_view id) { return waiting.contains(id); };
+  return std::none_of(page.answer.accepted.begin(), page.answer.accepted.end(),
+                      [&](const auto& a) { return touches(a.first); }) &&
+         std::none_of(page.answer.rejected.begin(), page.answer.rejected.end(),
+                      [&](const auto& r) { return touches(r.first); }) &&
+         std::none_of(page.recordIds->begin(), page.recordIds->end(), touches);
 }
 
 // In one transaction: what the server accepted and refused, a repair, the records that came and the
 // new position `end` land together or not at all (and cost one disk sync, not four).
-void store(RecordRepository& records, SessionRepository& session, const SyncAnswer& page, ChainPosition end,
+void store(RecordRepository& records, SessionRepository& session, const SyncPage& read, ChainPosition end,
            Progress& progress) {
+  const SyncAnswer& page = read.answer;
+  // A record of this page that is also named as accepted gets its number, and its refusal cleared,
+  // when the page's records are stored; numbering it first as well writes the row twice. Not when a
+  // repair comes between the two, which may delete the numbered row and make it new again.
+  std::vector<std::pair<std::string, std::int64_t>> numberFirst;
+  const auto* accepted = &page.accepted;
+  if (read.recordIds && !page.repair && !page.records.empty() && !page.accepted.empty()) {
+    std::unordered_set<std::string_view> stored;
+    for (const auto& id : *read.recordIds) {
+      if (!id.empty()) stored.insert(id);
+    }
+    for (const auto& entry : page.accepted) {
+      if (!stored.contains(entry.first)) numberFirst.push_back(entry);
+    }
+    accepted = &numberFirst;
+  }
   std::vector<std::string> added;
   records.database().transaction([&] {
-    if (!page.accepted.empty()) records.applyAccepted(page.accepted);
+    if (!accepted->empty()) records.applyAccepted(*accepted);
     if (!page.rejected.empty()) records.applyRejected(page.rejected);
     if (page.repair) records.resetForRepair();
     if (!page.records.empty()) added = records.storeServer(page.records);
@@ -149,47 +210,85 @@ QCoro::Task<bool> SyncService::pass() {
   QPointer<SyncService> self(this);
   lastRoundTrips_ = 0;
 
+  // A page whose storing waits until the next request's body has gone out: the server then works on
+  // that request while this device writes. Taken only when the next request is the same either way
+  // (nextBatchHolds), and always stored before that request's answer is awaited.
+  struct Held {
+    SyncPage page;
+    ChainPosition end;
+  };
+  std::optional<Held> held;
+  const auto storeHeld = [&] {
+    if (!held) return;
+    Held page = std::move(*held);
+    held.reset();
+    store(records_, session_, page.page, std::move(page.end), progress);
+  };
+  // The next batch, read while a request travels; checked against its answer before it is used.
+  std::optional<Outgoing> next;
+
   try {
     for (int trip = 0; trip < maxRoundTrips_; ++trip) {
       if (!session_.signedIn()) {
         // Signed out in the middle of the pass: stop here.
+        storeHeld();
         reloadIfChanged(records_, progress);
         publish(SyncStatus{});
         co_return false;
       }
-      Json request = syncRequest(progress.at, records_.outbox());
+      Outgoing batch = next ? std::move(*next) : records_.outboxTexts();
+      next.reset();
       const std::optional<QString> token = session_.token();
-      Json answer = co_await client_.post(QStringLiteral("/v1/sync"), std::move(request), token);
+      const std::unique_ptr<ApiCall> call = client_.startPost(
+          QStringLiteral("/v1/sync"), syncRequest(held ? held->end : progress.at, batch), token);
+      // Qt hands a body to its network thread piece by piece from this thread's event loop, so
+      // nothing is done here until it has gone out; then, while the server works, the page before
+      // is stored and the next batch read.
+      co_await call->untilSent();
+      if (!self) co_return false;
+      storeHeld();
+      next = records_.outboxTextsAfter(batch.empty() ? 0 : batch.back().pos);
+      const QByteArray bytes = co_await call->answer();
       if (!self) co_return false;
       lastRoundTrips_ = trip + 1;
 
       // Read and followed before anything is written: a page out of order leaves the device as it was.
-      const SyncAnswer page = readSyncAnswer(answer);
-      ChainPosition end = followChain(page.repair ? ChainPosition{} : progress.at, page.records);
+      SyncPage page = readPage(bytes);
+      ChainPosition end =
+          followChain(page.answer.repair ? ChainPosition{} : progress.at, page.answer.records);
+      if (next && trip + 1 < maxRoundTrips_ && nextBatchHolds(page, batch, *next)) {
+        held = Held{std::move(page), std::move(end)};
+        continue;
+      }
+      next.reset();
       store(records_, session_, page, std::move(end), progress);
 
       // More to pull or to push: go on. In step with the server's head: done.
-      if (moreToPull(answer) || records_.pendingCount() > 0) continue;
-      if (serverHead(answer) == progress.at) break;
+      if (page.more() || records_.hasPending()) continue;
+      if (page.head() == progress.at) break;
       startOver(records_, session_, progress);
     }
   } catch (const Unauthenticated&) {
+    storeHeld();
     reloadIfChanged(records_, progress);
     publishLoginNeeded();
     co_return false;
   } catch (const Banned& e) {
+    storeHeld();
     reloadIfChanged(records_, progress);
     if (onBan_) onBan_(QString::fromStdString(e.reason()));
     co_return false;
   } catch (const ApiError& e) {
     // Rate limiting carries the wait to honour; everything else counts as unreachable.
     if (const auto* limited = dynamic_cast<const RateLimited*>(&e)) requestedWait_ = limited->retryAfter();
+    storeHeld();
     reloadIfChanged(records_, progress);
     publishUnreachable();
     co_return false;
   } catch (...) {
     // Out-of-order records, a malformed answer: the pass fails with it, status untouched; what was
     // stored before stays stored and is folded in.
+    storeHeld();
     reloadIfChanged(records_, progress);
     throw;
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <limits>
 #include <map>
 
 #include "data/logging.h"
@@ -123,6 +124,9 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
   std::int64_t rowsUpTo = 0;
   std::int64_t lastPos = 0;
   bool laterUnsent = true;
+  Check::Order order;
+  std::int64_t lastNumberedPos = 0;
+  std::int64_t firstUnsentPos = std::numeric_limits<std::int64_t>::max();
   {
     // In (sequence number, position) order, which the index on seq holds: fixed by the rows, and the
     // rows up to the snapshot's last one keep the order among themselves that they had when it was written.
@@ -133,6 +137,12 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
       const std::optional<std::int64_t> seq =
           seqColumn.isNull() ? std::nullopt : std::optional(seqColumn.getInt64());
       all.add(pos, seq);
+      if (seq) {
+        order.numberedInInsertionOrder = order.numberedInInsertionOrder && pos > lastNumberedPos;
+        lastNumberedPos = pos;
+      } else {
+        firstUnsentPos = std::min(firstUnsentPos, pos);
+      }
       if (pos <= upTo) {
         head.add(pos, seq);
         ++rowsUpTo;
@@ -143,6 +153,10 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
       ++out.rows;
     }
   }
+  // Unsent rows come first in this scan (null sorts first), so the last numbered row is also the
+  // numbered row of the highest position when they are in insertion order.
+  order.allInInsertionOrder = order.numberedInInsertionOrder && lastNumberedPos < firstUnsentPos;
+  out.order = order;
   const std::string lastSeq = deviceValue(db, "last_seq");
   const std::string lastHash = deviceValue(db, "last_hash");
   if (out.rows < minRows_) return out;

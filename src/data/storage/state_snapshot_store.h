@@ -45,6 +45,13 @@ class StateSnapshotStore {
     std::int64_t rows = 0;              // rows in the log
     std::optional<AccountState> state;  // the snapshot's state, when it may be used
     std::int64_t resumeAfter = 0;       // then: apply the rows after this position, in position order
+    // How the load order relates to insertion order, as the scan of the log found; unknown when the
+    // log was not scanned (no file).
+    struct Order {
+      bool numberedInInsertionOrder = true;  // the numbered rows by sequence number are by position too
+      bool allInInsertionOrder = true;       // and they all come before every unsent row
+    };
+    std::optional<Order> order;
   };
   // Reads the snapshot file and the log's shape. Never throws for a bad or missing file.
   Check check(SQLite::Database& db, const std::string& deviceId);

@@ -204,7 +204,7 @@ TEST_F(BrokerImportTest, PortfoliosByAccountOrOneByNameAreFoundOrCreated) {
   EXPECT_EQ(s.createdPortfolios, std::vector<QString>{u"Depå 5678"_qs})
       << "a deleted portfolio is not reused";
   std::set<std::string> holders;
-  for (const auto& t : state().trades()) holders.insert(t.value.portfolioId);
+  for (const auto& t : state().trades()) holders.emplace(t.value.portfolioId);
   EXPECT_EQ(holders, (std::set<std::string>{existing, portfolioNamed("Depå 5678")}));
   EXPECT_NE(portfolioNamed("Depå 5678"), gone);
 

@@ -89,7 +89,7 @@ class SnapshotLoadTest : public ::testing::Test {
   std::string someTrade(std::size_t skip) {
     auto it = repo_->state().trades().begin();
     for (; skip > 0; --skip) ++it;
-    return it->key();
+    return std::string(it->key());
   }
 
   Rec appendTrade(double shares) {
@@ -278,6 +278,102 @@ TEST(StateSnapshotStoreTest, SmallLogsAndInMemoryDatabasesKeepNoSnapshot) {
   repo.load();
   EXPECT_EQ(repo.snapshotPath(), "");
   EXPECT_FALSE(repo.loadedFromSnapshot());
+}
+
+// Stored rows written as they are, the way a damaged or foreign copy of the log could hold them.
+void insertRow(AppDatabase& db, const std::string& recordId, const std::string& body,
+               std::optional<std::int64_t> seq) {
+  SQLite::Statement insert(
+      db.db(),
+      "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body, seq)"
+      " VALUES (?, 'x', 'x', 'x', 'x', ?, ?)");
+  insert.bind(1, recordId);
+  insert.bind(2, body);
+  if (seq) {
+    insert.bind(3, *seq);
+  } else {
+    insert.bind(3);
+  }
+  insert.exec();
+}
+
+std::string body(int n, const std::string& kind, const std::string& entity, const std::string& payload) {
+  return R"({"record_id":")" + std::to_string(n) + R"(","kind":")" + kind + R"(","entity_id":")" + entity +
+         R"(","device_id":"d","client_time":"2025-06-01T10:00:00.000Z","v":1,"payload":)" + payload + "}";
+}
+
+// A load reads each kind straight from the stored text. Whatever a body holds - a key given twice, a
+// null, a value of another type - it must mean what the same text means to the JSON reader, and the
+// rows must be taken in load order whichever order they were stored in.
+TEST(StateSnapshotStoreTest, ALoadMeansWhatTheStoredTextsSayInLoadOrder) {
+  const std::string p = "0190a1b2-0000-7000-8000-000000000001";
+  const std::string t = "0190a1b2-0000-7000-8000-000000000002";
+  struct Row {
+    std::string body;
+    std::optional<std::int64_t> seq;
+  };
+  const std::vector<std::pair<std::string, std::vector<Row>>> cases = {
+      {"keys given twice and nulls",
+       {{body(1, "portfolio.create", p, R"({"name":"First","name":"Second"})"), {}},
+        {body(2, "portfolio.set_deduction_mode", p, R"({"mode":"global","mode":7})"), {}},
+        {body(
+             3, "ticker.track", "e",
+             R"({"ticker":"A.ST","currency":"SEK","alert_on_moves":true,"alert_on_moves":"yes","name":null})"),
+         {}},
+        {body(4, "ticker.pin", "e", R"({"ticker":"A.ST","pinned":false,"pinned":true})"), {}},
+        {body(5, "deduction.set", "d1",
+              R"({"portfolio_id":")" + p + R"(","pool":"tax","pct":30,"pct":null,"fixed":2.50})"),
+         {}},
+        {body(6, "deduction.set", "d2",
+              R"({"portfolio_id":7,"pool":"before","ticker":"A.ST","ticker":null,"fixed":1})"),
+         {}},
+        {body(7, "setting.set", "s", R"({"key":"reference_currency","value":"USD","value":true})"), {}},
+        {body(8, "setting.set", "s2", R"({"key":"k","value":3})"), {}},
+        {body(
+             9, "alert.set", "a",
+             R"({"ticker":"A.ST","condition":"above","price":10,"price":10.5,"currency":"SEK","armed":null,"repeat":"every","min_interval_minutes":null})"),
+         {}},
+        {body(10, "alert.fired", "a", R"({"fired_at":"2025-06-01T10:00:00.000Z","fired_at":null})"), {}},
+        {body(11, "reminder.set", "r",
+              R"({"text":"Look","due_time":"2025-07-01T10:00:00.000Z","repeat":"weekly","repeat":null})"),
+         {}},
+        {body(
+             12, "trade.add", t,
+             R"({"portfolio_id":")" + p +
+                 R"(","ticker":"A.ST","shares":10,"shares":12.0,"price_native":100,"native_currency":"SEK","trade_time":"2025-05-02T09:00:00Z","broker":null})"),
+         {}},
+        {body(13, "trade.amend", t, R"({"broker":"Avanza","broker":null,"entered_currency":"USD"})"), {}}}},
+      {"a downloaded record stored after an unsent one comes first",
+       {{body(1, "portfolio.create", p, R"({"name":"Main"})"), 1},
+        {body(2, "portfolio.rename", p, R"({"name":"Unsent"})"), {}},
+        {body(3, "portfolio.rename", p, R"({"name":"Downloaded"})"), 2}}},
+      {"downloaded records stored out of sequence order",
+       {{body(1, "portfolio.create", p, R"({"name":"Main"})"), 1},
+        {body(2, "portfolio.rename", p, R"({"name":"Third"})"), 3},
+        {body(3, "portfolio.rename", p, R"({"name":"Second"})"), 2},
+        {body(4, "portfolio.rename", p, R"({"name":"Unsent"})"), {}}}},
+  };
+  FixedClock clock(QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate));
+  for (const auto& [name, rows] : cases) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    auto db = AppDatabase::open(dir.file("vantory.sqlite"));
+    std::vector<Json> inLoadOrder;
+    int id = 0;
+    for (const Row& r : rows) insertRow(*db, "row-" + std::to_string(++id), r.body, r.seq);
+    SQLite::Statement select(db->db(), "SELECT body FROM records ORDER BY seq IS NULL, seq, pos");
+    while (select.executeStep()) inLoadOrder.push_back(Json::parse(select.getColumn(0).getString()));
+    const std::string expected = fold(std::span<const Json>(inLoadOrder)).toJson().dump();
+    // Folded in full, then through the snapshot that load wrote.
+    for (const bool throughSnapshot : {false, true}) {
+      RecordRepository repo(*db, clock);
+      repo.setSnapshotMinRows(0);
+      repo.load();
+      repo.waitForSnapshot();
+      EXPECT_EQ(repo.loadedFromSnapshot(), throughSnapshot);
+      EXPECT_EQ(repo.state().toJson().dump(), expected);
+    }
+  }
 }
 
 }  // namespace

@@ -108,5 +108,100 @@ TEST(SyncAnswerTest, MalformedAnswersAreRefusedWithWhatIsWrong) {
   }
 }
 
+// What one reader made of an answer: the page and "more" and the head, or the failure of each.
+struct Reading {
+  std::string page;
+  std::string more;
+  std::string head;
+};
+
+template <class F>
+std::string attempt(F read) {
+  try {
+    return read();
+  } catch (const std::exception& e) {
+    return std::string("failed: ") + e.what();
+  }
+}
+
+Reading describe(const SyncPage& page) {
+  Reading r;
+  Json accepted = Json::array();
+  for (const auto& [id, seq] : page.answer.accepted) accepted.push_back({id, seq});
+  Json rejected = Json::array();
+  for (const auto& [id, reason] : page.answer.rejected) rejected.push_back({id, reason});
+  Json records = Json::array();
+  for (const auto& record : page.answer.records) records.push_back({record.seq, record.body});
+  r.page = Json{accepted, rejected, page.answer.repair, records}.dump();
+  r.more = attempt([&] { return std::string(page.more() ? "more" : "no more"); });
+  r.head = attempt([&] {
+    const auto head = page.head();
+    return std::to_string(head.lastSeq) + " " + head.lastHash;
+  });
+  return r;
+}
+
+// Reading an answer straight from its text gives what reading it as Json gives, or leaves it to that
+// reader; a plain well-formed answer is always read from its text.
+TEST(SyncAnswerTest, TheTextReaderAgreesWithTheJsonReader) {
+  const std::string body =
+      R"({\"record_id\":\"r-9\",\"kind\":\"k\",\"payload\":{\"name\":\"\u00e5 \\\"x\\\"\"}})";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool plain;  // must be read from its text
+  };
+  const std::vector<Case> cases = {
+      {"full page",
+       R"({"accepted":{"r-1":7,"r-2":8},"rejected":{"r-3":"reserved \u00e5"},"repair":true,"records":[{"seq":1,"body":")" +
+           body + R"("},{"seq":2,"body":"{\"b\": 2}"}],"more":true,"head_seq":9,"head_hash":"abcd"})",
+       true},
+      {"empty object", "{}", true},
+      {"null parts", R"({"accepted":null,"rejected":null,"repair":null,"records":null,"more":null})", true},
+      {"unknown keys and spacing",
+       R"( { "later" : [1, {"x": 2}], "more" : false , "head_seq" : 0, "head_hash" : "0" } )", true},
+      {"head half missing", R"({"head_seq": 3, "head_hash": null})", true},
+      {"negative seq", R"({"records":[{"seq":-1,"body":"{}"}]})", true},
+      {"record with other keys", R"({"records":[{"x":1,"body":"{}","seq":4,"y":null}]})", true},
+      {"repeated top-level key", R"({"more":true,"more":false})", false},
+      {"repeated accepted id", R"({"accepted":{"r-1":1,"r-1":2}})", false},
+      {"repeated seq in a record", R"({"records":[{"seq":1,"seq":2,"body":"{}"}]})", false},
+      {"seq beyond the signed range", R"({"records":[{"seq":18446744073709551615,"body":"{}"}]})", false},
+      {"seq as a real number", R"({"records":[{"seq":1.0,"body":"{}"}]})", false},
+      {"head seq as text", R"({"head_seq":"3","head_hash":"ab"})", false},
+      {"more as text", R"({"more":"yes"})", false},
+      {"body repeating a key", R"({"records":[{"seq":1,"body":"{\"a\":1,\"a\":2}"}]})", false},
+      {"body not an object", R"({"records":[{"seq":1,"body":"[]"}]})", false},
+      {"array", "[1,2]", false},
+      {"not JSON", "{\"accepted\":", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    const auto fast = readSyncPageText(c.text);
+    if (c.plain) {
+      EXPECT_TRUE(fast.has_value()) << c.name;
+    }
+    if (!fast) continue;
+    // The Json reader, as the pass uses it when the text reader leaves an answer to it.
+    Json answer = c.text.empty() ? Json::object() : Json::parse(c.text);
+    const Reading expected = describe(SyncPage(std::move(answer)));
+    const Reading got = describe(*fast);
+    EXPECT_EQ(got.page, expected.page) << c.name;
+    EXPECT_EQ(got.more, expected.more) << c.name;
+    EXPECT_EQ(got.head, expected.head) << c.name;
+  }
+}
+
+TEST(SyncAnswerTest, TheTextReaderNamesTheRecordIdOfEachRecord) {
+  const auto page = readSyncPageText(
+      R"({"records":[{"seq":1,"body":"{\"record_id\":\"r-1\"}"},{"seq":2,"body":"{\"record_id\":5}"},)"
+      R"({"seq":3,"body":"{}"}]})");
+  ASSERT_TRUE(page.has_value());
+  ASSERT_TRUE(page->recordIds.has_value());
+  EXPECT_EQ(*page->recordIds, (std::vector<std::string>{"r-1", "", ""}));
+  Json answer = Json::parse(R"({"records":[]})");
+  EXPECT_FALSE(SyncPage(std::move(answer)).recordIds.has_value());
+}
+
 }  // namespace
 }  // namespace vantory

@@ -95,7 +95,7 @@ class BrokerImportScreenTest : public ::testing::Test {
   std::map<std::string, double> sharesByTicker() const {
     std::map<std::string, double> out;
     for (const auto& entry : ledger_->records->state().trades())
-      out[entry.value.ticker] += entry.value.shares;
+      out[std::string(entry.value.ticker)] += entry.value.shares;
     return out;
   }
 

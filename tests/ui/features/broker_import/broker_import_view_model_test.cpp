@@ -66,7 +66,7 @@ class BrokerImportViewModelTest : public ::testing::Test {
   std::map<std::string, double> sharesByTicker() const {
     std::map<std::string, double> out;
     for (const auto& entry : ledger_->records->state().trades()) {
-      if (!entry.value.voided) out[entry.value.ticker] += entry.value.shares;
+      if (!entry.value.voided) out[std::string(entry.value.ticker)] += entry.value.shares;
     }
     return out;
   }
@@ -319,7 +319,7 @@ TEST_F(BrokerImportViewModelTest, EachAccountCanGoToAPortfolioOfItsName) {
   for (const auto& entry : ledger_->records->state().portfolios()) nameOf[entry.key()] = entry.value.name;
   std::map<std::string, double> byPortfolio;
   for (const auto& entry : ledger_->records->state().trades())
-    byPortfolio[nameOf[entry.value.portfolioId]] += entry.value.shares;
+    byPortfolio[nameOf[std::string(entry.value.portfolioId)]] += entry.value.shares;
   EXPECT_EQ(byPortfolio, (std::map<std::string, double>{{"ISK", 10}, {"KF", 31}}));
 }
 

@@ -23,8 +23,8 @@ class FakeMarket : public MarketData {
   FakeMarket(const AccountState& state, const Clock& clock) : clock_(clock) {
     for (const auto& entry : state.trades()) {
       const Trade& t = entry.value;
-      base_[t.ticker] = t.priceNative;
-      currency_[t.ticker] = t.nativeCurrency;
+      base_[std::string(t.ticker)] = t.priceNative;
+      currency_[std::string(t.ticker)] = t.nativeCurrency;
     }
     for (const auto& entry : state.tracked()) {
       if (!entry.value.name.empty()) names_[entry.key()] = entry.value.name;

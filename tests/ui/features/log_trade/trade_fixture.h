@@ -81,7 +81,7 @@ class TradeLedger : public TradeClock, public TestDevice {
   // The trade added last.
   [[nodiscard]] std::pair<std::string, Trade> lastTrade() const {
     std::pair<std::string, Trade> out;
-    for (const auto& entry : records->state().trades()) out = {entry.key(), entry.value};
+    for (const auto& entry : records->state().trades()) out = {std::string(entry.key()), entry.value};
     return out;
   }
 

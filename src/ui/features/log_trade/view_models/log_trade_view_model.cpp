@@ -80,8 +80,9 @@ QCoro::Task<void> LogTradeViewModel::init() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count();
     tradeTime_ = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
   }
-  instrument_ = services_.market.instrument(trade->ticker);
-  if (!instrument_) instrument_ = substituteInstrument(trade->ticker, trade->nativeCurrency);
+  instrument_ = services_.market.instrument(std::string(trade->ticker));
+  if (!instrument_)
+    instrument_ = substituteInstrument(std::string(trade->ticker), std::string(trade->nativeCurrency));
   if (self) Q_EMIT changed();
 }
 
@@ -172,7 +173,7 @@ std::string LogTradeViewModel::lastBroker() const {
 std::optional<TradeOriginal> LogTradeViewModel::original() const {
   const Trade* trade = editedTrade();
   if (trade == nullptr) return std::nullopt;
-  return TradeOriginal{trade->broker, trade->priceNative, std::abs(trade->shares)};
+  return TradeOriginal{std::string(trade->broker), trade->priceNative, std::abs(trade->shares)};
 }
 
 std::string LogTradeViewModel::tradeCurrency() const {

@@ -128,7 +128,7 @@ void PerformanceViewModel::recompute() {
   // and the currency of every ticker as the portfolio view model names it (its first trade anywhere).
   const auto& selected = pvm.selectedId();
   OrderedMap<std::vector<TradeEntry>> entries;
-  std::unordered_map<std::string, std::string> currencies;
+  std::unordered_map<std::string_view, std::string_view> currencies;  // views into the state
   for (const auto& entry : pvm.state().trades()) {
     const Trade& t = entry.value;
     currencies.try_emplace(t.ticker, t.nativeCurrency);
@@ -143,7 +143,7 @@ void PerformanceViewModel::recompute() {
     if (!rows.empty()) empty_ = false;
     trades_.insertOrAssign(e.key(), std::move(rows));
     const auto currency = currencies.find(e.key());
-    const std::string from = currency != currencies.end() ? currency->second : ref;
+    const std::string from = currency != currencies.end() ? std::string(currency->second) : ref;
     rates_[e.key()] = pvm.fx(from, ref);
   }
 

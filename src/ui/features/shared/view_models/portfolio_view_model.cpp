@@ -111,7 +111,7 @@ std::set<std::string> PortfolioViewModel::tickers() const {
   std::set<std::string> out;
   if (!selectedId_) return out;
   for (const auto& entry : state().trades()) {
-    if (isLiveTradeOfSelected(entry.value)) out.insert(entry.value.ticker);
+    if (isLiveTradeOfSelected(entry.value)) out.emplace(entry.value.ticker);
   }
   return out;
 }
@@ -131,7 +131,7 @@ std::vector<TradeRow> PortfolioViewModel::tradeRowsFor(const std::string& ticker
 
 std::optional<std::string> PortfolioViewModel::currencyOf(const std::string& ticker) const {
   for (const auto& entry : state().trades()) {
-    if (entry.value.ticker == ticker) return entry.value.nativeCurrency;
+    if (entry.value.ticker == ticker) return std::string(entry.value.nativeCurrency);
   }
   if (const auto q = quote(ticker); q && !q->currency.empty()) return q->currency;
   return std::nullopt;
@@ -362,8 +362,8 @@ QCoro::Task<void> PortfolioViewModel::fetchOnce() {
         const Trade& t = entry.value;
         if (t.portfolioKey != *portfolioKey || t.voided || t.hidden || seenTicker[t.tickerKey]) continue;
         seenTicker[t.tickerKey] = 1;
-        add(t.ticker);
-        if (!t.nativeCurrency.empty()) currencies.insert(t.nativeCurrency);
+        add(std::string(t.ticker));
+        if (!t.nativeCurrency.empty()) currencies.emplace(t.nativeCurrency);
       }
     }
   }
@@ -450,10 +450,8 @@ void PortfolioViewModel::recompute() {
   if (selectedId_) {
     const FxRate rate = [this](std::string_view from, std::string_view to) { return fx(from, to); };
     figures_ = computePortfolio(s, *selectedId_, rate, quotePrices(), refCurrency());
-    ranks_ = holdingRanks(s, *selectedId_);
   } else {
     figures_.reset();
-    ranks_.clear();
   }
   if (!disposed_) Q_EMIT changed();
 }
@@ -466,7 +464,7 @@ void PortfolioViewModel::revalue() {
     return;
   }
   const FxRate rate = [this](std::string_view from, std::string_view to) { return fx(from, to); };
-  revalueFigures(*figures_, state(), *selectedId_, rate, quotePrices(), ranks_);
+  vantory::revalue(*figures_, state(), *selectedId_, rate, quotePrices());
   if (!disposed_) Q_EMIT changed();
 }
 

@@ -25,7 +25,6 @@
 #include "domain/fold.h"
 #include "domain/portfolio.h"
 #include "domain/records.h"
-#include "ui/features/shared/view_models/figures_revalue.h"
 
 namespace vantory {
 
@@ -158,8 +157,6 @@ class PortfolioViewModel : public QObject {
   std::vector<PortfolioRef> portfolios_;
   std::optional<std::string> selectedId_;
   std::optional<PortfolioFigures> figures_;
-  // Of the selected portfolio at the last recompute: where each ticker's trades first appear.
-  HoldingRanks ranks_;
   std::uint64_t walks_ = 0;
   std::map<std::string, Quote> quotes_;
   std::map<std::string, double> rates_;

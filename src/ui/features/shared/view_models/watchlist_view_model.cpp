@@ -365,7 +365,8 @@ void WatchlistViewModel::trackOwned() {
     const Trade& t = entry.value;
     if (t.voided || !seen.insert(t.ticker).second) continue;
     if (s.tracked().find(t.ticker) != nullptr || s.untracked().contains(t.ticker)) continue;
-    drafts.push_back(tickerTrack(TickerTrack{.ticker = t.ticker, .currency = t.nativeCurrency}));
+    drafts.push_back(
+        tickerTrack(TickerTrack{.ticker = std::string(t.ticker), .currency = std::string(t.nativeCurrency)}));
   }
   if (drafts.empty()) {
     if (!trackingError_.isEmpty()) {

@@ -1,7 +1,6 @@
 // Prices put into figures computed earlier give the same figures as computing them afresh with the
-// new prices: values, deductions, order (ties included) and totals, compared exactly.
-
-#include "ui/features/shared/view_models/figures_revalue.h"
+// new prices: values, deductions, order (ties included) and totals, compared exactly, on small
+// hand-made ledgers whose every case names what could go wrong.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/portfolio.h"
 #include "domain/record_builders.h"
 
 namespace vantory {
@@ -152,7 +152,7 @@ const std::vector<Case> kCases = {
      {{"BBB.ST", at(100, 90)}, {"CCC.ST", at(100, 90)}, {"DDD.ST", at(51, 45)}}},
 };
 
-TEST(FiguresRevalueTest, NewPricesGiveWhatComputingAfreshGives) {
+TEST(RevalueTableTest, NewPricesGiveWhatComputingAfreshGives) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Ledger ledger;
@@ -162,24 +162,9 @@ TEST(FiguresRevalueTest, NewPricesGiveWhatComputingAfreshGives) {
     PortfolioFigures figures = computePortfolio(ledger.state, kMain, kFx, c.before, "SEK");
     const PortfolioFigures fresh = computePortfolio(ledger.state, kMain, kFx, c.after, "SEK");
     ASSERT_FALSE(fresh.holdings.empty());
-    revalueFigures(figures, ledger.state, kMain, kFx, c.after, holdingRanks(ledger.state, kMain));
+    revalue(figures, ledger.state, kMain, kFx, c.after);
     expectSame(figures, fresh);
   }
-}
-
-TEST(FiguresRevalueTest, RanksFollowFirstLiveTradeOfThePortfolio) {
-  Ledger ledger;
-  ledger.add(portfolioCreate(kMain, "Main"));
-  ledger.add(portfolioCreate(kOther, "Other"));
-  ledger.trade(kOther, "AAA.ST", 1, 10, "SEK", "2024-03-01T09:30:00Z");
-  const std::string voided = ledger.trade(kMain, "BBB.ST", 1, 10, "SEK", "2024-03-01T09:30:00Z");
-  ledger.trade(kMain, "CCC.ST", 1, 10, "SEK", "2024-03-01T09:30:00Z");
-  ledger.trade(kMain, "AAA.ST", 1, 10, "SEK", "2024-03-01T09:30:00Z");
-  ledger.trade(kMain, "BBB.ST", 1, 10, "SEK", "2024-03-02T09:30:00Z");
-  ledger.add(tradeVoid(voided));
-  const HoldingRanks ranks = holdingRanks(ledger.state, kMain);
-  EXPECT_EQ(ranks, (HoldingRanks{{"CCC.ST", 0}, {"AAA.ST", 1}, {"BBB.ST", 2}}));
-  EXPECT_TRUE(holdingRanks(ledger.state, "0190f0a0-0000-7000-8000-0000000000ff").empty());
 }
 
 }  // namespace
