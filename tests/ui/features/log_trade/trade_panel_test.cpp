@@ -181,8 +181,12 @@ TEST_F(TradePanelTest, ErrorsShowUnderTheFormAndClearOnANewChoice) {
 TEST_F(TradePanelTest, LongHoldingsListMakesRowsAsTheyAreScrolledTo) {
   const std::string main = ledger->makePortfolio();
   constexpr int kHoldings = 60;
-  for (int i = 0; i < kHoldings; ++i)
-    ledger->addTrade(main, "T" + std::to_string(i) + ".ST", 1 + i, 10, "2024-03-01T09:00:00.000Z");
+  std::vector<RecordDraft> buys;
+  for (int i = 0; i < kHoldings; ++i) {
+    buys.push_back(testing::typedTrade(newId(ledger->clock.instant()), main, "T" + std::to_string(i) + ".ST",
+                                       1 + i, 10, "SEK", "2024-03-01T09:00:00.000Z"));
+  }
+  ledger->records->appendAll(buys);
   open();
   const std::vector<std::string> shown = trade->shownHoldings();
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(kHoldings));
