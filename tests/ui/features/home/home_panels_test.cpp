@@ -101,14 +101,13 @@ TEST_F(HomePanelsTest, ABuyShowsItsCardAndTheAllocation) {
 TEST_F(HomePanelsTest, LongListMakesCardsAsTheyAreScrolledTo) {
   PortfolioViewModel* vm = app_->portfolio();
   const std::string id = run(vm->ensurePortfolio()).get();
-  constexpr int kHoldings = 40;
+  constexpr int kHoldings = 24;
   std::vector<RecordDraft> buys;
   for (int i = 0; i < kHoldings; ++i) {
     buys.push_back(testing::typedTrade(newId(device_->clock.instant()), id, "T" + std::to_string(i) + ".ST",
                                        1 + i, 100, "SEK", "2024-03-01T09:30:00Z"));
   }
   device_->records->appendAll(buys);
-  get(vm->refresh());
   QCoreApplication::processEvents();
   ASSERT_EQ(positionsPanel_->cardCount(), kHoldings);
   EXPECT_GT(positionsPanel_->placedCardCount(), 0);

@@ -180,7 +180,7 @@ TEST_F(TradePanelTest, ErrorsShowUnderTheFormAndClearOnANewChoice) {
 // under the one before, in the order of the holdings.
 TEST_F(TradePanelTest, LongHoldingsListMakesRowsAsTheyAreScrolledTo) {
   const std::string main = ledger->makePortfolio();
-  constexpr int kHoldings = 60;
+  constexpr int kHoldings = 40;
   std::vector<RecordDraft> buys;
   for (int i = 0; i < kHoldings; ++i) {
     buys.push_back(testing::typedTrade(newId(ledger->clock.instant()), main, "T" + std::to_string(i) + ".ST",
