@@ -1,6 +1,5 @@
 #include "data/storage/state_snapshot_store.h"
 
-#include <QByteArray>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -85,11 +84,20 @@ std::string recordIdAt(SQLite::Database& db, std::int64_t pos) {
   return select.executeStep() ? select.getColumn(0).getString() : std::string();
 }
 
+// Read straight into the one buffer the reader works on: a large log's snapshot is megabytes, and
+// going through a QByteArray would copy it once more.
 std::string readFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+  std::string bytes(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const qint64 n = file.read(bytes.data() + got, static_cast<qint64>(bytes.size() - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);  // a file cut short while read is refused by its header
+  return bytes;
 }
 
 }  // namespace
