@@ -102,12 +102,21 @@ QCoro::Task<YahooClient::Response> YahooClient::send(QUrl target) {
 
   const QPointer<YahooClient> self(this);
   const std::unique_ptr<QNetworkReply, LaterDeleter> reply(http_.get(request));
-  const bool finished = co_await qCoro(reply.get()).waitForFinished(options_.requestTimeout);
+  // The deadline is our own timer that aborts the reply, not QCoro's timed wait: that one leaves a
+  // queued "finished" behind when the reply ends in the same turn as its timer, and the late call
+  // then stops a timer already freed with the wait.
+  bool timedOut = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+    timedOut = true;
+    r->abort();
+  });
+  deadline.start(options_.requestTimeout);
+  co_await qCoro(reply.get()).waitForFinished();
+  deadline.stop();
   ensureAlive(self);
-  if (!finished) {
-    reply->abort();
-    throw YahooUnavailable("timeout");
-  }
+  if (timedOut) throw YahooUnavailable("timeout");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     // Only a time-out cancels our requests (the transfer time-out of the manager).
