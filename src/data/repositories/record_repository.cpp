@@ -12,6 +12,22 @@
 namespace vantory {
 namespace {
 
+// One damaged unsent row must not hold back every later pass: it leaves the queue and joins the
+// refused records, where the user sees it with its reason.
+void refuseUnreadable(AppDatabase& db, const std::vector<std::pair<std::int64_t, std::string>>& unreadable) {
+  db.transaction([&] {
+    SQLite::Statement mark(db.db(), "UPDATE records SET rejected_reason = ? WHERE pos = ?");
+    for (const auto& [pos, why] : unreadable) {
+      mark.reset();
+      mark.bind(1, "this change could not be read on this device and was not sent (" + why + ")");
+      mark.bind(2, pos);
+      mark.exec();
+    }
+  });
+  qCWarning(lcStorage).noquote() << "Outbox:" << unreadable.size()
+                                 << "unsent record(s) could not be read; reported as refused";
+}
+
 constexpr const char* kEnvelopeKeys[] = {"record_id",   "kind", "entity_id", "device_id",
                                          "client_time", "v",    "payload"};
 
@@ -327,19 +343,7 @@ std::vector<Rec> RecordRepository::outbox() {
     }
   }
   if (unreadable.empty()) return out;
-  // One damaged row must not hold back every later pass: it leaves the queue and joins the refused
-  // records, where the user sees it with its reason.
-  db_.transaction([&] {
-    SQLite::Statement mark(db_.db(), "UPDATE records SET rejected_reason = ? WHERE pos = ?");
-    for (const auto& [pos, why] : unreadable) {
-      mark.reset();
-      mark.bind(1, "this change could not be read on this device and was not sent (" + why + ")");
-      mark.bind(2, pos);
-      mark.exec();
-    }
-  });
-  qCWarning(lcStorage).noquote() << "Outbox:" << unreadable.size()
-                                 << "unsent record(s) could not be read; reported as refused";
+  refuseUnreadable(db_, unreadable);
   return out;
 }
 
@@ -417,18 +421,7 @@ std::vector<RecordRepository::OutgoingRecord> RecordRepository::outboxTexts() {
     out = readOutgoing(select, unreadable);
   }
   if (unreadable.empty()) return out;
-  // As outbox() does: the damaged rows join the refused ones, the rest goes out.
-  db_.transaction([&] {
-    SQLite::Statement mark(db_.db(), "UPDATE records SET rejected_reason = ? WHERE pos = ?");
-    for (const auto& [pos, why] : unreadable) {
-      mark.reset();
-      mark.bind(1, "this change could not be read on this device and was not sent (" + why + ")");
-      mark.bind(2, pos);
-      mark.exec();
-    }
-  });
-  qCWarning(lcStorage).noquote() << "Outbox:" << unreadable.size()
-                                 << "unsent record(s) could not be read; reported as refused";
+  refuseUnreadable(db_, unreadable);
   return out;
 }
 
