@@ -69,8 +69,9 @@ BENCHMARK(BM_Positions)->Unit(benchmark::kMillisecond);
 // The portfolio with the most live trades, quotes for its tickers and rates against kronor.
 struct Heaviest {
   std::string id;
-  Quotes quotes;
+  Quotes quotes;  // one per ticker of the portfolio
   FxRate fx;
+  std::size_t trades = 0;
 };
 
 Heaviest heaviest() {
@@ -84,7 +85,7 @@ Heaviest heaviest() {
   }
   const auto top = std::max_element(counts.begin(), counts.end(),
                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-  Heaviest h{top->first, {}, {}};
+  Heaviest h{top->first, {}, {}, top->second};
   double price = 10;
   for (const auto& t : tickers[top->first]) {
     h.quotes[t] = {price, price * 0.99};
@@ -102,32 +103,10 @@ Heaviest heaviest() {
 
 void BM_ComputePortfolio(benchmark::State& st) {
   const AccountState& s = folded();
-  // The portfolio with the most live trades.
-  std::map<std::string, std::size_t> counts;
-  std::map<std::string, std::set<std::string>> tickers;
-  for (const auto& e : s.trades()) {
-    if (e.value.voided || e.value.hidden) continue;
-    ++counts[std::string(e.value.portfolioId)];
-    tickers[std::string(e.value.portfolioId)].emplace(e.value.ticker);
-  }
-  const auto heaviest = std::max_element(counts.begin(), counts.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-  Quotes quotes;
-  double price = 10;
-  for (const auto& t : tickers[heaviest->first]) {
-    quotes[t] = {price, price * 0.99};
-    price += 1.5;
-  }
-  const std::map<std::string, double, std::less<>> toSek = {{"SEK", 1}, {"USD", 10.5}, {"EUR", 11.4},
-                                                            {"NOK", 1}, {"DKK", 1.5},  {"GBP", 13.2}};
-  const FxRate fx = [&](std::string_view from, std::string_view to) {
-    const auto f = toSek.find(from);
-    const auto t = toSek.find(to);
-    return f == toSek.end() || t == toSek.end() ? 1.0 : f->second / t->second;
-  };
-  for (auto _ : st) benchmark::DoNotOptimize(computePortfolio(s, heaviest->first, fx, quotes, "SEK"));
-  st.counters["trades"] = static_cast<double>(heaviest->second);
-  st.counters["tickers"] = static_cast<double>(tickers[heaviest->first].size());
+  const Heaviest h = heaviest();
+  for (auto _ : st) benchmark::DoNotOptimize(computePortfolio(s, h.id, h.fx, h.quotes, "SEK"));
+  st.counters["trades"] = static_cast<double>(h.trades);
+  st.counters["tickers"] = static_cast<double>(h.quotes.size());
 }
 BENCHMARK(BM_ComputePortfolio)->Unit(benchmark::kMillisecond);
 
