@@ -272,7 +272,10 @@ bool AccountState::isLive(std::string_view portfolioId) const {
 
 const std::string& AccountState::recovered() {
   const std::string& id = recoveredPortfolioId();
-  if (!isLive(id)) portfolios_.insertOrAssign(id, Portfolio{"Recovered trades", false, kPerStock});
+  if (!isLive(id)) {
+    portfolios_.insertOrAssign(id, Portfolio{"Recovered trades", false, kPerStock});
+    ++portfolioEpoch_;
+  }
   return id;
 }
 
@@ -381,16 +384,46 @@ void AccountState::touchGroupOf(std::size_t place) {
   }
 }
 
-void AccountState::finishTrade(Trade& t, std::string_view requested) {
+AccountState::TextKeys& AccountState::keysOfText(std::uint32_t text) {
+  if (text >= textKeys_.size()) textKeys_.resize(std::max<std::size_t>(text + 1, textKeys_.size() * 2));
+  return textKeys_[text];
+}
+
+std::uint32_t AccountState::tickerKeyOf(TextPool::Interned ticker) {
+  std::uint32_t& key = keysOfText(ticker.id).ticker;
+  if (key == kNoKey) key = intern(tickerKeys_, tickers_, ticker.text);
+  return key;
+}
+
+std::uint32_t AccountState::portfolioKeyOf(TextPool::Interned portfolio) {
+  std::uint32_t& key = keysOfText(portfolio.id).portfolio;
+  if (key == kNoKey) key = intern(portfolioKeys_, portfolioIds_, portfolio.text);
+  return key;
+}
+
+const AccountState::Holder& AccountState::holderOf(std::string_view requested) {
+  const TextPool::Interned named = texts_.internWithId(requested);
+  if (keysOfText(named.id).holder.epoch != portfolioEpoch_) {
+    const TextPool::Interned holder = isLive(requested) && requested != recoveredPortfolioId()
+                                          ? named
+                                          : texts_.internWithId(recovered());  // may change the epoch
+    const std::uint32_t key = portfolioKeyOf(holder);
+    keysOfText(named.id).holder = Holder{portfolioEpoch_, holder.text, key};
+  }
+  return textKeys_[named.id].holder;
+}
+
+void AccountState::finishTrade(Trade& t, std::string_view requested, std::uint32_t tickerText) {
   t.layout.add(Trade::kBroker);
   t.layout.add(Trade::kPortfolioId);
   // An unreadable time cannot come from a validated record; such a trade sorts at the epoch.
   t.timeMicros = instantMicros(t.tradeTime).value_or(0);
 
-  t.portfolioId = texts_.intern(
-      (isLive(requested) && requested != recoveredPortfolioId()) ? requested : std::string_view(recovered()));
-  t.portfolioKey = intern(portfolioKeys_, portfolioIds_, t.portfolioId);
-  t.tickerKey = intern(tickerKeys_, tickers_, t.ticker);
+  const Holder& holder = holderOf(requested);
+  t.portfolioId = holder.text;
+  t.portfolioKey = holder.key;
+  t.tickerKey = tickerKeyOf(tickerText == kNoText ? texts_.internWithId(t.ticker)
+                                                  : TextPool::Interned{t.ticker, tickerText});
   attachTrade(pendingPlace_, t);
   if (t.shares > 0 && !untracked_.empty()) untracked_.erase(t.ticker);
 }
@@ -408,6 +441,7 @@ void AccountState::deletePortfolio(std::string_view id) {
   Portfolio* p = portfolios_.find(id);
   if (p == nullptr || p->deleted) return;
   p->deleted = true;
+  ++portfolioEpoch_;
   // Every trade the portfolio ever held is in one of its groups.
   if (const auto key = portfolioKey(id)) {
     for (const std::uint32_t g : groupsOfPortfolio(*key)) {

@@ -57,14 +57,14 @@ using FieldNames = std::span<const std::string_view>;
 // The field `key` names, or -1.
 inline int fieldIndex(FieldNames names, std::string_view key) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == key) return static_cast<int>(i);
+    if (sameText(names[i], key)) return static_cast<int>(i);
   }
   return -1;
 }
 // The same, trying the field `next` first: payloads mostly list their keys in model order, so a
 // reader that passes the field after the last one found compares each key once.
 inline int fieldIndex(FieldNames names, std::string_view key, int& next) {
-  if (next >= 0 && static_cast<std::size_t>(next) < names.size() && names[next] == key) return next++;
+  if (next >= 0 && static_cast<std::size_t>(next) < names.size() && sameText(names[next], key)) return next++;
   const int field = fieldIndex(names, key);
   next = field + 1;
   return field;
@@ -307,7 +307,8 @@ class AccountState {
   template <class Payload>
   static Reminder readReminder(const Payload& payload);
   Trade& beginTrade(std::string_view id);
-  void finishTrade(Trade& t, std::string_view requestedPortfolio);
+  // `tickerText` is the pool's number of the trade's ticker, or kNoText when not known yet.
+  void finishTrade(Trade& t, std::string_view requestedPortfolio, std::uint32_t tickerText);
   // The trade an amendment may change (known and not voided), marked as changed; or null.
   Trade* amendable(std::string_view id);
   void voidTrade(std::string_view id);
@@ -331,6 +332,30 @@ class AccountState {
   OrderedMap<std::uint32_t> tickerKeys_;
   std::vector<std::string> tickers_;
 
+  // What the fold of each trade would otherwise look up by text again, kept by the pool's number of
+  // the text (TextPool::internWithId): its ticker and portfolio keys, and which portfolio a trade that
+  // names it goes to while no portfolio is created or deleted (`portfolioEpoch_` counts those).
+  static constexpr std::uint32_t kNoText = 0xffffffffu;
+  static constexpr std::uint32_t kNoKey = 0xffffffffu;
+  struct Holder {
+    std::uint64_t epoch = 0;  // 0: not known
+    std::string_view text;
+    std::uint32_t key = 0;
+  };
+  struct TextKeys {
+    std::uint32_t ticker = kNoKey;
+    std::uint32_t portfolio = kNoKey;
+    Holder holder;
+  };
+  std::vector<TextKeys> textKeys_;
+  std::uint64_t portfolioEpoch_ = 1;
+  TextKeys& keysOfText(std::uint32_t text);
+  std::uint32_t tickerKeyOf(TextPool::Interned ticker);
+  std::uint32_t portfolioKeyOf(TextPool::Interned portfolio);
+  // The portfolio a trade naming `requested` goes to: that one when it is live and not the recovered
+  // one, else the recovered portfolio (made live when needed).
+  const Holder& holderOf(std::string_view requested);
+
   static constexpr std::uint32_t kNoGroup = 0xffffffffu;
   void attachTrade(std::uint32_t place, const Trade& t);
   void detachTrade(std::uint32_t place);
@@ -350,6 +375,7 @@ template <class Payload>
 void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
   Trade& t = beginTrade(id);
   std::string_view requested;
+  std::uint32_t tickerText = kNoText;
   auto number = [&t](std::uint8_t field, double& target, const auto& v) {
     double value = 0;
     bool whole = false;
@@ -374,9 +400,15 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
         v.text(requested);
         t.layout.add(Trade::kPortfolioId);
         break;
-      case Trade::kTicker:
-        text(Trade::kTicker, t.ticker, v);
+      case Trade::kTicker: {
+        std::string_view ticker;
+        if (!v.text(ticker)) break;
+        const TextPool::Interned kept = texts_.internWithId(ticker);
+        t.ticker = kept.text;
+        tickerText = kept.id;
+        t.layout.add(Trade::kTicker);
         break;
+      }
       case Trade::kShares:
         number(Trade::kShares, t.shares, v);
         break;
@@ -409,7 +441,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
         break;
     }
   });
-  finishTrade(t, requested);
+  finishTrade(t, requested, tickerText);
 }
 
 template <class Payload>
@@ -610,14 +642,15 @@ void AccountState::applyFrom(std::string_view kind, std::string_view id, const P
   std::string_view text;
   bool flag = false;
   // Ordered by how often each kind occurs in a real log.
-  if (kind == "trade.add") {
+  if (sameText(kind, "trade.add")) {
     addTradeFrom(id, payload);
-  } else if (kind == "trade.amend") {
+  } else if (sameText(kind, "trade.amend")) {
     amendTradeFrom(id, payload);
-  } else if (kind == "trade.void") {
+  } else if (sameText(kind, "trade.void")) {
     voidTrade(id);
   } else if (kind == "portfolio.create") {
     portfolios_.insertOrAssign(id, Portfolio{textOr(payload, "name", ""), false, "per_stock"});
+    ++portfolioEpoch_;
   } else if (kind == "portfolio.rename") {
     Portfolio* p = portfolios_.find(id);
     const auto name = member(payload, "name");

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -24,7 +25,109 @@
 #include <utility>
 #include <vector>
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
 namespace vantory {
+
+// Hashing and comparing the short texts that key the state's maps (ids, tickers, currencies, payload
+// keys). Folding a large log does this several times per record, and the general library routines
+// (a byte loop for the hash, a call for each comparison) were a large part of its time; these read a
+// few 8-byte words instead. Only lookups depend on the hash, never an order anything is written in.
+namespace text_detail {
+
+inline std::uint64_t load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline std::uint64_t load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The 128-bit product of `a` and `b`, its halves folded together.
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using Wide = unsigned __int128;
+  const Wide r = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+#elif defined(_MSC_VER) && defined(_M_X64)
+  std::uint64_t high;
+  const std::uint64_t low = _umul128(a, b, &high);
+  return low ^ high;
+#else
+  const std::uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32, bLow = b & 0xffffffffu, bHigh = b >> 32;
+  const std::uint64_t ll = aLow * bLow, lh = aLow * bHigh, hl = aHigh * bLow, hh = aHigh * bHigh;
+  const std::uint64_t middle = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+  const std::uint64_t low = (middle << 32) | (ll & 0xffffffffu);
+  const std::uint64_t high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+  return low ^ high;
+#endif
+}
+
+}  // namespace text_detail
+
+// A 64-bit hash of `text`; both halves are well mixed (maps take slots from the low bits and a tag
+// from the high ones).
+inline std::uint64_t textHash(std::string_view text) {
+  using text_detail::load32;
+  using text_detail::load64;
+  using text_detail::mix;
+  constexpr std::uint64_t k0 = 0xa0761d6478bd642full;
+  constexpr std::uint64_t k1 = 0xe7037ed1a0b428dbull;
+  constexpr std::uint64_t k2 = 0x8ebc6af09c88c6e3ull;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t seed = k0 ^ n;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = load64(p);
+      b = load64(p + n - 8);
+    } else if (n >= 4) {
+      a = load32(p);
+      b = load32(p + n - 4);
+    } else if (n > 0) {
+      a = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+          (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) | static_cast<unsigned char>(p[n - 1]);
+    }
+  } else {
+    std::size_t left = n;
+    while (left > 16) {
+      seed = mix(load64(p) ^ k1, load64(p + 8) ^ seed);
+      p += 16;
+      left -= 16;
+    }
+    a = load64(p + left - 16);
+    b = load64(p + left - 8);
+  }
+  return mix(k1 ^ n, mix(a ^ k1, b ^ seed) ^ k2);
+}
+
+// `a == b`, word by word.
+inline bool sameText(std::string_view a, std::string_view b) {
+  using text_detail::load32;
+  using text_detail::load64;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (load64(p + i) != load64(q + i)) return false;
+    }
+    return load64(p + n - 8) == load64(q + n - 8);
+  }
+  if (n >= 4) return load32(p) == load32(q) && load32(p + n - 4) == load32(q + n - 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
 
 template <class V, class Key = std::string>
 class OrderedMap {
@@ -193,7 +296,7 @@ class OrderedMap {
   };
   static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
-  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  static std::size_t hashOf(std::string_view key) { return static_cast<std::size_t>(textHash(key)); }
 
   std::size_t findSlot(std::string_view key, std::size_t hash) const {
     if (slots_.empty()) return kNone;
@@ -204,7 +307,7 @@ class OrderedMap {
       if (s.index == kEmpty) return kNone;
       if (s.tag != tag) continue;
       const Entry& e = entries_[s.index];
-      if (e.hash_ == hash && e.key_ == key) return i;
+      if (e.hash_ == hash && sameText(e.key_, key)) return i;
     }
   }
 

@@ -1,8 +1,9 @@
 #include "domain/text_pool.h"
 
 #include <cstring>
-#include <functional>
 #include <utility>
+
+#include "domain/ordered_map.h"
 
 namespace vantory {
 namespace {
@@ -10,10 +11,6 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 // Empty texts are not stored; they all view one empty literal, never a null pointer.
 constexpr std::string_view kEmpty = "";
-
-std::uint64_t hashOf(std::string_view text) {
-  return std::hash<std::string_view>{}(text);
-}
 
 }  // namespace
 
@@ -94,29 +91,24 @@ void TextPool::grow() {
   }
 }
 
-std::string_view TextPool::findOrAdd(std::string_view text, bool copy) {
-  if (text.empty()) return kEmpty;
+TextPool::Interned TextPool::findOrAdd(std::string_view text, bool copy) {
   if ((interned_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t hash = hashOf(text);
+  const std::uint64_t hash = textHash(text);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   for (; slots_[i].data != nullptr; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
-    if (s.hash == hash && s.size == text.size() && std::memcmp(s.data, text.data(), text.size()) == 0)
-      return {s.data, s.size};
+    if (s.hash == hash && sameText({s.data, s.size}, text)) return {{s.data, s.size}, s.id};
   }
-  const std::string_view kept = copy ? store(text) : text;
-  slots_[i] = Slot{hash, kept.data(), static_cast<std::uint32_t>(kept.size())};
-  ++interned_;
-  return kept;
+  // The empty text is numbered like any other, but views the one empty literal.
+  const std::string_view kept = text.empty() ? kEmpty : copy ? store(text) : text;
+  const auto id = static_cast<std::uint32_t>(interned_++);
+  slots_[i] = Slot{hash, kept.data(), static_cast<std::uint32_t>(kept.size()), id};
+  return {kept, id};
 }
 
-std::string_view TextPool::intern(std::string_view text) {
+TextPool::Interned TextPool::internWithId(std::string_view text) {
   return findOrAdd(text, true);
-}
-
-std::string_view TextPool::internInPlace(std::string_view text) {
-  return findOrAdd(text, false);
 }
 
 }  // namespace vantory

@@ -30,7 +30,17 @@ class TextPool {
 
   // The pool's one copy of `text`, made on first use: for the few texts that trades repeat
   // (tickers, currencies, portfolio ids, brokers).
-  [[nodiscard]] std::string_view intern(std::string_view text);
+  [[nodiscard]] std::string_view intern(std::string_view text) { return internWithId(text).text; }
+
+  // The same, with the text's number: interned texts are numbered 0, 1, 2 ... in the order they were
+  // first interned (the empty text included), so that a caller can keep facts about them in a vector
+  // instead of looking their text up again.
+  struct Interned {
+    std::string_view text;
+    std::uint32_t id = 0;
+  };
+  [[nodiscard]] Interned internWithId(std::string_view text);
+  [[nodiscard]] std::size_t internedCount() const { return interned_; }
 
   // Takes `block` (of `size` bytes) into the pool, so that views into it stay valid as long as the
   // pool does; nothing is copied. For a reader that keeps texts where it read them.
@@ -38,7 +48,7 @@ class TextPool {
 
   // Makes `text` (which must lie in the pool, e.g. in an adopted block) the one that `intern`
   // returns for its contents, unless another copy is there first; returns the one in use.
-  std::string_view internInPlace(std::string_view text);
+  std::string_view internInPlace(std::string_view text) { return findOrAdd(text, false).text; }
 
   // Bytes held in blocks, for measurements.
   [[nodiscard]] std::size_t bytesHeld() const { return held_; }
@@ -48,9 +58,10 @@ class TextPool {
     std::uint64_t hash = 0;
     const char* data = nullptr;
     std::uint32_t size = 0;
+    std::uint32_t id = 0;
   };
   char* room(std::size_t n);
-  std::string_view findOrAdd(std::string_view text, bool copy);
+  Interned findOrAdd(std::string_view text, bool copy);
   void grow();
 
   std::vector<std::shared_ptr<const char[]>> blocks_;

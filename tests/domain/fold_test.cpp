@@ -131,6 +131,54 @@ TEST(FoldTest, TradesIntoMissingOrDeletedPortfoliosGoToTheRecoveredPortfolio) {
   EXPECT_FALSE(s.trades().find(uuid(13))->hidden);
 }
 
+// The portfolio a trade goes to is decided anew after every creation and deletion, also for a
+// portfolio whose trades have gone to it before.
+TEST(FoldTest, TheHoldingPortfolioFollowsCreationsAndDeletions) {
+  struct Step {
+    Json record;
+    int trade = 0;                        // the number of the trade the record adds, if any
+    const std::string* holder = nullptr;  // where that trade must be
+  };
+  const std::string& recovered = recoveredPortfolioId();
+  const std::vector<Step> steps = {
+      {create(kMain, "Main")},
+      {buy(uuid(10), kMain, "AAA", 5), 10, &kMain},
+      {buy(uuid(11), kMain, "AAA", 5), 11, &kMain},
+      {rec(portfolioDelete(kMain))},
+      {buy(uuid(12), kMain, "AAA", 5), 12, &recovered},
+      {buy(uuid(13), kOther, "AAA", 5), 13, &recovered},
+      {create(kMain, "Main again")},
+      {buy(uuid(14), kMain, "AAA", 5), 14, &kMain},
+      {buy(uuid(15), kOther, "BBB", 5), 15, &recovered},
+      {rec(portfolioDelete(recovered))},
+      {create(kOther, "Other")},
+      {buy(uuid(16), kOther, "BBB", 5), 16, &kOther},
+      {buy(uuid(17), recovered, "BBB", 5), 17, &recovered},
+      {rec(portfolioDelete(kOther))},
+      {buy(uuid(18), kOther, "BBB", 5), 18, &recovered},
+  };
+  AccountState s;
+  for (const Step& step : steps) {
+    s.apply(step.record);
+    if (step.trade == 0) continue;
+    SCOPED_TRACE(step.trade);
+    const Trade* t = s.trades().find(uuid(step.trade));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->portfolioId, *step.holder);
+    EXPECT_EQ(s.portfolioOfKey(t->portfolioKey), *step.holder);
+    EXPECT_EQ(s.tickerOfKey(t->tickerKey), t->ticker);
+    EXPECT_TRUE(s.isLive(*step.holder));
+  }
+  // Each trade sits in the group of its own portfolio and ticker.
+  for (const TradeGroup& g : s.tradeGroups()) {
+    for (const std::uint32_t place : g.trades) {
+      const Trade& t = s.trades().at(place).value;
+      EXPECT_EQ(t.portfolioKey, g.portfolioKey);
+      EXPECT_EQ(t.tickerKey, g.tickerKey);
+    }
+  }
+}
+
 TEST(FoldTest, DeletingAPortfolioHidesOnlyItsOwnTrades) {
   const auto s = foldAll({create(kMain, "Main"), create(kOther, "Other"), buy(uuid(10), kMain, "AAA", 5),
                           buy(uuid(11), kOther, "AAA", 5), rec(portfolioDelete(kMain)),

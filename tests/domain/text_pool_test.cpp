@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "domain/fold.h"
+#include "domain/ordered_map.h"
 #include "ledger_records.h"
 
 namespace vantory {
@@ -72,6 +75,81 @@ TEST(TextPoolTest, CopiesShareWhatWasWrittenAndGrowApart) {
   const std::string_view later = assigned.store("after assignment");
   EXPECT_EQ(copy.store("written by the copy"), "written by the copy");
   EXPECT_EQ(later, "after assignment");
+}
+
+TEST(TextPoolTest, InternedTextsAreNumberedInFirstUseOrderAndCopiesKeepTheNumbers) {
+  TextPool pool;
+  const std::vector<std::string> texts = {"SEK", "", "USD", "00000000-0000-7000-8000-000000000001", "SE"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const TextPool::Interned kept = pool.internWithId(texts[i]);
+    EXPECT_EQ(kept.id, i) << texts[i];
+    EXPECT_EQ(kept.text, texts[i]);
+  }
+  (void)pool.store("stored texts take no number");
+  EXPECT_EQ(pool.internWithId("USD").id, 2u);
+  EXPECT_EQ(pool.internWithId(std::string("SE")).id, 4u);
+  EXPECT_EQ(pool.internedCount(), texts.size());
+  EXPECT_EQ(pool.intern("").data(), pool.intern(std::string()).data());
+
+  TextPool copy(pool);
+  EXPECT_EQ(copy.internWithId("").id, 1u);
+  EXPECT_EQ(copy.internWithId("NOK").id, 5u);
+  EXPECT_EQ(pool.internWithId("EUR").id, 5u) << "copies number their own new texts";
+
+  // Numbers stay dense and texts distinct as the table grows.
+  for (int i = 0; i < 5000; ++i) {
+    const TextPool::Interned kept = copy.internWithId("T" + std::to_string(i));
+    ASSERT_EQ(kept.id, 6u + static_cast<unsigned>(i));
+  }
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(copy.internWithId("T" + std::to_string(i)).id, 6u + unsigned(i));
+}
+
+// The hash and comparison the maps and the pool look texts up by: every byte counts, at every length
+// (the word-wise reading has separate paths below 4, 8 and 16 bytes and for longer texts).
+TEST(TextHashTest, EveryByteCountsAtEveryLength) {
+  for (std::size_t n = 0; n <= 80; ++n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7) % 26);
+    const std::string same = text;
+    ASSERT_TRUE(sameText(text, same)) << n;
+    ASSERT_EQ(textHash(text), textHash(same)) << n;
+    // A view inside a larger buffer reads only its own bytes.
+    const std::string padded = "##" + text + "##";
+    ASSERT_TRUE(sameText(std::string_view(padded).substr(2, n), text)) << n;
+    ASSERT_EQ(textHash(std::string_view(padded).substr(2, n)), textHash(text)) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string changed = text;
+      changed[i] = static_cast<char>(changed[i] ^ 0x20);
+      ASSERT_FALSE(sameText(text, changed)) << n << " at " << i;
+      ASSERT_NE(textHash(text), textHash(changed)) << n << " at " << i;
+    }
+    ASSERT_FALSE(sameText(text, text + "a")) << n;
+    ASSERT_NE(textHash(text), textHash(text + "a")) << n;
+    ASSERT_NE(textHash(text), textHash(text + '\0')) << n;
+  }
+}
+
+// Ids that differ only in a few hex digits spread over the slots a map takes from the low bits,
+// and their high bits (the tags that spare most probes a comparison) differ as well.
+TEST(TextHashTest, SimilarIdsSpreadOverLowAndHighBits) {
+  constexpr std::size_t kIds = 1 << 14;
+  std::vector<int> low(kIds, 0);
+  std::vector<int> high(kIds, 0);
+  char buf[40];
+  for (std::size_t i = 0; i < kIds; ++i) {
+    std::snprintf(buf, sizeof buf, "0190a1b2-c3d4-7%03zx-8000-%012zx", i % 4096, i / 7);
+    const std::uint64_t h = textHash(buf);
+    ++low[h & (kIds - 1)];
+    ++high[(h >> 32) & (kIds - 1)];
+  }
+  // A uniform spread fills about 1 - 1/e of the slots; a hash that ignored some of the varying
+  // digits would fill far fewer.
+  for (const auto* counts : {&low, &high}) {
+    const auto used =
+        static_cast<double>(std::count_if(counts->begin(), counts->end(), [](int c) { return c > 0; }));
+    EXPECT_GT(used / kIds, 0.6);
+    EXPECT_LT(*std::max_element(counts->begin(), counts->end()), 12);
+  }
 }
 
 Json trade(int id, const std::string& ticker, const std::string& broker) {
