@@ -1,6 +1,7 @@
 #include "domain/fold.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -73,8 +74,9 @@ struct JsonPayload {
   template <class F>
   void forEach(F&& f) const {
     if (!payload.is_object()) return;
-    for (auto it = payload.begin(); it != payload.end(); ++it)
-      f(std::string_view(it.key()), JsonValueView(it.value()));
+    // The members themselves rather than the general iterator, which checks the value's type at
+    // every step.
+    for (const auto& [key, value] : payload.get_ref<const Json::object_t&>()) f(key, JsonValueView(value));
   }
 };
 
@@ -467,26 +469,65 @@ void AccountState::reserveTrades(std::size_t trades) {
   tradeGroup_.reserve(trades);
 }
 
+namespace {
+
+// What applying needs of an envelope, found in one pass over its members; null where a part is
+// missing or of the wrong type (the record is then ignored).
+struct EnvelopeParts {
+  const std::string* kind = nullptr;
+  const std::string* entity = nullptr;
+  const Json* payload = nullptr;
+};
+
+EnvelopeParts partsOf(const Json& record) {
+  EnvelopeParts parts;
+  if (!record.is_object()) return parts;
+  // The first of a repeated key counts, as `member` finds it.
+  for (const auto& [k, v] : record.get_ref<const Json::object_t&>()) {
+    if (sameText(k, "kind")) {
+      if (parts.kind == nullptr && v.is_string()) parts.kind = &v.get_ref<const std::string&>();
+    } else if (sameText(k, "entity_id")) {
+      if (parts.entity == nullptr && v.is_string()) parts.entity = &v.get_ref<const std::string&>();
+    } else if (sameText(k, "payload")) {
+      if (parts.payload == nullptr && v.is_object()) parts.payload = &v;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
 AccountState fold(std::span<const Json> records) {
   AccountState state;
-  // Counting the trades first spares the trade map its regrowth, and an exact size keeps a large
-  // map's memory reusable by the allocator from one fold to the next.
-  std::size_t trades = 0;
-  for (const Json& r : records) {
-    const Json* kind = member(r, "kind");
-    trades += kind && kind->is_string() && kind->get_ref<const std::string&>() == "trade.add" ? 1 : 0;
+  // Any record may add a trade: room for all of them spares the trade map its regrowth, and room
+  // never used costs no memory. The same size each time keeps a large map's memory reusable by the
+  // allocator from one fold to the next.
+  state.reserveTrades(records.size());
+  // Each envelope is looked into a few records before it is applied, so that the trade map's slot
+  // for its id is loaded meanwhile.
+  constexpr std::size_t kAhead = 4;
+  std::array<EnvelopeParts, kAhead> ahead{};
+  const auto look = [&](std::size_t i) {
+    EnvelopeParts parts = partsOf(records[i]);
+    if (parts.entity) state.prefetchTrade(*parts.entity);
+    return parts;
+  };
+  for (std::size_t i = 0; i < kAhead && i < records.size(); ++i) ahead[i] = look(i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const EnvelopeParts p = ahead[i % kAhead];
+    if (i + kAhead < records.size()) ahead[i % kAhead] = look(i + kAhead);
+    if (p.kind && p.entity && p.payload) state.apply(*p.kind, *p.entity, *p.payload);
   }
-  state.reserveTrades(trades);
-  for (const Json& r : records) state.apply(r);
   return state;
 }
 
 AccountState fold(std::span<const Rec> records) {
   AccountState state;
-  std::size_t trades = 0;
-  for (const Rec& r : records) trades += r.kind == "trade.add" ? 1 : 0;
-  state.reserveTrades(trades);
-  for (const Rec& r : records) state.apply(r);
+  state.reserveTrades(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i + 1 < records.size()) state.prefetchTrade(records[i + 1].entityId);
+    state.apply(records[i]);
+  }
   return state;
 }
 

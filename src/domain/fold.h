@@ -27,15 +27,15 @@ namespace vantory {
 // 10 versus 10.0, a field given as null), because two devices compare their folds as text.
 class FieldLayout {
  public:
+  // Fields are numbered below this.
+  static constexpr std::size_t kMaxFields = 12;
+
   void add(std::uint8_t field) {
-    if (!has(field)) order_[count_++] = field;
+    if (has(field)) return;
+    present_ = static_cast<std::uint16_t>(present_ | (1u << field));
+    order_[count_++] = field;
   }
-  [[nodiscard]] bool has(std::uint8_t field) const {
-    for (std::uint8_t i = 0; i < count_; ++i) {
-      if (order_[i] == field) return true;
-    }
-    return false;
-  }
+  [[nodiscard]] bool has(std::uint8_t field) const { return (present_ >> field) & 1u; }
   [[nodiscard]] std::span<const std::uint8_t> order() const { return {order_.data(), count_}; }
   void setWhole(std::uint8_t field, bool whole) {
     const auto bit = static_cast<std::uint16_t>(1u << field);
@@ -46,8 +46,9 @@ class FieldLayout {
   void setWholeBits(std::uint16_t bits) { whole_ = bits; }
 
  private:
-  std::array<std::uint8_t, 14> order_{};
+  std::array<std::uint8_t, kMaxFields> order_{};
   std::uint8_t count_ = 0;
+  std::uint16_t present_ = 0;  // a bit for each field in `order_`
   std::uint16_t whole_ = 0;
 };
 
@@ -277,6 +278,10 @@ class AccountState {
 
   // Room for this many trades, for a caller about to apply a large log.
   void reserveTrades(std::size_t trades);
+
+  // A hint from a caller that will apply a record about `id` next but one: where the trade map
+  // looks that id up starts loading meanwhile. Changes nothing.
+  void prefetchTrade(std::string_view id) const { trades_.prefetch(id); }
 
   // Every portfolio id and ticker that a trade has named gets a small number, dense from 0 and
   // stable for the life of the state (`Trade::portfolioKey`, `Trade::tickerKey`).
@@ -711,6 +716,11 @@ void AccountState::applyFrom(std::string_view kind, std::string_view id, const P
     reminders_.erase(id);
   }
 }
+
+static_assert(Trade::kFieldNames.size() <= FieldLayout::kMaxFields &&
+              Deduction::kFieldNames.size() <= FieldLayout::kMaxFields &&
+              Alert::kFieldNames.size() <= FieldLayout::kMaxFields &&
+              Reminder::kFieldNames.size() <= FieldLayout::kMaxFields);
 
 // An empty state with `records` (JSON envelopes) applied in the given order.
 AccountState fold(std::span<const Json> records);

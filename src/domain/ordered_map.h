@@ -217,6 +217,15 @@ class OrderedMap {
   }
   [[nodiscard]] bool contains(std::string_view key) const { return find(key) != nullptr; }
 
+  // Starts loading the slot where `key` is looked up, for a caller that knows its next key a little
+  // ahead: in a map of many thousands of keys that slot is seldom in the cache.
+  void prefetch(std::string_view key) const {
+    if (slots_.empty()) return;
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&slots_[hashOf(key) & (slots_.size() - 1)]);
+#endif
+  }
+
   // The value under `key`, default-made at the end when the key is new.
   V& operator[](std::string_view key) requires kOwnsKeys {
     const std::size_t hash = hashOf(key);
@@ -247,8 +256,12 @@ class OrderedMap {
     return slot == kNone ? npos : slots_[slot].index;
   }
   // The entry at a place given by `placeOf`.
-  [[nodiscard]] Entry& at(std::size_t place) { return entries_[place]; }
-  [[nodiscard]] const Entry& at(std::size_t place) const { return entries_[place]; }
+  [[nodiscard]] Entry& at(std::size_t place) {
+    return entries_[place];
+  }
+  [[nodiscard]] const Entry& at(std::size_t place) const {
+    return entries_[place];
+  }
 
   // Sets `key` to `value`, keeping the key's place when it is already there.
   V& insertOrAssign(std::string_view key, V value) requires kOwnsKeys {
@@ -294,9 +307,13 @@ class OrderedMap {
     std::uint32_t index = kEmpty;
     std::uint32_t tag = 0;  // the high half of the key's hash; the low bits pick the slot
   };
-  static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  static std::uint32_t tagOf(std::size_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+  }
 
-  static std::size_t hashOf(std::string_view key) { return static_cast<std::size_t>(textHash(key)); }
+  static std::size_t hashOf(std::string_view key) {
+    return static_cast<std::size_t>(textHash(key));
+  }
 
   std::size_t findSlot(std::string_view key, std::size_t hash) const {
     if (slots_.empty()) return kNone;

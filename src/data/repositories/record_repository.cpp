@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <QDebug>
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "data/logging.h"
@@ -144,23 +146,89 @@ std::optional<std::string> textMember(simdjson::dom::parser& parser, std::string
   return std::string(text);
 }
 
+// What applying needs of a stored body, parsed by `parser` (valid until it parses again).
+struct ParsedBody {
+  std::string_view kind;
+  std::string_view entity;
+  simdjson::dom::object payload;
+};
+
+// Parses one stored body. Nothing (and a warning) for a body that is not a readable envelope: text
+// `kind` and `entity_id` and an object `payload`, the first of each where a key is repeated.
+std::optional<ParsedBody> parseBody(simdjson::dom::parser& parser, std::string_view body) {
+  simdjson::dom::element root;
+  simdjson::dom::object envelope;
+  if (!parseWithinDepth(parser, body).get(root) && !root.get_object().get(envelope)) {
+    // One pass over the envelope's keys instead of a search for each of the three.
+    std::optional<simdjson::dom::element> kind;
+    std::optional<simdjson::dom::element> entity;
+    std::optional<simdjson::dom::element> payload;
+    for (const auto field : envelope) {
+      if (field.key == "kind") {
+        if (!kind) kind = field.value;
+      } else if (field.key == "entity_id") {
+        if (!entity) entity = field.value;
+      } else if (field.key == "payload") {
+        if (!payload) payload = field.value;
+      }
+    }
+    ParsedBody parsed;
+    if (kind && entity && payload && !kind->get(parsed.kind) && !entity->get(parsed.entity) &&
+        !payload->get(parsed.payload)) {
+      return parsed;
+    }
+  }
+  // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
+  qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
+  return std::nullopt;
+}
+
+void applyParsed(AccountState& state, const ParsedBody& parsed) {
+  // Every kind is read straight from the parsed text, without building its payload as JSON first.
+  state.applyFrom(parsed.kind, parsed.entity, SimdPayload{parsed.payload});
+}
+
 // Applies one stored body to `state` as a load of the log would. Returns false (and changes nothing)
 // for a body that is not a readable envelope.
 bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_view body) {
-  simdjson::dom::element root;
-  std::string_view kind;
-  std::string_view entity;
-  simdjson::dom::element payload;
-  if (parseWithinDepth(parser, body).get(root) || root["kind"].get(kind) || root["entity_id"].get(entity) ||
-      root["payload"].get(payload) || !payload.is_object()) {
-    // A damaged row must not keep the rest of the log from loading; it stays in the table untouched.
-    qCWarning(lcStorage).noquote() << "Record load skipped a damaged record";
-    return false;
-  }
-  // Every kind is read straight from the parsed text, without building its payload as JSON first.
-  state.applyFrom(kind, entity, SimdPayload{payload.get_object().value_unsafe()});
-  return true;
+  const std::optional<ParsedBody> parsed = parseBody(parser, body);
+  if (parsed) applyParsed(state, *parsed);
+  return parsed.has_value();
 }
+
+// Applies many stored bodies in order, each parsed one body ahead of being applied: while a record
+// is applied, the place where the state will look up the next record's id is already being loaded
+// (in a large log it is seldom in the cache). Two parsers take turns, so the parsed record waiting
+// to be applied stays valid while the next is parsed.
+class BodyFolder {
+ public:
+  explicit BodyFolder(AccountState& state) : state_(state) {}
+  BodyFolder(const BodyFolder&) = delete;
+  BodyFolder& operator=(const BodyFolder&) = delete;
+  ~BodyFolder() = default;
+
+  void add(std::string_view body) {
+    std::optional<ParsedBody>& next = parsed_[turn_];
+    next = parseBody(parsers_[turn_], body);
+    if (next) state_.prefetchTrade(next->entity);
+    applyWaiting();
+    turn_ ^= 1;
+  }
+  // Applies the last body added.
+  void finish() { applyWaiting(); }
+
+ private:
+  void applyWaiting() {
+    std::optional<ParsedBody>& waiting = parsed_[turn_ ^ 1];
+    if (waiting) applyParsed(state_, *waiting);
+    waiting.reset();
+  }
+
+  AccountState& state_;
+  simdjson::dom::parser parsers_[2];
+  std::optional<ParsedBody> parsed_[2];
+  unsigned turn_ = 0;
+};
 
 }  // namespace
 
@@ -217,7 +285,11 @@ void RecordRepository::load() {
     }
   } else {
     state = std::make_shared<AccountState>();
-    forEachBodyInLoadOrder([&](std::string_view body) { applyBody(*state, parser, body); }, check.order);
+    // Every row may be a trade: room for them all at once spares the trade map its regrowth.
+    state->reserveTrades(static_cast<std::size_t>(std::max<std::int64_t>(check.rows, 0)));
+    BodyFolder folder(*state);
+    forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
+    folder.finish();
   }
   snapshots_->save(*state, check);
   loadedFromSnapshot_ = check.state.has_value();

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <functional>
+#include <limits>
 
 #include "data/storage/fast_json.h"
 #include "ledger_generator.h"
@@ -625,6 +626,64 @@ TEST_F(RecordRepositoryTest, BodiesNestedTooDeepAreNeitherStoredFromTheServerNor
   insert.exec();
   repo_->load();
   EXPECT_EQ(portfolioNames(), std::vector<std::string>{"Own"});
+}
+
+// A large log with unreadable rows among its records, at its start and at its end: the load skips
+// exactly those and folds every other record in order, as folding the records themselves does.
+TEST_F(RecordRepositoryTest, ALoadSkipsUnreadableBodiesAndFoldsTheRestInOrder) {
+  const GeneratedLedger ledger = generateLedger({.records = 3000, .seed = 5, .tickers = 30});
+  const std::string firstPortfolio = ledger.records[1]["entity_id"].get<std::string>();
+  ASSERT_EQ(ledger.records[1]["kind"], "portfolio.create");
+  // Each would change the state if it were read as a record.
+  const std::vector<std::string> unreadable = {
+      "not json",
+      R"([{"kind":"portfolio.delete","entity_id":")" + firstPortfolio + R"(","payload":{}}])",
+      R"({"kind":"portfolio.delete","entity_id":")" + firstPortfolio + R"(","payload":[]})",
+      R"({"kind":"portfolio.delete","entity_id":7,"payload":{}})",
+      R"({"kind":"portfolio.delete","payload":{}})",
+      R"({"kind":null,"entity_id":")" + firstPortfolio + R"(","payload":{}})",
+      withDeepPayloadMember(
+          R"({"kind":"portfolio.delete","entity_id":")" + firstPortfolio + R"(","payload":{}})", 100),
+      R"({"kind":"portfolio.delete","entity_id":")" + firstPortfolio + R"(","payload":{})",
+  };
+  SQLite::Statement insert(db_->db(),
+                           "INSERT INTO records (record_id, kind, entity_id, device_id, client_time, body)"
+                           " VALUES (?, ?, ?, ?, ?, ?)");
+  int damaged = 0;
+  auto insertUnreadable = [&] {
+    insert.reset();
+    insert.bind(1, "unreadable-" + std::to_string(damaged));
+    insert.bind(2, "portfolio.delete");
+    insert.bind(3, firstPortfolio);
+    insert.bind(4, kOtherDevice);
+    insert.bind(5, "2025-06-01T10:00:00Z");
+    insert.bind(6, unreadable[static_cast<std::size_t>(damaged) % unreadable.size()]);
+    insert.exec();
+    ++damaged;
+  };
+  db_->transaction([&] {
+    insertUnreadable();
+    for (std::size_t i = 0; i < ledger.records.size(); ++i) {
+      const Json& r = ledger.records[i];
+      insert.reset();
+      for (int column = 1; const char* key : {"record_id", "kind", "entity_id", "device_id", "client_time"})
+        insert.bind(column++, r[key].get<std::string>());
+      insert.bind(6, r.dump());
+      insert.exec();
+      // One after a run of trades, one between two records that follow each other closely.
+      if (i % 97 == 3) insertUnreadable();
+    }
+  });
+  ASSERT_GT(damaged, static_cast<int>(2 * unreadable.size()));
+  const Json expected = fold(std::span<const Json>(ledger.records)).toJson();
+  repo_->setSnapshotMinRows(std::numeric_limits<std::int64_t>::max());
+  repo_->load();
+  EXPECT_FALSE(repo_->loadedFromSnapshot());
+  EXPECT_EQ(repo_->state().toJson(), expected);
+  // The same with an unreadable row last.
+  insertUnreadable();
+  repo_->load();
+  EXPECT_EQ(repo_->state().toJson(), expected);
 }
 
 }  // namespace
