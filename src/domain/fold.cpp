@@ -495,7 +495,18 @@ EnvelopeParts partsOf(const Json& record) {
   return parts;
 }
 
+// Starts loading the characters of `text`, which lie apart from the record that holds it.
+void prefetchText(const std::string& text) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(text.data());
+#endif
+}
+
 }  // namespace
+
+// Both folds look ahead in two steps: a few records ahead, the record's id text starts loading; one
+// record ahead, the trade map's slot for that id. In a large log neither is in the cache, and
+// waiting for them was most of the time spent per trade.
 
 AccountState fold(std::span<const Json> records) {
   AccountState state;
@@ -503,19 +514,19 @@ AccountState fold(std::span<const Json> records) {
   // never used costs no memory. The same size each time keeps a large map's memory reusable by the
   // allocator from one fold to the next.
   state.reserveTrades(records.size());
-  // Each envelope is looked into a few records before it is applied, so that the trade map's slot
-  // for its id is loaded meanwhile.
   constexpr std::size_t kAhead = 4;
   std::array<EnvelopeParts, kAhead> ahead{};
   const auto look = [&](std::size_t i) {
     EnvelopeParts parts = partsOf(records[i]);
-    if (parts.entity) state.prefetchTrade(*parts.entity);
+    if (parts.entity) prefetchText(*parts.entity);
     return parts;
   };
   for (std::size_t i = 0; i < kAhead && i < records.size(); ++i) ahead[i] = look(i);
   for (std::size_t i = 0; i < records.size(); ++i) {
     const EnvelopeParts p = ahead[i % kAhead];
     if (i + kAhead < records.size()) ahead[i % kAhead] = look(i + kAhead);
+    if (const std::string* next = ahead[(i + 1) % kAhead].entity; next && i + 1 < records.size())
+      state.prefetchTrade(*next);
     if (p.kind && p.entity && p.payload) state.apply(*p.kind, *p.entity, *p.payload);
   }
   return state;
@@ -524,7 +535,10 @@ AccountState fold(std::span<const Json> records) {
 AccountState fold(std::span<const Rec> records) {
   AccountState state;
   state.reserveTrades(records.size());
+  constexpr std::size_t kAhead = 3;
+  for (std::size_t i = 0; i < kAhead && i < records.size(); ++i) prefetchText(records[i].entityId);
   for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i + kAhead < records.size()) prefetchText(records[i + kAhead].entityId);
     if (i + 1 < records.size()) state.prefetchTrade(records[i + 1].entityId);
     state.apply(records[i]);
   }

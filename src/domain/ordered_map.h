@@ -222,7 +222,11 @@ class OrderedMap {
   void prefetch(std::string_view key) const {
     if (slots_.empty()) return;
 #if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(&slots_[hashOf(key) & (slots_.size() - 1)]);
+    const Slot* slot = slots_.data() + (hashOf(key) & (slots_.size() - 1));
+    // GCC 12 drops a prefetch whose address comes out of the hash's loop; an opaque copy of the
+    // address keeps it.
+    __asm__ volatile("" : "+r"(slot));
+    __builtin_prefetch(slot);
 #endif
   }
 

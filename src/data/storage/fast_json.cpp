@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "domain/json_depth.h"
@@ -40,6 +41,28 @@ Json convert(simdjson::dom::element e) {
   return Json(nullptr);
 }
 
+// True when `text` holds at most `limit` opening brackets, so that it cannot nest deeper than
+// `limit`: the first test jsonTooDeepAt makes, here in blocks the compiler turns into vector
+// instructions (a start runs it over every stored body). Exact either way: a text with more
+// brackets goes on to the full check.
+bool fewBrackets(std::string_view text, std::size_t limit) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t left = text.size();
+  std::size_t total = 0;
+  while (left > 0) {
+    // At most 255 bytes per block, so that the block's count fits the byte it is kept in.
+    const std::size_t n = std::min<std::size_t>(left, 255);
+    std::uint8_t count = 0;
+    // '[' and '{' are the only bytes that become '{' with the 0x20 bit set.
+    for (std::size_t i = 0; i < n; ++i) count = static_cast<std::uint8_t>(count + ((p[i] | 0x20) == '{'));
+    total += count;
+    if (total > limit) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
 void refuseRepeatedKeys(simdjson::dom::element root) {
   if (const auto key = repeatedKey(root))
     throw FastJsonError("the key \"" + *key + "\" appears more than once");
@@ -53,7 +76,7 @@ Json toOrderedJson(simdjson::dom::element element) {
 
 simdjson::simdjson_result<simdjson::dom::element> parseWithinDepth(simdjson::dom::parser& parser,
                                                                    std::string_view text, WhenTooDeep when) {
-  if (jsonTooDeepAt(text)) {
+  if (!fewBrackets(text, maxJsonDepth) && jsonTooDeepAt(text)) {
     if (when == WhenTooDeep::throwError) throw FastJsonError(jsonTooDeepMessage());
     return simdjson::DEPTH_ERROR;
   }
