@@ -13,7 +13,7 @@
 #include "ledger_records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::kMain;
 using testing::rec;
@@ -200,5 +200,5 @@ TEST(TextPoolTest, ACopiedStateOutlivesItsOriginalAndChangesApart) {
   EXPECT_EQ(j.dump(), before);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -11,7 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::TempDir;
 
@@ -686,5 +686,5 @@ TEST_F(RecordRepositoryTest, ALoadSkipsUnreadableBodiesAndFoldsTheRestInOrder) {
   EXPECT_EQ(repo_->state().toJson(), expected);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -7,7 +7,7 @@
 #include "domain/json_depth.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 std::string nested(std::size_t depth, const std::string& inner = "") {
   return std::string(depth, '[') + inner + std::string(depth, ']');
@@ -61,5 +61,5 @@ TEST(FastJsonTest, TheNestingLimitHoldsWhereverTheBracketsAre) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory
