@@ -35,6 +35,7 @@
 #include "l10n/language.h"
 #include "platform/desktop_services.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/large_heap_pages.h"
 #include "platform/qt_tray_icon.h"
 #include "platform/qt_window.h"
 #include "platform/single_instance.h"
@@ -323,6 +324,8 @@ int appMain(int argc, char* argv[]) {
       });
     }
     if (updateCheck != nullptr) root.afterFirstFrame([&updateCheck] { updateCheck->start(); });
+    // Start-up is over: from now on memory freed at the top of the heap goes back to the system.
+    root.afterFirstFrame([] { keepHeapTight(); });
     return QApplication::exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());

@@ -10,7 +10,9 @@
 //
 // Called first thing in main, before the heap holds much: the main heap is grown once by `kReserve`
 // (address space only; pages are still made as they are touched) and that part is marked for huge
-// pages. Large blocks come from that heap too instead of separate mappings of their own.
+// pages. Large blocks come from that heap too instead of separate mappings of their own. A program
+// that runs on once started calls `keepHeapTight` then, so that memory freed later at the top of the
+// heap is given back as usual instead of being kept as the reserve.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +43,12 @@ inline void preferLargeHeapPages() {
   const std::uintptr_t start = (before + kHugePage - 1) / kHugePage * kHugePage;
   if (after > start + kHugePage)
     (void)madvise(reinterpret_cast<void*>(start), (after - start) / kHugePage * kHugePage, MADV_HUGEPAGE);
+#endif
+}
+
+inline void keepHeapTight() {
+#if defined(__linux__) && defined(__GLIBC__)
+  mallopt(M_TOP_PAD, 128 * 1024);  // the C library's own default
 #endif
 }
 
