@@ -21,7 +21,7 @@
 #include "ui/core/notification_texts.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::Standin;
 
@@ -104,5 +104,5 @@ TEST(BackgroundCheck, WithoutANotificationServiceNothingIsCheckedOrSpent) {
   EXPECT_EQ(shown.size(), 1U);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

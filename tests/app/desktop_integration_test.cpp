@@ -23,7 +23,7 @@
 #include "vantory_version.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 QString readAll(const QString& path) {
   QFile file(path);
@@ -408,5 +408,5 @@ TEST(TrayOnTheBusTest, TheItemAppearsWithItsTooltipAndMenu) {
   EXPECT_TRUE(out.contains(QStringLiteral(";Open Vantory;Start at log-in;Quit\n"))) << out.toStdString();
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

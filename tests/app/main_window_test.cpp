@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(MainWindowTest, OpensTitledAtItsOriginAndSize) {
   MainWindow window;
@@ -76,5 +76,5 @@ TEST(ProgramTest, ReportsStartupTimingWhenAsked) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -14,7 +14,7 @@
 #include "ui/core/router.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(NotificationTaps, OpenTheirPlaces) {
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
@@ -105,5 +105,5 @@ TEST(AlertTick, OnlyWhileTheWindowIsShown) {
   EXPECT_NE(utc(), first);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -21,7 +21,7 @@
 #include "ui/desktop/desktop_tray.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // A desktop where no notification service answers.
 class SilentPlatform final : public NotificationPlatform {
@@ -131,5 +131,5 @@ TEST(AlertTickInTray, ChecksWhileHiddenOnlyWithTheIcon) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -16,7 +16,7 @@
 #include "ui/desktop/router_view.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class VantoryAppTest : public ::testing::Test {
  protected:
@@ -138,5 +138,5 @@ TEST(VantoryAppReminders, ScheduledAfterTheFirstFrame) {
   EXPECT_EQ(notifier.scheduled()[0].title, QStringLiteral("Rebalance"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -11,7 +11,7 @@
 #include "server_process.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class AccountCliTest : public CliTest {
  protected:
@@ -257,5 +257,5 @@ TEST_F(AccountCliTest, NoKeyringNoSignIn) {
   EXPECT_NE(onStored("f", "account status").out.find("signed out"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

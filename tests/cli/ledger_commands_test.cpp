@@ -7,7 +7,7 @@
 #include "vantory_version.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class LedgerCommandsTest : public CliTest {
  protected:
@@ -215,5 +215,5 @@ TEST_F(LedgerCommandsTest, AnUnusableDatabaseIsNamedAndLeftAlone) {
   EXPECT_EQ(run("state --bogus " + db()).exitCode, 2);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

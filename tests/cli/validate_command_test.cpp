@@ -6,7 +6,7 @@
 #include "domain/record_builders.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using ValidateCommandTest = CliTest;
 
@@ -65,5 +65,5 @@ TEST_F(ValidateCommandTest, UsageErrorsExitTwo) {
   EXPECT_EQ(empty.out, "");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -7,7 +7,7 @@
 #include "domain/record_builders.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class AlertEngine : public ::testing::Test {
  protected:
@@ -258,5 +258,5 @@ TEST_F(AlertEngine, QuietHoursHoldMovesBackButNotPriceAlerts) {
   EXPECT_EQ(check(night).notes.size(), 1u);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

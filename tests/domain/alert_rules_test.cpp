@@ -6,7 +6,7 @@
 #include "domain/record_builders.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 Instant at(const char* iso) {
   return *parseIsoInstant(iso);
@@ -137,5 +137,5 @@ TEST(DayKey, ZeroPadded) {
   EXPECT_EQ(dayKey(LocalNow{{}, 987, 12, 31, 0, 0}), "0987-12-31");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // A body with Swedish letters: hashed as its UTF-8 bytes.
 const std::string kBody =
@@ -123,5 +123,5 @@ TEST(FollowChainTest, AGapOrRepeatFailsWithoutMovingThePosition) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -10,7 +10,7 @@
 #include "ledger_records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::kMain;
 using testing::kOther;
@@ -332,5 +332,5 @@ TEST(FoldTest, RecordsAndEnvelopesFoldAlike) {
   EXPECT_EQ(fold(std::span<const Rec>(recs)).toJson().dump(), foldAll(log).toJson().dump());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -5,7 +5,7 @@
 #include <set>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 Instant at(std::int64_t micros) {
   return Instant{std::chrono::microseconds{micros}};
@@ -98,5 +98,5 @@ TEST(ParseIsoInstantTest, RefusesNaiveMalformedAndImpossibleTimes) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -8,7 +8,7 @@
 #include "domain/records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 std::string arrays(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
@@ -92,5 +92,5 @@ TEST(JsonDepthTest, ParsingAtTheLimitKeepsTheValueWhole) {
   EXPECT_TRUE(parseJsonWithin<Json>("{\"a\"", false).is_discarded());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

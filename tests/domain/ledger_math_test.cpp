@@ -9,7 +9,7 @@
 #include "ledger_records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::kMain;
 using testing::kOther;
@@ -308,5 +308,5 @@ TEST(KeepsPositionsTest, VoidedTradesAreNotPartOfTheHistory) {
   EXPECT_FALSE(keepsPositions(s, uuid(11), false, -11));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

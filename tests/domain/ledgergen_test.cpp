@@ -10,7 +10,7 @@
 #include "domain/portfolio.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // One generated ledger shared by the tests below; generating and validating is the slow part.
 const GeneratedLedger& ledger() {
@@ -106,5 +106,5 @@ TEST(LedgerGeneratorTest, WritesAnExportFile) {
   EXPECT_EQ(std::vector<Json>(back["records"].begin(), back["records"].end()), small.records);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 Instant at(const char* text) {
   return parseIsoInstant(text).value();
@@ -129,5 +129,5 @@ TEST(PerformanceTest, PeriodGainNetOfMoneyPutIn) {
   EXPECT_DOUBLE_EQ(periodGain({}, 15000), 0);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

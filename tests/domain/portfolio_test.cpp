@@ -10,7 +10,7 @@
 #include "ledger_records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::kMain;
 using testing::kOther;
@@ -401,5 +401,5 @@ TEST_F(PortfolioTest, ChangingTheRowsOfOneHoldingLeavesTheNextComputationAlone) 
   EXPECT_EQ(figures().holdings[0].rows.size(), 1u);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -7,7 +7,7 @@
 #include "domain/fold.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const Instant kNow = parseIsoInstant("2025-06-01T12:00:00Z").value();
 const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
@@ -246,5 +246,5 @@ TEST(RecordBuildersTest, TradeAmendKnowsWhenItChangesNothing) {
   EXPECT_EQ(tradeAmend(kEntity, {}).payload.dump(), "{}");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

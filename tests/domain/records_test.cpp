@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const Instant kNow = parseIsoInstant("2025-06-01T12:00:00Z").value();
 const std::string kPortfolio = "0190a1b2-0000-7000-8000-000000000001";
@@ -310,5 +310,5 @@ TEST(RecordRejectedTest, CarriesTheMessage) {
   EXPECT_STREQ(e.what(), "RecordRejected: shares must not be 0");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

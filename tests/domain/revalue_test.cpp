@@ -14,7 +14,7 @@
 #include "domain/record_builders.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const std::string kMain = "0190f0a0-0000-7000-8000-000000000001";
 const std::string kOther = "0190f0a0-0000-7000-8000-000000000002";
@@ -167,5 +167,5 @@ TEST(RevalueTableTest, NewPricesGiveWhatComputingAfreshGives) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

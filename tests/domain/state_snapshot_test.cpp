@@ -11,7 +11,7 @@
 #include "ledger_records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::kMain;
 using testing::rec;
@@ -171,5 +171,5 @@ TEST(StateSnapshotTest, APayloadThatIsNotAStateReadsAsNothing) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -10,7 +10,7 @@
 #include "ledger_records.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::kMain;
 using testing::rec;
@@ -122,5 +122,5 @@ TEST(TextPoolTest, ACopiedStateOutlivesItsOriginalAndChangesApart) {
   EXPECT_EQ(j.dump(), before);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

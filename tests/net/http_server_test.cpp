@@ -18,7 +18,7 @@
 #include "net/http_server.h"
 
 namespace vantory::net {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using namespace std::chrono_literals;
 namespace asio = boost::asio;
@@ -258,5 +258,5 @@ TEST_F(HttpServerTest, StopLetsARequestInProgressFinishAndRefusesNewOnes) {
   EXPECT_THROW(late.request("GET", "/items/1"), boost::system::system_error);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::net

@@ -10,7 +10,7 @@
 #include "server_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 
@@ -365,5 +365,5 @@ TEST_P(LoginLimitTest, TheHundredAndFirstFailedLogInIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Stores, LoginLimitTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -22,7 +22,7 @@
 #include "server_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -374,5 +374,5 @@ TEST_P(HostileRequestsTest, SlowClientsAreDroppedAndHoldNothing) {
 INSTANTIATE_TEST_SUITE_P(Stores, HostileRequestsTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -14,7 +14,7 @@
 #include "store_access.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -271,5 +271,5 @@ TEST_P(ConnectionCapTest, AConnectionBeyondTheCapIsRefusedUntilOneCloses) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConnectionCapTest, ::testing::Values(Backend::sqlite), backendName);
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -16,7 +16,7 @@
 #include "store_access.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 
@@ -185,5 +185,5 @@ TEST_P(UpgradeTest, ExistingSessionsKeepWorkingUnlessTheirLifetimeIsOver) {
 INSTANTIATE_TEST_SUITE_P(Stores, UpgradeTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

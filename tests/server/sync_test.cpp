@@ -11,7 +11,7 @@
 #include "server_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 const std::string zero(zeroHash);
@@ -314,5 +314,5 @@ TEST_P(SyncTest, ConcurrentPushesFromSeveralDevicesLeaveNoGapsOrRepeats) {
 INSTANTIATE_TEST_SUITE_P(Stores, SyncTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -5,7 +5,7 @@
 #include "server_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 
@@ -171,5 +171,5 @@ TEST_P(TicketsTest, AccountsSeeOnlyTheirOwnData) {
 INSTANTIATE_TEST_SUITE_P(Stores, TicketsTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          backendName);
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -14,7 +14,7 @@
 #include "journal_writer.h"
 
 namespace vantory::journal {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const std::string kMain = "00000000-0000-7000-8000-000000000001";
 const std::string kOther = "00000000-0000-7000-8000-000000000002";
@@ -233,5 +233,5 @@ TEST(LedgerToJournal, PositionsJsonGivesTheShareTotals) {
   EXPECT_EQ(totalsFromPositions(positions), expected);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::journal

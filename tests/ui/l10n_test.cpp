@@ -11,7 +11,7 @@
 #include "ui/desktop/desktop_rail.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(AppLocaleTest, CanonicalCodesAndChoice) {
   struct Case {
@@ -113,5 +113,5 @@ TEST(LanguageTest, QtsOwnTextsFollowTheLanguage) {
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Open"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -16,7 +16,7 @@
 #include "ui/core/notification_texts.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::run;
 using testing::Standin;
@@ -382,11 +382,11 @@ TEST_F(AlertCheckerTest, ServerFiredAlerts) {
   EXPECT_THROW(testing::get(checker_->notifyServerFired({"not json"})), std::exception);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // Only fresh quotes take part (180 seconds old still does), each with its market's state as the rules
 // know it: a closed market stops alerts, a fund's once-a-day pricing does not.
@@ -495,5 +495,5 @@ TEST(NoteText, WordingInBothLanguages) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -16,7 +16,7 @@
 #include "tests/support/run_task.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 struct Received {
   QString appName;
@@ -164,7 +164,7 @@ TEST_F(NotifierDbusTest, FallsBackToTheTrayWithoutAService) {
   testing::get(nothing.show(1, QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("alerts")));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory
 
 int main(int argc, char* argv[]) {

@@ -15,7 +15,7 @@
 #include "tests/support/test_device.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const QTimeZone kStockholm("Europe/Stockholm");
 
@@ -365,5 +365,5 @@ TEST_F(ReminderSchedulerTest, NotReadyNotifierDoesNothing) {
   EXPECT_TRUE(notifier_->permitted());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -14,7 +14,7 @@
 #include "tests/support/test_device.h"
 
 namespace vantory::broker {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const QDateTime kNow = QDateTime::fromString(u"2025-10-01T12:00:00Z"_qs, Qt::ISODate);
 
@@ -313,5 +313,5 @@ TEST(TradeIds, EachPartOfTheRowsIdentityMakesAnotherId) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::broker

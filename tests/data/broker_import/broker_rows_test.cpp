@@ -12,7 +12,7 @@
 #include "tests/support/test_device.h"
 
 namespace vantory::broker {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 CsvTable tableOf(const QByteArray& bytes) {
   auto read = readCsv(bytes);
@@ -385,5 +385,5 @@ TEST(BrokerColumns, MapsAreRememberedPerHeaderAcrossRestarts) {
   EXPECT_NE(headerKey({u"a"_qs, u"bc"_qs}), headerKey({u"ab"_qs, u"c"_qs}));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::broker

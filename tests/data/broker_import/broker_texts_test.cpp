@@ -9,7 +9,7 @@
 #include "l10n/language.h"
 
 namespace vantory::broker {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class SwedishTexts : public ::testing::Test {
  protected:
@@ -69,5 +69,5 @@ TEST_F(SwedishTexts, RowProblemsAndFileErrorsAreTranslated) {
   EXPECT_EQ(std::get<CsvError>(empty).message.toStdString(), "Filen är tom.");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::broker

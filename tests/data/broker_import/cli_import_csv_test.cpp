@@ -14,7 +14,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 struct CliRun {
   int exitCode = -1;
@@ -209,5 +209,5 @@ TEST_F(CliImportCsvTest, HelpNamesTheOptions) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

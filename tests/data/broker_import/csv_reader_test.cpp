@@ -6,7 +6,7 @@
 #include "tests/data/broker_import/samples.h"
 
 namespace vantory::broker {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::encode;
 
@@ -121,5 +121,5 @@ TEST(CsvReader, FilesThatAreNoTableSayWhy) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::broker

@@ -9,7 +9,7 @@
 #include "tests/support/test_device.h"
 
 namespace vantory::broker {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::Standin;
 
@@ -152,5 +152,5 @@ TEST_F(ResolverTest, ADryRunReadsWhatIsRememberedButWritesNothing) {
   EXPECT_TRUE(InstrumentResolver(*device_->market, device_->prefs).known(volvo.key()).has_value());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::broker

@@ -12,7 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 struct CliRun {
   int exitCode = -1;
@@ -122,5 +122,5 @@ TEST_F(CliQuoteTest, FiguresWithoutAQuotesFileUseLiveQuotesAndRates) {
   EXPECT_EQ(standin_->count("/v8/finance/chart/USDSEK=X"), 1u);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -9,7 +9,7 @@
 #include "tests/support/run_task.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 Json summary(const Json& result) {
   return Json{{"quoteSummary", {{"result", Json::array({result})}}}};
@@ -155,5 +155,5 @@ TEST_F(ReportCacheTest, ASuccessAfterTwoFailuresIsKept) {
   EXPECT_EQ(calls_["A"], 3) << "a cached report is returned without asking";
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

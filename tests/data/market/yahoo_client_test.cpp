@@ -14,7 +14,7 @@
 #include "tests/support/run_task.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 using testing::run;
@@ -344,5 +344,5 @@ TEST(QuoteBase, ComesFromTheEnvironment) {
   qunsetenv(endpoints::kQuoteBaseVariable);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -7,7 +7,7 @@
 #include <QTimeZone>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1710237600, Qt::UTC);  // 2024-03-12 10:00 UTC
 
@@ -383,5 +383,5 @@ TEST(SearchKnown, TickersFirstThenNamesStoredOverListed) {
   EXPECT_EQ(searchKnown("omx", known, lists)[0].currency, "");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -13,7 +13,7 @@
 #include "tests/support/test_device.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using nlohmann::json;
 using testing::run;
@@ -514,5 +514,5 @@ TEST_F(MarketDataTest, MarketNamesPreferTheStoredSymbol) {
   EXPECT_EQ(names.symbolFor("0P0000J1M5.ST"), "Avanza Zero");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

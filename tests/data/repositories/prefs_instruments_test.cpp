@@ -7,7 +7,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::TempDir;
 
@@ -83,5 +83,5 @@ TEST(InstrumentRepositoryTest, UnknownKindsLoadAsStock) {
   EXPECT_TRUE(repo.get("X")->facts.empty());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

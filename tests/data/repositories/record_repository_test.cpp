@@ -10,7 +10,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::TempDir;
 
@@ -627,5 +627,5 @@ TEST_F(RecordRepositoryTest, BodiesNestedTooDeepAreNeitherStoredFromTheServerNor
   EXPECT_EQ(portfolioNames(), std::vector<std::string>{"Own"});
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

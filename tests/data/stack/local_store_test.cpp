@@ -13,7 +13,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::TempDir;
 
@@ -52,5 +52,5 @@ TEST(LocalStoreTest, VantoryDbPicksTheFileElseTheDefault) {
   if (wasSet) qputenv("VANTORY_DB", saved);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -15,7 +15,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 constexpr int kKills = 200;
 constexpr int kImportSize = 40;
@@ -152,5 +152,5 @@ TEST(StorageCrashTest, KilledWritersNeverLoseOrHalfApplyWork) {
             << importsChecked << " imports checked\n";
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -12,7 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::TempDir;
 
@@ -295,5 +295,5 @@ TEST(AppDatabaseTest, AFileLockedByAnotherProcessIsRefused) {
   EXPECT_NO_THROW(AppDatabase::open(path));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

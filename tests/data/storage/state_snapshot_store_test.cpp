@@ -14,7 +14,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
@@ -423,5 +423,5 @@ TEST(StateSnapshotStoreTest, ALoadMeansWhatTheStoredTextsSayInLoadOrder) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -13,7 +13,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 std::int64_t rows(Device& d, const std::string& where) {
   return d.database->db().execAndGet("SELECT COUNT(*) FROM records WHERE " + where).getInt64();
@@ -354,5 +354,5 @@ TEST(NoKeyring, SignInFailsSayingWhyAndLeavesNoToken) {
   EXPECT_EQ(r.status, 201) << r.body;
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

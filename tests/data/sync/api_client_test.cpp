@@ -11,7 +11,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using namespace std::chrono_literals;
 
@@ -264,5 +264,5 @@ TEST_F(DeviceSyncTest, RealServerAnswersMapToTheirErrors) {
   EXPECT_EQ(describe(run(api.get(QStringLiteral("/v1/status"))).error), "Banned Spam");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -3,7 +3,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST_F(DeviceSyncTest, ProbeSetsOutdatedFromTheMinimumVersion) {
   auto d = device("d");
@@ -54,5 +54,5 @@ TEST_F(DeviceSyncTest, AnAccountBanLocksAtOnceAndTheStartUpProbeKeepsIt) {
   EXPECT_TRUE(later.syncNow());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

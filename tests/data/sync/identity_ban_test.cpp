@@ -6,7 +6,7 @@
 #include "data/services/device_identity.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(DeviceIdentity, PlatformIdentitiesAndFallbacks) {
   const QString reg = QStringLiteral(
@@ -66,5 +66,5 @@ TEST(BanGuard, VersionComparison) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -5,7 +5,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // A token source with a token, counting discards.
 class FixedTokens final : public PushTokenSource {
@@ -65,5 +65,5 @@ TEST_F(PushTest, RegisterAndWithdrawInCallOrderAndFailuresStayInside) {
   get(device.session.signOut());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(SyncAnswerTest, ReadsAPageIntoTypedValues) {
   Json answer = Json::parse(R"({
@@ -203,5 +203,5 @@ TEST(SyncAnswerTest, TheTextReaderNamesTheRecordIdOfEachRecord) {
   EXPECT_FALSE(SyncPage(std::move(answer)).recordIds.has_value());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

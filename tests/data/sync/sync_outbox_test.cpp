@@ -6,7 +6,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // A row written behind the repository's back, as an older version or another writer could have left
 // it; returns its record id.
@@ -168,5 +168,5 @@ TEST_F(DeviceSyncTest, ManyBatchesWithRefusalsArriveInLogOrderOnce) {
   EXPECT_EQ(b->records.state().portfolios().size(), 1700U - 5U);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -10,7 +10,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class FakeTimer final : public SchedulerTimer {
  public:
@@ -187,5 +187,5 @@ TEST(SchedulerDelay, Table) {
   EXPECT_EQ(SyncScheduler::nextDelay(4, std::chrono::seconds(45)), s(45));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -10,7 +10,7 @@
 #include "sync_fixture.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 namespace fs = std::filesystem;
 
@@ -333,5 +333,5 @@ TEST_F(DeviceSyncTest, BanReachesTheCallbackWithTheServersReasonAndSurvivesARest
   EXPECT_FALSE(later.ban.locked());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

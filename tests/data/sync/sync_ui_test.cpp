@@ -14,7 +14,7 @@
 #include "ui/features/account/views/gate_screens.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 QString line(SyncState state, std::int64_t pending, std::int64_t refused, std::optional<QDateTime> since = {},
              std::optional<QDateTime> last = {}) {
@@ -156,7 +156,7 @@ TEST_F(SyncWidgetsTest, GateBlocksOnABanThenOnAPasswordChange) {
   EXPECT_EQ(gate->geometry(), root.rect());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing
 
 int main(int argc, char* argv[]) {

@@ -13,7 +13,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 void writeScript(const std::filesystem::path& path, const std::string& text) {
   QFile file(QString::fromStdString(path.string()));
@@ -81,5 +81,5 @@ TEST_F(DebInstallerTest, SaysWhyWhenItCannotStart) {
             QStringLiteral("not an absolute path: relative.deb"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

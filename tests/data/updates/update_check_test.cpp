@@ -12,7 +12,7 @@
 #include "tests/support/run_task.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::FeedServer;
 
@@ -226,5 +226,5 @@ TEST(UpdateFeedUrl, NamesThePlatformAndTakesAnOverrideOnlyWhenSafe) {
   ::unsetenv(endpoints::kUpdateBaseVariable);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

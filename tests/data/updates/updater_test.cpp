@@ -23,7 +23,7 @@
 #include "tests/support/temp_dir.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::FeedServer;
 using testing::RecordingInstaller;
@@ -235,5 +235,5 @@ TEST_F(UpdaterTest, APublishedPackageIsOfferedDownloadedAndHandedOver) {
   EXPECT_EQ(exits, 1);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -7,7 +7,7 @@
 #include <limits>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -219,5 +219,5 @@ TEST(PluralCategoryTest, OneIsExactlyOneInBothLanguages) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

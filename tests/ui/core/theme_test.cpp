@@ -11,7 +11,7 @@
 #include "ui/core/colors.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(ColorsTest, BothThemesHaveTheirValues) {
   const VantoryColors dark = VantoryColors::darkTheme();
@@ -83,7 +83,7 @@ TEST(ThemeTest, StockControlsTakeTheTheme) {
   Theme::instance().setMode(ThemeMode::dark);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 TEST(ChangeColorTest, GainLossAndMuted) {
   for (bool dark : {true, false}) {
     const VantoryColors colors = VantoryColors::forBrightness(dark);

@@ -22,7 +22,7 @@
 #include "ui/desktop/desktop_tray_settings.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::FakeAutostart;
 using testing::FakeTray;
@@ -421,5 +421,5 @@ TEST_F(DesktopTrayTest, ScheduledChecksSwitchFollowsTheScheduler) {
   EXPECT_TRUE(noTray.scheduledSwitch()->isVisibleTo(&noTray));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -11,7 +11,7 @@
 #include "ui/core/router.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using RoutesLeftTest = testing::AppWindowTest;
 
@@ -58,5 +58,5 @@ TEST_F(RoutesLeftTest, EveryWindowClosesBackToWhereItWasOpened) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

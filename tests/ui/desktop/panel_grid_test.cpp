@@ -9,7 +9,7 @@
 #include "ui/desktop/desktop_shell.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // Content width 1180 (grid 1116) is the first wide one; grid height 796 the first that fills.
 TEST(PanelGridTest, LayoutAtTheThresholds) {
@@ -135,5 +135,5 @@ TEST(PanelGridTest, ShellSwitchesLayoutWithTheWindow) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -12,7 +12,7 @@
 #include "ui/desktop/router_view.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 std::unique_ptr<Router> makeRouter(const bool* firstRun, DesktopViews views = {}) {
   return std::unique_ptr<Router>(
@@ -202,5 +202,5 @@ TEST(DesktopWindowTest, WindowsFollowTheMainWindowSize) {
   EXPECT_EQ(view.windows()[0]->window()->geometry(), QRect(32, 32, 836, 636));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

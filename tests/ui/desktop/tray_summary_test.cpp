@@ -10,7 +10,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class TraySummaryTest : public testing::HomeTest {
  protected:
@@ -77,5 +77,5 @@ TEST_F(TraySummaryTest, BestAndWorstByTodaysChange) {
             formatPct(std::min(*volvo.dayPct(), *eric.dayPct()), QStringLiteral("sv"), 1));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -30,7 +30,7 @@
 #include "ui/core/kit/button.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::FeedServer;
 using testing::RecordingInstaller;
@@ -241,7 +241,7 @@ TEST_F(UpdateButtonTest, SpeaksSwedishWhenTheLanguageSwitches) {
   EXPECT_EQ(child<PcButton>(dialog, "updateNow")->text(), QStringLiteral("Try again"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory
 
 int main(int argc, char* argv[]) {

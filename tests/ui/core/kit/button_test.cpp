@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(ButtonTest, EveryLookOfASizeIsAsTallAsTheSize) {
   using Look = PcButton::Look;
@@ -25,5 +25,5 @@ TEST(ButtonTest, EveryLookOfASizeIsAsTallAsTheSize) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

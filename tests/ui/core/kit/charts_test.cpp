@@ -13,7 +13,7 @@
 #include "ui/core/theme.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 void pointAt(QWidget* widget, QPointF pos) {
   QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
@@ -215,5 +215,5 @@ TEST(BarChartTest, PaintsGainsAndLossesInTheirColoursInEitherTheme) {
   Theme::instance().setMode(ThemeMode::dark);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -11,7 +11,7 @@
 #include <QTest>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(DatePickerTest, OffersTheRecordableDaysAndStartsNoLaterThanToday) {
   QWidget host;
@@ -42,5 +42,5 @@ TEST(DatePickerTest, EnterPicksTheDayAndCloses) {
   EXPECT_TRUE(QTest::qWaitFor([&picker] { return picker.isNull(); }, 2000));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

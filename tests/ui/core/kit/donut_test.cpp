@@ -9,7 +9,7 @@
 #include "ui/core/theme.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(DonutTest, AccessibleLabels) {
   Language::instance().setPreference(QStringLiteral("en"));
@@ -98,5 +98,5 @@ TEST(DonutTest, PaintsSegmentsClockwiseFromTheTop) {
   EXPECT_EQ(image.pixelColor(rightOfTop).rgb(), vantoryColors().raised.rgb());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -9,7 +9,7 @@
 #include <QTest>
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 void showAndLayOut(QWidget& widget) {
   widget.resize(320, 200);
@@ -65,5 +65,5 @@ TEST(PanelTest, TapActionMakesTheCardAButton) {
   EXPECT_EQ(plain.focusPolicy(), Qt::NoFocus);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -15,7 +15,7 @@
 #include "ui/core/colors.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // A sheet of a fixed size, painted off screen.
 QImage paintedSheet(PcSheet::Shape shape, bool rounded) {
@@ -92,5 +92,5 @@ TEST(SheetTest, BottomSheetRestsOnTheWindowsFootAndFitsItsContent) {
   sheet->reject();
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

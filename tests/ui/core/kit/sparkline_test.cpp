@@ -7,7 +7,7 @@
 #include "ui/core/colors.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // Points across a 100 × 48 box: x spreads the values evenly, y puts the lowest 2 above the bottom
 // and the highest 2 below the top.
@@ -65,5 +65,5 @@ TEST(SparklineTest, ColourFollowsTheRunAndASinglePointPaintsNothing) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

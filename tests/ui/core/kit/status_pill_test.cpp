@@ -7,7 +7,7 @@
 #include "l10n/language.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(StatusPillTest, TextsByStateCompactnessAndDay) {
   const FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 20)));  // a Tuesday
@@ -46,5 +46,5 @@ TEST(StatusPillTest, TextsByStateCompactnessAndDay) {
   Language::instance().setPreference(QStringLiteral("en"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -31,7 +31,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 constexpr int kServerWaitMs = 20000;
 
@@ -516,7 +516,7 @@ TEST_F(AccountWindowTest, RemovingDataAsksAboutUnsentChangesAndStartsOver) {
   EXPECT_FALSE(d->prefs.get("welcomed").has_value());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing
 
 int main(int argc, char* argv[]) {

@@ -18,7 +18,7 @@
 #include "tests/support/test_device.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 TEST(AccountErrorTest, EveryFailureClassHasItsText) {
   Language::instance().setPreference(QStringLiteral("en"));
@@ -165,5 +165,5 @@ TEST(ServerAddressTest, HttpsOrALoopbackServer) {
   EXPECT_EQ(session.serverUrl(), QStringLiteral("http://127.0.0.1:8080"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

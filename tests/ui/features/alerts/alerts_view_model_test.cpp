@@ -25,7 +25,7 @@
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::TradeLedger;
@@ -401,5 +401,5 @@ TEST_F(AlertsModelTest, RunningCheckerAndSchedulerPickUpWhatTheViewsSave) {
   reminders.dispose();
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -39,7 +39,7 @@
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 
@@ -459,7 +459,7 @@ TEST(NotifierDelivery, TrayMessagesReachTheUserOnlyWithATrayIcon) {
   EXPECT_FALSE(nothing.canDeliver());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory
 
 #include "alerts_views_test.moc"

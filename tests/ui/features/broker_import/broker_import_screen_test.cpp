@@ -37,7 +37,7 @@
 #include "ui/features/trade_log/views/desktop_trade_log.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::sharedStandin;
 using testing::TradeLedger;
@@ -312,5 +312,5 @@ TEST_F(BrokerImportEntryTest, TheSettingsAndTheTradeLogOpenTheSamePage) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -17,7 +17,7 @@
 #include "ui/features/broker_import/view_models/broker_import_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using broker::Column;
 using broker::Resolution;
@@ -385,5 +385,5 @@ TEST_F(BrokerImportViewModelTest, BackWalksTheStepsAndKeepsTheChoices) {
   EXPECT_TRUE(vm->header().isEmpty());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

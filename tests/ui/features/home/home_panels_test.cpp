@@ -21,7 +21,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -347,5 +347,5 @@ TEST(PortfolioSlices, TotalGainAgainstCost) {
   EXPECT_DOUBLE_EQ(totalGain(figuresOf({}, 0)).pct, 0) << "no cost: 0 %";
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -17,7 +17,7 @@
 #include "ui/core/kit/segmented.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::run;
 using testing::TradeLedger;
@@ -435,5 +435,5 @@ TEST(TradeSheetOfflineTest, LogsAnExactTickerAtATypedPrice) {
   EXPECT_EQ(trade.priceSource, "typed");
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

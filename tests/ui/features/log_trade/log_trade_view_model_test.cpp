@@ -16,7 +16,7 @@
 #include "ui/core/format.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -731,5 +731,5 @@ TEST_F(LogTradeTest, ATickerTheServiceDoesNotKnowIsNotTakenAsTyped) {
   EXPECT_EQ(vm->error(), TradeError::pickStock);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -19,7 +19,7 @@
 #include "ui/features/home/views/pc_positions_panel.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::TradeLedger;
 
@@ -366,5 +366,5 @@ TEST_F(TradePanelTest, OfflineAnExactTickerIsLoggedAtATypedPrice) {
   ASSERT_TRUE(ledger->portfolio->holding("HTRO.ST"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -18,7 +18,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class WelcomeScreenTest : public ::testing::Test {
  protected:
@@ -119,5 +119,5 @@ TEST_F(WelcomeScreenTest, AFailedContinueGivesTheButtonsBack) {
   EXPECT_FALSE(prefs_->get("welcomed"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

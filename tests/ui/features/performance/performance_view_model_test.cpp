@@ -18,7 +18,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -332,5 +332,5 @@ TEST_F(PerformanceViewModelTest, DisposedItNoLongerFollowsThePortfolio) {
   EXPECT_EQ(vm.reloadsRunning(), 0);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -21,7 +21,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -214,5 +214,5 @@ TEST_F(StatsPanelTest, SwedishTextsAndTheContentScrollsInALowPanel) {
   EXPECT_LT(scroll->viewport()->height(), PcStatsPanel::kMinContentHeight);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -32,7 +32,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -359,5 +359,5 @@ TEST_F(PortfolioDetailScreenTest, TheFeesTabEditsPoolsAndChecksTheTax) {
   EXPECT_EQ(tax->text(), QStringLiteral("30"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

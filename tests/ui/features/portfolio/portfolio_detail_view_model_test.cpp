@@ -14,7 +14,7 @@
 #include "ui/features/shared/view_models/portfolio_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -350,5 +350,5 @@ TEST_F(PortfolioDetailViewModelTest, MovingAHoldingMovesEveryTradeInTimeOrder) {
   EXPECT_DOUBLE_EQ(rows[2].shares, 5);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -34,7 +34,7 @@
 #include "vantory_version.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::AppWindowTest;
 
@@ -279,5 +279,5 @@ TEST_F(SettingsDataTest, FailuresAreShownNotOnlyLogged) {
     EXPECT_NE(qobject_cast<QDialog*>(top) != nullptr && top->isVisible(), true);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

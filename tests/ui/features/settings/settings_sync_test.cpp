@@ -8,7 +8,7 @@
 #include "ui/features/settings/view_models/settings_view_model.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using SettingsSyncTest = DeviceSyncTest;
 
@@ -39,5 +39,5 @@ TEST_F(SettingsSyncTest, AccountSettingsReachTheOtherDeviceAndPreferencesStay) {
   Language::instance().setPreference(QStringLiteral("en"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

@@ -30,7 +30,7 @@
 #include "vantory_version.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::run;
 using testing::TempDir;
@@ -347,5 +347,5 @@ TEST_F(SettingsModelTest, ALongImportIsReadAwayFromTheEventThreadAndReportsProgr
   EXPECT_EQ(a->stateText(), b.stateText());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

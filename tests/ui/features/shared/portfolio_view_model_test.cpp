@@ -12,7 +12,7 @@
 #include "ui/core/format.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -286,5 +286,5 @@ TEST_F(PortfolioViewModelTest, DeductionOperationsClampWhatTheyStore) {
   EXPECT_DOUBLE_EQ(vm->figures()->taxPct, 30);
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -18,7 +18,7 @@
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -289,5 +289,5 @@ TEST(WatchlistTexts, CommodityNamesAndListTitles) {
   EXPECT_EQ(commodityName("CL=F"), QStringLiteral("Crude oil (WTI)"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

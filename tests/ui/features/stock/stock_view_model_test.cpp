@@ -15,7 +15,7 @@
 #include "tests/ui/features/log_trade/trade_fixture.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::TradeLedger;
@@ -309,5 +309,5 @@ TEST(PriceRanges, LabelsAndDateFormatsFollowTheSpan) {
   Language::instance().setPreference(QStringLiteral("en"));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

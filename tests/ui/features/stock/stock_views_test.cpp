@@ -31,7 +31,7 @@
 #include "ui/features/watchlist/views/pc_tracked_panel.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 
@@ -417,5 +417,5 @@ TEST(FactGrid, TwoColumnsBelow520AndThreeFrom520) {
   }
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -33,7 +33,7 @@
 #include "ui/features/support/views/tickets_screen.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 class SupportWindowTest : public DeviceSyncTest {
  protected:
@@ -367,7 +367,7 @@ TEST_F(SupportWindowTest, UnreachableServerIsShownAndNothingTypedIsLost) {
   (void)displayId;
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing
 
 int main(int argc, char* argv[]) {

@@ -18,7 +18,7 @@
 #include "ui/features/support/view_models/tickets_view_model.h"
 
 namespace vantory::testing {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 // The reference of the newest ticket the operator's list shows (its first word).
 std::string adminOutput(const ServerProcess& server, const std::vector<std::string>& words) {
@@ -405,5 +405,5 @@ TEST_F(HeldTicketsTest, RefreshesRunOneAtATimeInCallOrder) {
   get(std::move(first));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory::testing

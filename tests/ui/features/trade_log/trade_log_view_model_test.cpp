@@ -16,7 +16,7 @@
 #include "ui/features/log_trade/view_models/log_trade_view_model.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::TradeLedger;
@@ -338,5 +338,5 @@ TEST_F(TradeLogModelTest, TheCurrentPriceIsTheCachedQuote) {
   EXPECT_EQ(t.more[1].value, money(10 * quote->price, QStringLiteral("SEK"), 0));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

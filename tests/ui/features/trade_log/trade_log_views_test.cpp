@@ -25,7 +25,7 @@
 #include "ui/features/trade_log/views/trade_log_screen.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 using testing::run;
@@ -253,5 +253,5 @@ TEST_F(TradeLogViewsTest, ALanguageChangeRewritesTheOpenWindows) {
   EXPECT_EQ(box->value(QStringLiteral("Price paid")), money(100, kSek));
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

@@ -32,7 +32,7 @@
 #include "ui/features/watchlist/views/pc_tracked_panel.h"
 
 namespace vantory {
-namespace {
+namespace VANTORY_TEST_FILE_ID {
 
 using testing::get;
 
@@ -342,5 +342,5 @@ TEST(WatchlistOutOfReachView, RowsSayPricesAreUnavailable) {
   EXPECT_FALSE(window.panel->unavailableText().isEmpty());
 }
 
-}  // namespace
+}  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory
