@@ -13,6 +13,7 @@
 #include "cli/ledger_commands.h"
 #include "cli/quote_command.h"
 #include "cli/validate_command.h"
+#include "platform/large_heap_pages.h"
 #include "vantory_version.h"
 
 namespace {
@@ -81,6 +82,7 @@ std::optional<CommandLine> splitCommandLine(const std::vector<std::string>& word
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  vantory::preferLargeHeapPages();
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> words(argv + 1, argv + argc);
   if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {

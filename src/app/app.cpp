@@ -12,8 +12,10 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/background_check.h"
@@ -28,10 +30,12 @@
 #include "data/stack/local_store.h"
 #include "data/stack/market_stack.h"
 #include "data/storage/clock.h"
+#include "data/storage/database.h"
 #include "l10n/app_locale.h"
 #include "l10n/language.h"
 #include "platform/desktop_services.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/large_heap_pages.h"
 #include "platform/qt_tray_icon.h"
 #include "platform/qt_window.h"
 #include "platform/single_instance.h"
@@ -84,6 +88,18 @@ class FirstFrameProbe : public QObject {
   QElapsedTimer timer_;
   bool done_ = false;
 };
+
+// Reading a whole log without a snapshot goes through SQLite's mapping of the database file, and
+// every page read stays resident in this process for as long as the mapping lives: a large ledger's
+// file is tens of megabytes the window never reads again. The mapping is dropped once the stores are
+// loaded (its size set to nothing and back); later reads map again only what they touch.
+void releaseLoadedPages(AppDatabase& database) {
+  SQLite::Database& db = database.db();
+  const std::int64_t mapped = db.execAndGet("PRAGMA mmap_size").getInt64();
+  if (mapped <= 0) return;
+  db.exec("PRAGMA mmap_size = 0");
+  db.exec("PRAGMA mmap_size = " + std::to_string(mapped));
+}
 
 constexpr const char* kHostUsage =
     "usage: vantory [--hidden]\n"
@@ -194,6 +210,7 @@ int appMain(int argc, char* argv[]) {
     // file) and the repositories on it, loaded one after the other.
     SystemClock clock;
     LocalStore store(databasePath.toStdString(), clock, mark);
+    releaseLoadedPages(store.database());
 
     // 3. The market data: the quote client (one-second pause before its retry, ten-second request
     // time-out, VANTORY_QUOTE_BASE when set) and the market data on it, the database and the
@@ -307,6 +324,8 @@ int appMain(int argc, char* argv[]) {
       });
     }
     if (updateCheck != nullptr) root.afterFirstFrame([&updateCheck] { updateCheck->start(); });
+    // Start-up is over: from now on memory freed at the top of the heap goes back to the system.
+    root.afterFirstFrame([] { keepHeapTight(); });
     return QApplication::exec();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());

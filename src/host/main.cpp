@@ -3,8 +3,10 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "platform/large_heap_pages.h"
 
 int main(int argc, char* argv[]) {
+  vantory::preferLargeHeapPages();
 #if defined(__linux__)
   // Without any display server (a console session, a CI machine) fall back to the off-screen
   // platform instead of aborting, so the program still starts and runs its timers.

@@ -7,8 +7,14 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "data/logging.h"
 #include "domain/state_snapshot.h"
@@ -84,21 +90,80 @@ std::string recordIdAt(SQLite::Database& db, std::int64_t pos) {
   return select.executeStep() ? select.getColumn(0).getString() : std::string();
 }
 
-// Read straight into the one buffer the reader works on: a large log's snapshot is megabytes, and
-// going through a QByteArray would copy it once more.
-std::string readFile(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  std::string bytes(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const qint64 n = file.read(bytes.data() + got, static_cast<qint64>(bytes.size() - got));
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+// The bytes of a file, read whole into one buffer that the reader works on in place. A large log's
+// snapshot is megabytes: on Linux the buffer is an anonymous mapping that asks for 2 MiB pages, so
+// reading it takes a handful of page faults instead of one per 4 KiB page (on a virtual machine
+// each of those costs more than copying the page), and it is never zero-filled first. The file is
+// read, not mapped: a mapped file cut short by another process would end this one with SIGBUS
+// instead of being refused by its header.
+class FileBytes {
+ public:
+  explicit FileBytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
+    const qint64 size = file.size();
+    if (size <= 0 || !allocate(static_cast<std::size_t>(size))) return;
+    std::size_t got = 0;
+    while (got < capacity_) {
+      const qint64 n = file.read(data_ + got, static_cast<qint64>(capacity_ - got));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    size_ = got;  // a file cut short while read is refused by its header
   }
-  bytes.resize(got);  // a file cut short while read is refused by its header
-  return bytes;
-}
+  ~FileBytes() { release(); }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  [[nodiscard]] std::string_view view() const { return {data_, size_}; }
+
+ private:
+#if defined(__linux__)
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  // Below this a file is small enough that its pages do not matter.
+  static constexpr std::size_t kMapFrom = kHugePage;
+
+  bool allocate(std::size_t size) {
+    if (size < kMapFrom) {
+      heap_ = std::make_unique_for_overwrite<char[]>(size);
+      data_ = heap_.get();
+      capacity_ = size;
+      return true;
+    }
+    // One huge page more than needed, so the buffer can start on a huge-page boundary.
+    mappedSize_ = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+    void* mapped = mmap(nullptr, mappedSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+      mappedSize_ = 0;
+      return false;
+    }
+    mapped_ = static_cast<char*>(mapped);
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped_);
+    data_ = mapped_ + ((kHugePage - start % kHugePage) % kHugePage);
+    capacity_ = size;
+    // Advice only: without transparent huge pages the buffer is made of small pages as usual.
+    (void)madvise(data_, (size + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return true;
+  }
+  void release() {
+    if (mapped_ != nullptr) munmap(mapped_, mappedSize_);
+  }
+  char* mapped_ = nullptr;
+  std::size_t mappedSize_ = 0;
+#else
+  bool allocate(std::size_t size) {
+    heap_ = std::make_unique_for_overwrite<char[]>(size);
+    data_ = heap_.get();
+    capacity_ = size;
+    return true;
+  }
+  void release() {}
+#endif
+  std::unique_ptr<char[]> heap_;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -121,8 +186,8 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
 
   // The stored key first: it says up to which row the snapshot reaches.
   wait();
-  std::string bytes = readFile(file_);
-  std::optional<StateSnapshot::Opened> opened = StateSnapshot::open(bytes);
+  const FileBytes bytes(file_);
+  std::optional<StateSnapshot::Opened> opened = StateSnapshot::open(bytes.view());
   const KeyParts stored = opened ? splitKey(opened->key) : KeyParts{};
   storedKey_ = opened ? opened->key : std::string();
   const std::int64_t upTo = numberOf(stored, "pos").value_or(-1);

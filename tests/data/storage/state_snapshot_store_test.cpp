@@ -258,6 +258,53 @@ TEST_F(SnapshotLoadTest, ASnapshotOfAnotherVersionOfTheSameLogIsNotUsed) {
   expectRestartEqualsFold("the log of the backup", false);
 }
 
+// A snapshot of megabytes is read into a buffer of its own kind (large pages, never zero-filled):
+// whole it serves the load, and cut short at a page boundary or a byte before the end it is refused.
+TEST(StateSnapshotStoreTest, ASnapshotOfMegabytesServesWholeAndIsRefusedCutShort) {
+  TempDir dir;
+  const GeneratedLedger ledger = generateLedger({.records = 24000, .seed = 5, .tickers = 80});
+  FixedClock clock(dateTimeOf(ledger.now));
+  const std::string path = dir.file("vantory.sqlite");
+  const auto start = [&](std::optional<bool> throughSnapshot, const char* step) {
+    SCOPED_TRACE(step);
+    auto db = AppDatabase::open(path);
+    RecordRepository repo(*db, clock);
+    repo.setSnapshotMinRows(0);
+    repo.load();
+    repo.waitForSnapshot();
+    if (throughSnapshot) {
+      EXPECT_EQ(repo.loadedFromSnapshot(), *throughSnapshot);
+    }
+    return repo.state().toJson().dump();
+  };
+  {
+    auto db = AppDatabase::open(path);
+    RecordRepository repo(*db, clock);
+    repo.setSnapshotMinRows(0);
+    repo.load();
+    repo.importJson(exportOf(ledger));
+  }
+  // This start writes the snapshot of the whole log; how it got its state other tests tell.
+  const std::string folded = start(std::nullopt, "first start");
+  const std::string file = path + ".state";
+  const std::string good = readBytes(file);
+  ASSERT_GT(good.size(), (std::size_t{2} << 20) + 4096) << "the ledger must make a snapshot of megabytes";
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool serves;
+  } cases[] = {
+      {"whole", good, true},
+      {"cut at a 2 MiB boundary", good.substr(0, std::size_t{2} << 20), false},
+      {"one byte short", good.substr(0, good.size() - 1), false},
+  };
+  for (const auto& c : cases) {
+    writeBytes(file, c.bytes);
+    EXPECT_EQ(start(c.serves, c.name), folded) << c.name;
+  }
+}
+
 TEST(StateSnapshotStoreTest, SmallLogsAndInMemoryDatabasesKeepNoSnapshot) {
   TempDir dir;
   FixedClock clock(QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate));

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,6 +150,53 @@ TEST_F(WatchlistViewsTest, SearchOfTwoCharactersOffersUntrackedStocksToTrack) {
   panel().searchField()->clear();
   EXPECT_NE(panel().rowFor(ticker), nullptr);
   EXPECT_NE(panel().rowFor("VOLV-B.ST"), nullptr);
+}
+
+// A long tracked list makes the rows in view and a little below; the others are made as they are
+// scrolled to. The list is as tall from the start as with every row in it, each row lands under the
+// one before in the order of the view model, and a change rewrites the kept rows in place.
+TEST_F(WatchlistViewsTest, LongTrackedListMakesRowsAsTheyAreScrolledTo) {
+  constexpr int kTickers = 60;
+  std::vector<std::string> tickers;
+  for (int i = 0; i < kTickers; ++i) tickers.push_back("T" + std::to_string(100 + i) + ".ST");
+  ASSERT_EQ(get(watch().trackAll(tickers)), kTickers);
+  ASSERT_EQ(panel().rowCount(), kTickers);
+  QCoreApplication::processEvents();
+  EXPECT_GT(panel().placedRowCount(), 0);
+  EXPECT_LT(panel().placedRowCount(), kTickers);
+
+  QScrollBar* bar = panel().listScroll()->verticalScrollBar();
+  const int range = bar->maximum();
+  ASSERT_GT(range, 0);
+  while (bar->value() < bar->maximum()) {
+    bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(panel().placedRowCount(), kTickers);
+  EXPECT_EQ(bar->maximum(), range);
+  std::vector<std::string> order;
+  for (const WatchRow& r : watch().rows()) order.push_back(r.ticker);
+  int previousTop = -1;
+  for (int i = 0; i < kTickers; ++i) {
+    WatchRowItem* row = panel().row(i);
+    EXPECT_EQ(row->ticker(), order[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(row->isVisible()) << row->ticker();
+    EXPECT_GT(row->geometry().top(), previousTop) << row->ticker();
+    previousTop = row->geometry().top();
+  }
+
+  // Starring the last row rewrites it where it is, and the search still narrows to one row.
+  WatchRowItem* last = panel().rowFor(order.back());
+  QTest::mouseClick(last, Qt::LeftButton, {}, last->starRect().center());
+  EXPECT_TRUE(device_->records->state().tracked().find(order.back())->pinned);
+  EXPECT_TRUE(panel().rowFor(order.back())->pinned());
+  QTest::keyClicks(panel().searchField(), QString::fromStdString(order[7]));
+  ASSERT_EQ(panel().rowCount(), 1);
+  EXPECT_EQ(panel().row(0)->ticker(), order[7]);
+  EXPECT_TRUE(panel().row(0)->isVisible());
+  int shown = 0;
+  for (WatchRowItem* r : panel().findChildren<WatchRowItem*>()) shown += r->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(WatchlistViewsTest, ClickShowsTheQuickLookAndDoubleClickOpensTheStock) {

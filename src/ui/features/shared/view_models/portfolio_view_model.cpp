@@ -354,14 +354,22 @@ QCoro::Task<void> PortfolioViewModel::fetchOnce() {
   for (const auto& t : favourites()) add(t);
   for (const char* index : kIndexSymbols) add(index);
   if (selectedId_) {
-    // Compared by the state's small numbers: a large log has tens of thousands of trades.
+    // The first live trade of each of the portfolio's tickers, in state order. The state keeps the
+    // trades of each (portfolio, ticker) group in state order: a large log's other trades are not walked.
     const AccountState& s = state();
     if (const auto portfolioKey = s.portfolioKey(*selectedId_)) {
-      std::vector<char> seenTicker(s.tickerKeyCount(), 0);
-      for (const auto& entry : s.trades()) {
-        const Trade& t = entry.value;
-        if (t.portfolioKey != *portfolioKey || t.voided || t.hidden || seenTicker[t.tickerKey]) continue;
-        seenTicker[t.tickerKey] = 1;
+      std::vector<std::uint32_t> firstLive;
+      for (const std::uint32_t g : s.groupsOfPortfolio(*portfolioKey)) {
+        for (const std::uint32_t place : s.tradeGroups()[g].trades) {
+          const Trade& t = s.trades().at(place).value;
+          if (t.portfolioKey != *portfolioKey || t.voided || t.hidden) continue;
+          firstLive.push_back(place);
+          break;
+        }
+      }
+      std::sort(firstLive.begin(), firstLive.end());
+      for (const std::uint32_t place : firstLive) {
+        const Trade& t = s.trades().at(place).value;
         add(std::string(t.ticker));
         if (!t.nativeCurrency.empty()) currencies.emplace(t.nativeCurrency);
       }

@@ -3,14 +3,20 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QtMath>
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 #include "data/logging.h"
 #include "domain/records.h"
@@ -476,6 +482,8 @@ PcTrackedPanel::PcTrackedPanel(WatchlistViewModel* watch, PortfolioViewModel* po
   list_ = new QVBoxLayout(listBox);
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(0);
+  unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  list_->addItem(unplaced_);
   empty_ = new TextLine(QString(), PcText::body(13).font, &VantoryColors::muted, listBox);
   empty_->setObjectName(QStringLiteral("trackedEmpty"));
   list_->addWidget(empty_);
@@ -486,6 +494,9 @@ PcTrackedPanel::PcTrackedPanel(WatchlistViewModel* watch, PortfolioViewModel* po
   list_->addStretch(1);
   scroll_->setWidget(listBox);
   scroll_->viewport()->setAutoFillBackground(false);
+  // Rows further down are placed as they are scrolled to, or as the list grows taller.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
+  scroll_->viewport()->installEventFilter(this);
   listBox->setAutoFillBackground(false);
   split_->addWidget(scroll_, 11);
   divider_ = new Rule(splitBox);
@@ -527,9 +538,16 @@ PcTrackedPanel::PcTrackedPanel(WatchlistViewModel* watch, PortfolioViewModel* po
 
 PcTrackedPanel::~PcTrackedPanel() = default;
 
+WatchRowItem* PcTrackedPanel::row(int index) const {
+  const auto at = static_cast<std::size_t>(index);
+  if (at >= shown_.size()) throw std::out_of_range("PcTrackedPanel::row");
+  const_cast<PcTrackedPanel*>(this)->placeRows(at + 1);
+  return placed_[at];
+}
+
 WatchRowItem* PcTrackedPanel::rowFor(const std::string& ticker) const {
-  for (WatchRowItem* r : rows_) {
-    if (r->ticker() == ticker) return r;
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    if (shown_[i].ticker == ticker) return row(static_cast<int>(i));
   }
   return nullptr;
 }
@@ -586,6 +604,11 @@ void PcTrackedPanel::resizeEvent(QResizeEvent* event) {
   placeQuickLook();
 }
 
+bool PcTrackedPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeRows();
+  return PcPanel::eventFilter(watched, event);
+}
+
 void PcTrackedPanel::toggleFilter() {
   filterOpen_ = !filterOpen_;
   updateFilter();
@@ -608,7 +631,7 @@ void PcTrackedPanel::openStock(const std::string& ticker) {
 
 void PcTrackedPanel::select(const std::string& ticker) {
   selected_ = ticker;
-  for (WatchRowItem* r : rows_) r->setSelected(r->ticker() == ticker);
+  for (const auto& [t, r] : rows_) r->setSelected(t == ticker);
   updateQuickLook();
 }
 
@@ -635,53 +658,29 @@ void PcTrackedPanel::rebuild() {
     }
   }
 
-  // A row can be the sender of the click that led here (a star): it goes once the click is over.
+  // A result can be the sender of the click that led here: it goes once the click is over.
   const auto retire = [this](QWidget* w) {
     list_->removeWidget(w);
     w->hide();
     w->deleteLater();
   };
-  for (WatchRowItem* r : rows_) retire(r);
-  rows_.clear();
   for (UntrackedResultItem* r : results_) retire(r);
   results_.clear();
-  QWidget* listBox = scroll_->widget();
-  const QString locale = Language::currentName();
-  const QString noPrice = watch_->pricesUnavailable() ? tr("Price unavailable") : tr("No price yet");
-  int at = list_->indexOf(empty_);
-  for (const WatchRow& r : shown) {
-    auto* item = new WatchRowItem(r.ticker, listBox);
-    const std::optional<std::string> name = r.instrument && !r.instrument->name.empty()
-                                                ? std::optional<std::string>(r.instrument->name)
-                                                : std::nullopt;
-    QString price;
-    QString change;
-    bool rising = true;
-    if (r.quote) {
-      price = formatMoney(qs(r.quote->currency), locale, r.quote->price);
-      const double pct = r.quote->changePct();
-      change = formatPct(pct, locale);
-      rising = pct >= 0;
-    }
-    item->set(r.pinned, qs(displaySymbol(r.ticker, name)), name ? qs(*name) : QString(), price, change,
-              rising, noPrice);
-    item->setSelected(selected_ == r.ticker);
-    const std::string ticker = r.ticker;
-    connect(item, &WatchRowItem::clicked, this, [this, ticker] { select(ticker); });
-    connect(item, &WatchRowItem::doubleClicked, this, [this, ticker] { openStock(ticker); });
-    connect(item, &WatchRowItem::starClicked, this, [this, ticker] {
-      try {
-        if (watch_) watch_->togglePin(ticker);
-      } catch (const std::exception& e) {
-        showNotice(this, tr("The star could not be saved: %1").arg(QString::fromUtf8(e.what())));
-      }
-    });
-    list_->insertWidget(at++, item);
-    rows_.push_back(item);
+  noPrice_ = watch_->pricesUnavailable() ? tr("Price unavailable") : tr("No price yet");
+  // Rows are kept and rewritten, not made again: a long list makes only the rows in view. A row
+  // placed again keeps showing; one no longer placed is hidden.
+  for (WatchRowItem* r : placed_) list_->removeWidget(r);
+  const std::vector<WatchRowItem*> before = std::exchange(placed_, {});
+  shown_ = std::move(shown);
+  placeRows();
+  for (WatchRowItem* r : before) {
+    if (std::find(placed_.begin(), placed_.end(), r) == placed_.end()) r->hide();
   }
-  empty_->setVisible(shown.empty() && untracked.empty());
+  QWidget* listBox = scroll_->widget();
+  const std::vector<WatchRow>& shownRows = shown_;
+  empty_->setVisible(shownRows.empty() && untracked.empty());
   notTracked_->setVisible(!untracked.empty());
-  at = list_->indexOf(notTracked_) + 1;
+  int at = list_->indexOf(notTracked_) + 1;
   for (const Instrument& i : untracked) {
     auto* item = new UntrackedResultItem(i, listBox);
     const std::string ticker = i.ticker;
@@ -697,7 +696,7 @@ void PcTrackedPanel::rebuild() {
     list_->insertWidget(at++, item);
     results_.push_back(item);
   }
-  unavailable_->setVisible(watch_->pricesUnavailable() && !shown.empty());
+  unavailable_->setVisible(watch_->pricesUnavailable() && !shownRows.empty());
   const QString trackingError = watch_->trackingError();
   trackingFailed_->setVisible(!trackingError.isEmpty());
   if (!trackingError.isEmpty()) {
@@ -705,6 +704,71 @@ void PcTrackedPanel::rebuild() {
     trackingFailed_->setToolTip(trackingFailed_->text());  // the line may be cut short
   }
   updateQuickLook();
+}
+
+WatchRowItem* PcTrackedPanel::madeRow(const std::string& ticker) {
+  if (const auto it = rows_.find(ticker); it != rows_.end()) return it->second;
+  auto* item = new WatchRowItem(ticker, scroll_->widget());
+  connect(item, &WatchRowItem::clicked, this, [this, ticker] { select(ticker); });
+  connect(item, &WatchRowItem::doubleClicked, this, [this, ticker] { openStock(ticker); });
+  connect(item, &WatchRowItem::starClicked, this, [this, ticker] {
+    try {
+      if (watch_) watch_->togglePin(ticker);
+    } catch (const std::exception& e) {
+      showNotice(this, tr("The star could not be saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+  });
+  rows_.emplace(ticker, item);
+  return item;
+}
+
+void PcTrackedPanel::writeRow(WatchRowItem* item, const WatchRow& r) {
+  const QString locale = Language::currentName();
+  const std::optional<std::string> name = r.instrument && !r.instrument->name.empty()
+                                              ? std::optional<std::string>(r.instrument->name)
+                                              : std::nullopt;
+  QString price;
+  QString change;
+  bool rising = true;
+  if (r.quote) {
+    price = formatMoney(qs(r.quote->currency), locale, r.quote->price);
+    const double pct = r.quote->changePct();
+    change = formatPct(pct, locale);
+    rising = pct >= 0;
+  }
+  item->set(r.pinned, qs(displaySymbol(r.ticker, name)), name ? qs(*name) : QString(), price, change, rising,
+            noPrice_);
+  item->setSelected(selected_ == r.ticker);
+}
+
+void PcTrackedPanel::placeRows(std::size_t atLeast) {
+  const std::size_t count = shown_.size();
+  // Down to two rows below the visible part; before the list is laid out, as far as a screen is tall.
+  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+  if (!scroll_->isVisible()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
+  }
+  bool placedAny = false;
+  while (placed_.size() < count && (placed_.size() < atLeast || rowPitch_ == 0 ||
+                                    static_cast<int>(placed_.size()) * rowPitch_ < bottom + 2 * rowPitch_)) {
+    const WatchRow& r = shown_[placed_.size()];
+    WatchRowItem* item = madeRow(r.ticker);
+    writeRow(item, r);
+    list_->insertWidget(static_cast<int>(placed_.size()), item);
+    item->show();
+    // Rows are of one height; with rows left unplaced the list is taller than its view, so each
+    // has its minimum height.
+    if (rowPitch_ == 0) rowPitch_ = item->minimumSizeHint().height() + list_->spacing();
+    placed_.push_back(item);
+    placedAny = true;
+  }
+  const int unplacedHeight = static_cast<int>(count - placed_.size()) * rowPitch_;
+  if (!placedAny && unplaced_->sizeHint().height() == unplacedHeight) return;
+  unplaced_->changeSize(0, unplacedHeight, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  list_->invalidate();
+  // Placed while scrolling: laid out now, so that no new row is painted before it has its place.
+  if (scroll_->widget()->isVisible()) list_->activate();
 }
 
 void PcTrackedPanel::updateQuickLook() {

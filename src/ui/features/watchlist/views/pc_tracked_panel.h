@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 class QBoxLayout;
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -136,10 +138,13 @@ class PcTrackedPanel : public PcPanel {
                  std::function<void(QWidget*)> addSheet, QWidget* parent = nullptr);
   ~PcTrackedPanel() override;
 
-  // For tests and the screenshots.
-  [[nodiscard]] int rowCount() const { return static_cast<int>(rows_.size()); }
-  [[nodiscard]] WatchRowItem* row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+  // For tests and the screenshots. A row further down than has been scrolled to is made when asked for.
+  [[nodiscard]] int rowCount() const { return static_cast<int>(shown_.size()); }
+  [[nodiscard]] WatchRowItem* row(int index) const;
   [[nodiscard]] WatchRowItem* rowFor(const std::string& ticker) const;
+  // How many of the shown rows are made and placed so far (from the top), and the list they scroll in.
+  [[nodiscard]] int placedRowCount() const { return static_cast<int>(placed_.size()); }
+  [[nodiscard]] QScrollArea* listScroll() const { return scroll_; }
   [[nodiscard]] const std::vector<UntrackedResultItem*>& results() const { return results_; }
   [[nodiscard]] QuickLook* quickLook() const { return quickLook_; }
   [[nodiscard]] PcBadge* badge() const { return badge_; }
@@ -160,9 +165,15 @@ class PcTrackedPanel : public PcPanel {
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
+  // Places the rows of the shown tickers from the top down to a little below the visible part of
+  // the list; the space of the rows further down is kept by one spacer until they are scrolled to.
+  void placeRows(std::size_t atLeast = 0);
+  WatchRowItem* madeRow(const std::string& ticker);
+  void writeRow(WatchRowItem* item, const WatchRow& row);
   void retranslate();
   void toggleFilter();
   void updateFilter();
@@ -191,14 +202,21 @@ class PcTrackedPanel : public PcPanel {
   TextLine* trackingFailed_ = nullptr;
   TextLine* unavailable_;
   QBoxLayout* split_;
-  QScrollArea* scroll_;
+  QScrollArea* scroll_ = nullptr;
   QVBoxLayout* list_;
   TextLine* empty_;
   TextLine* notTracked_;
   QWidget* divider_;
   QWidget* lookHolder_;
   QVBoxLayout* lookLayout_;
-  std::vector<WatchRowItem*> rows_;
+  // The rows shown, top to bottom, and the row widgets made so far by ticker; a row stays made (and
+  // hidden) when its ticker leaves the list, so a later list takes it again.
+  std::vector<WatchRow> shown_;
+  std::map<std::string, WatchRowItem*, std::less<>> rows_;
+  std::vector<WatchRowItem*> placed_;  // the first rows of `shown_`, in the list
+  QSpacerItem* unplaced_ = nullptr;
+  int rowPitch_ = 0;  // a row's height and the space under it
+  QString noPrice_;   // what a row without a price shows, as of the last rebuild
   std::vector<UntrackedResultItem*> results_;
   QuickLook* quickLook_ = nullptr;
 
