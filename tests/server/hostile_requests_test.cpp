@@ -104,8 +104,12 @@ class RawConnection {
 
 class HostileRequestsTest : public ServerTest {
  protected:
-  // A short read time-out, so that the slow clients below are dropped soon.
-  std::vector<std::string> serverArgs() override { return {"--read-timeout", "2"}; }
+  // A short read time-out, so that the slow clients below are dropped soon. The answer deadline is
+  // generous instead: a body at the size limit can take longer than the default to read and check
+  // in a sanitizer build beside other tests, and these cases are about refusals, not deadlines.
+  std::vector<std::string> serverArgs() override {
+    return {"--read-timeout", "2", "--request-deadline", "120"};
+  }
 
   // The status of GET /v1/status on a new connection; 0 when the server does not answer at all.
   int statusOfAnotherClient() {
