@@ -37,14 +37,34 @@ Json optionalJson(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  // A plain scan: objects here have a handful of members, and `find` would first make a key object.
-  if (!object.is_object()) return nullptr;
-  const auto& members = object.get_ref<const Json::object_t&>();
-  for (const auto& [k, v] : members) {
-    if (k == key) return &v;
+// What applying needs of an envelope, found in one pass over its members; null where a part is
+// missing or of the wrong type (the record is then ignored).
+struct EnvelopeParts {
+  const std::string* kind = nullptr;
+  const std::string* entity = nullptr;
+  const Json* payload = nullptr;
+};
+
+EnvelopeParts partsOf(const Json& record) {
+  if (!record.is_object()) return {};
+  // The first of a repeated key counts.
+  const Json* kind = nullptr;
+  const Json* entity = nullptr;
+  const Json* payload = nullptr;
+  for (const auto& [k, v] : record.get_ref<const Json::object_t&>()) {
+    if (sameText(k, "kind")) {
+      if (kind == nullptr) kind = &v;
+    } else if (sameText(k, "entity_id")) {
+      if (entity == nullptr) entity = &v;
+    } else if (sameText(k, "payload")) {
+      if (payload == nullptr) payload = &v;
+    }
   }
-  return nullptr;
+  EnvelopeParts parts;
+  if (kind && kind->is_string()) parts.kind = &kind->get_ref<const std::string&>();
+  if (entity && entity->is_string()) parts.entity = &entity->get_ref<const std::string&>();
+  if (payload && payload->is_object()) parts.payload = payload;
+  return parts;
 }
 
 // The JSON payload seen through the reader interface of `addTradeFrom`.
@@ -282,13 +302,8 @@ const std::string& AccountState::recovered() {
 }
 
 void AccountState::apply(const Json& record) {
-  const Json* kind = member(record, "kind");
-  const Json* entity = member(record, "entity_id");
-  const Json* payload = member(record, "payload");
-  if (!kind || !kind->is_string() || !entity || !entity->is_string() || !payload || !payload->is_object()) {
-    return;
-  }
-  apply(kind->get_ref<const std::string&>(), entity->get_ref<const std::string&>(), *payload);
+  const EnvelopeParts p = partsOf(record);
+  if (p.kind && p.entity && p.payload) apply(*p.kind, *p.entity, *p.payload);
 }
 
 void AccountState::apply(const Rec& record) {
@@ -470,30 +485,6 @@ void AccountState::reserveTrades(std::size_t trades) {
 }
 
 namespace {
-
-// What applying needs of an envelope, found in one pass over its members; null where a part is
-// missing or of the wrong type (the record is then ignored).
-struct EnvelopeParts {
-  const std::string* kind = nullptr;
-  const std::string* entity = nullptr;
-  const Json* payload = nullptr;
-};
-
-EnvelopeParts partsOf(const Json& record) {
-  EnvelopeParts parts;
-  if (!record.is_object()) return parts;
-  // The first of a repeated key counts, as `member` finds it.
-  for (const auto& [k, v] : record.get_ref<const Json::object_t&>()) {
-    if (sameText(k, "kind")) {
-      if (parts.kind == nullptr && v.is_string()) parts.kind = &v.get_ref<const std::string&>();
-    } else if (sameText(k, "entity_id")) {
-      if (parts.entity == nullptr && v.is_string()) parts.entity = &v.get_ref<const std::string&>();
-    } else if (sameText(k, "payload")) {
-      if (parts.payload == nullptr && v.is_object()) parts.payload = &v;
-    }
-  }
-  return parts;
-}
 
 // Starts loading the characters of `text`, which lie apart from the record that holds it.
 void prefetchText(const std::string& text) {

@@ -124,12 +124,7 @@ class FileBytes {
   static constexpr std::size_t kMapFrom = kHugePage;
 
   bool allocate(std::size_t size) {
-    if (size < kMapFrom) {
-      heap_ = std::make_unique_for_overwrite<char[]>(size);
-      data_ = heap_.get();
-      capacity_ = size;
-      return true;
-    }
+    if (size < kMapFrom) return allocateOnHeap(size);
     // One huge page more than needed, so the buffer can start on a huge-page boundary.
     mappedSize_ = (size + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
     void* mapped = mmap(nullptr, mappedSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -152,13 +147,16 @@ class FileBytes {
   std::size_t mappedSize_ = 0;
 #else
   bool allocate(std::size_t size) {
+    return allocateOnHeap(size);
+  }
+  void release() {}
+#endif
+  bool allocateOnHeap(std::size_t size) {
     heap_ = std::make_unique_for_overwrite<char[]>(size);
     data_ = heap_.get();
     capacity_ = size;
     return true;
   }
-  void release() {}
-#endif
   std::unique_ptr<char[]> heap_;
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
