@@ -60,6 +60,56 @@ void BM_FoldRecs(benchmark::State& st) {
 }
 BENCHMARK(BM_FoldRecs)->Unit(benchmark::kMillisecond);
 
+// The floor under both folds: every record's kind, entity id and payload members read as a fold
+// must read them (each key, each value's type, the bytes of every text) with nothing applied.
+// A text is read at both ends so that its bytes are loaded, as interning or storing it would.
+std::size_t touch(std::string_view text) {
+  return text.empty() ? 0
+                      : text.size() + static_cast<unsigned char>(text.front()) +
+                            static_cast<unsigned char>(text.back());
+}
+
+std::size_t walkPayload(const Json& payload) {
+  std::size_t n = 0;
+  for (const auto& [key, value] : payload.get_ref<const Json::object_t&>()) {
+    n += touch(key) + static_cast<std::size_t>(value.type());
+    if (value.is_string()) {
+      n += touch(value.get_ref<const std::string&>());
+    } else if (value.is_number()) {
+      n += static_cast<std::size_t>(value.get<double>());
+    }
+  }
+  return n;
+}
+
+void BM_WalkEnvelopes(benchmark::State& st) {
+  const auto& records = ledger().records;
+  for (auto _ : st) {
+    std::size_t n = 0;
+    for (const Json& r : records) {
+      for (const auto& [key, value] : r.get_ref<const Json::object_t&>()) {
+        if (key == "kind" || key == "entity_id") {
+          n += touch(value.get_ref<const std::string&>());
+        } else if (key == "payload") {
+          n += walkPayload(value);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_WalkEnvelopes)->Unit(benchmark::kMillisecond);
+
+void BM_WalkRecs(benchmark::State& st) {
+  const auto& records = recs();
+  for (auto _ : st) {
+    std::size_t n = 0;
+    for (const Rec& r : records) n += touch(r.kind) + touch(r.entityId) + walkPayload(r.payload);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_WalkRecs)->Unit(benchmark::kMillisecond);
+
 void BM_Positions(benchmark::State& st) {
   const AccountState& s = folded();
   for (auto _ : st) benchmark::DoNotOptimize(positions(s));

@@ -374,6 +374,9 @@ void AccountState::attachTrade(std::uint32_t place, const Trade& t) {
     portfolioGroups_[t.portfolioKey].push_back(*slot);
   }
   const std::uint32_t index = *slot;
+  if (tradeGroup_.size() <= place) tradeGroup_.resize(place + 1, kNoGroup);
+  tradeGroup_[place] = index;
+  if (batching_ && place >= listedPlaces_) return;  // listed when the batch closes
   TradeGroup& g = groups_[index];
   // Trades mostly arrive in state order; a replaced trade keeps its earlier place.
   if (g.trades.empty() || g.trades.back() < place) {
@@ -381,24 +384,55 @@ void AccountState::attachTrade(std::uint32_t place, const Trade& t) {
   } else {
     g.trades.insert(std::lower_bound(g.trades.begin(), g.trades.end(), place), place);
   }
-  g.version = nextGroupVersion();
-  if (tradeGroup_.size() <= place) tradeGroup_.resize(place + 1, kNoGroup);
-  tradeGroup_[place] = index;
+  if (!batching_) g.version = nextGroupVersion();
 }
 
 void AccountState::detachTrade(std::uint32_t place) {
   if (place >= tradeGroup_.size() || tradeGroup_[place] == kNoGroup) return;
-  TradeGroup& g = groups_[tradeGroup_[place]];
-  const auto at = std::lower_bound(g.trades.begin(), g.trades.end(), place);
-  if (at != g.trades.end() && *at == place) g.trades.erase(at);
-  g.version = nextGroupVersion();
+  if (!batching_ || place < listedPlaces_) {
+    TradeGroup& g = groups_[tradeGroup_[place]];
+    const auto at = std::lower_bound(g.trades.begin(), g.trades.end(), place);
+    if (at != g.trades.end() && *at == place) g.trades.erase(at);
+    if (!batching_) g.version = nextGroupVersion();
+  }
   tradeGroup_[place] = kNoGroup;
 }
 
 void AccountState::touchGroupOf(std::size_t place) {
+  // A batch gives every group a new version when it closes.
+  if (batching_) return;
   if (place < tradeGroup_.size() && tradeGroup_[place] != kNoGroup) {
     groups_[tradeGroup_[place]].version = nextGroupVersion();
   }
+}
+
+void AccountState::beginBatch() {
+  batching_ = true;
+  listedPlaces_ = static_cast<std::uint32_t>(tradeGroup_.size());
+}
+
+void AccountState::listBatchedTrades() {
+  const auto end = static_cast<std::uint32_t>(tradeGroup_.size());
+  // Counted first, so that each group's list grows once. The places come in ascending order and
+  // all lie above those listed before, so every list stays sorted.
+  std::vector<std::uint32_t> added(groups_.size(), 0);
+  for (std::uint32_t place = listedPlaces_; place < end; ++place) {
+    if (tradeGroup_[place] != kNoGroup) ++added[tradeGroup_[place]];
+  }
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    if (added[g] > 0) groups_[g].trades.reserve(groups_[g].trades.size() + added[g]);
+  }
+  for (std::uint32_t place = listedPlaces_; place < end; ++place) {
+    if (tradeGroup_[place] != kNoGroup) groups_[tradeGroup_[place]].trades.push_back(place);
+  }
+  listedPlaces_ = end;
+}
+
+void AccountState::endBatch() {
+  if (!batching_) return;
+  listBatchedTrades();
+  batching_ = false;
+  for (TradeGroup& g : groups_) g.version = nextGroupVersion();
 }
 
 AccountState::TextKeys& AccountState::keysOfText(std::uint32_t text) {
@@ -461,9 +495,10 @@ void AccountState::deletePortfolio(std::string_view id) {
   ++portfolioEpoch_;
   // Every trade the portfolio ever held is in one of its groups.
   if (const auto key = portfolioKey(id)) {
+    if (batching_) listBatchedTrades();
     for (const std::uint32_t g : groupsOfPortfolio(*key)) {
       for (const std::uint32_t place : groups_[g].trades) trades_.at(place).value.hidden = true;
-      groups_[g].version = nextGroupVersion();
+      if (!batching_) groups_[g].version = nextGroupVersion();
     }
   }
 }
@@ -505,6 +540,7 @@ AccountState fold(std::span<const Json> records) {
   // never used costs no memory. The same size each time keeps a large map's memory reusable by the
   // allocator from one fold to the next.
   state.reserveTrades(records.size());
+  AccountState::Batch batch(state);
   constexpr std::size_t kAhead = 4;
   std::array<EnvelopeParts, kAhead> ahead{};
   const auto look = [&](std::size_t i) {
@@ -520,12 +556,14 @@ AccountState fold(std::span<const Json> records) {
       state.prefetchTrade(*next);
     if (p.kind && p.entity && p.payload) state.apply(*p.kind, *p.entity, *p.payload);
   }
+  batch.close();
   return state;
 }
 
 AccountState fold(std::span<const Rec> records) {
   AccountState state;
   state.reserveTrades(records.size());
+  AccountState::Batch batch(state);
   constexpr std::size_t kAhead = 3;
   for (std::size_t i = 0; i < kAhead && i < records.size(); ++i) prefetchText(records[i].entityId);
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -533,6 +571,7 @@ AccountState fold(std::span<const Rec> records) {
     if (i + 1 < records.size()) state.prefetchTrade(records[i + 1].entityId);
     state.apply(records[i]);
   }
+  batch.close();
   return state;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -279,6 +280,25 @@ class AccountState {
   // Room for this many trades, for a caller about to apply a large log.
   void reserveTrades(std::size_t trades);
 
+  // A caller about to apply many records at once (a whole log) opens a batch around them: the trade
+  // groups then learn their trades in one pass when it closes, instead of one trade at a time (which
+  // in a large log costs a cache miss per trade), and take a new version each. While it is open,
+  // tradeGroups() and groupsOfPortfolio() may lack the trades applied since it opened. Closed by its
+  // destructor if not before; batches do not nest.
+  class Batch {
+   public:
+    explicit Batch(AccountState& state) : state_(&state) { state.beginBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { close(); }
+    void close() {
+      if (state_ != nullptr) std::exchange(state_, nullptr)->endBatch();
+    }
+
+   private:
+    AccountState* state_;
+  };
+
   // A hint from a caller that will apply a record about `id` next but one: where the trade map
   // looks that id up starts loading meanwhile. Changes nothing.
   void prefetchTrade(std::string_view id) const { trades_.prefetch(id); }
@@ -365,6 +385,10 @@ class AccountState {
   void attachTrade(std::uint32_t place, const Trade& t);
   void detachTrade(std::uint32_t place);
   void touchGroupOf(std::size_t place);
+  void beginBatch();
+  void endBatch();
+  // Puts the trades attached since the batch opened (or since the last call) into their groups.
+  void listBatchedTrades();
   std::vector<TradeGroup> groups_;
   std::vector<std::vector<std::uint32_t>> portfolioGroups_;  // by portfolio key
   // Group of (portfolio key, ticker key): a table per portfolio for the first tickers, a map beyond.
@@ -373,6 +397,10 @@ class AccountState {
   std::unordered_map<std::uint64_t, std::uint32_t> groupOfPair_;  // (portfolio key << 32 | ticker key)
   std::vector<std::uint32_t> tradeGroup_;                         // by trade place
   std::uint32_t pendingPlace_ = 0;  // the trade between beginTrade and finishTrade
+  bool batching_ = false;
+  // While batching: trades at places from here on are known by `tradeGroup_` only, not yet listed
+  // in their group.
+  std::uint32_t listedPlaces_ = 0;
   mutable WalkCacheSlot walkCache_;
 };
 

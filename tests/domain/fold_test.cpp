@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "domain/ordered_map.h"
@@ -378,6 +379,132 @@ TEST(FoldTest, RecordsAndEnvelopesFoldAlike) {
   std::vector<Rec> recs;
   for (const Json& j : log) recs.push_back(Rec::fromJson(j));
   EXPECT_EQ(fold(std::span<const Rec>(recs)).toJson().dump(), foldAll(log).toJson().dump());
+}
+
+// ---- a whole log at once ----
+
+// A log of the changes trade groups must follow: portfolios deleted and created again, trades added
+// again under their id into another portfolio or ticker, voids, amends and trades that stray into
+// the recovered portfolio. Few ids and texts, so that replacements and repeats are common.
+std::vector<Json> churningLog(unsigned seed, std::size_t records) {
+  std::mt19937 rng(seed);
+  const auto next = [&rng](unsigned below) { return static_cast<unsigned>(rng() % below); };
+  const auto pick = [&rng](const auto& options) { return options[rng() % options.size()]; };
+  const std::vector<std::string> portfolios = {kMain, kOther, uuid(3), recoveredPortfolioId()};
+  const std::vector<std::string> tickers = {"AAA", "BBB", "VOLV-B.ST", "ERIC-B.ST",
+                                            "A-TICKER-LONGER-THAN-16"};
+  const std::vector<std::string> currencies = {"SEK", "USD", "EUR", "NOK"};
+  const std::vector<std::optional<std::string>> brokers = {std::nullopt, "Avanza", "Nordnet",
+                                                           "Interactive Brokers", ""};
+  std::vector<Json> log = {create(kMain, "Main"), create(kOther, "Other")};
+  while (log.size() < records) {
+    const unsigned r = rng() % 100;
+    const std::string trade = uuid(100 + static_cast<int>(rng() % 40));
+    if (r < 60) {
+      char time[32];
+      std::snprintf(time, sizeof time, "2025-%02u-%02uT%02u:%02u:00%sZ", 1 + next(12), 1 + next(28), next(24),
+                    next(60), next(2) ? ".250" : "");
+      const std::string native = pick(currencies);
+      log.push_back(rec(tradeAdd(trade, {.portfolioId = pick(portfolios),
+                                         .ticker = pick(tickers),
+                                         .shares = static_cast<int>(rng() % 50) - 10,
+                                         .priceNative = 10.5 + rng() % 90,
+                                         .nativeCurrency = native,
+                                         .enteredPrice = 11.25 + rng() % 90,
+                                         .enteredCurrency = rng() % 3 ? native : "SEK",
+                                         .tradeTime = time,
+                                         .priceSource = rng() % 2 ? "market" : "typed",
+                                         .broker = pick(brokers)})));
+    } else if (r < 70) {
+      log.push_back(
+          rec(tradeAmend(trade, {.shares = static_cast<int>(rng() % 9) + 1, .broker = pick(brokers)})));
+    } else if (r < 78) {
+      log.push_back(rec(tradeVoid(trade)));
+    } else if (r < 88) {
+      log.push_back(create(pick(portfolios), "Again"));
+    } else {
+      log.push_back(rec(portfolioDelete(pick(portfolios))));
+    }
+  }
+  return log;
+}
+
+// The groups as one list per group and one per portfolio, for comparing two states.
+std::string groupsText(const AccountState& s) {
+  std::string out;
+  for (const TradeGroup& g : s.tradeGroups()) {
+    out += s.portfolioOfKey(g.portfolioKey) + "/" + s.tickerOfKey(g.tickerKey) + ":";
+    for (const std::uint32_t place : g.trades) out += " " + std::to_string(place);
+    out += "\n";
+  }
+  for (std::uint32_t p = 0; p < s.portfolioKeyCount(); ++p) {
+    out += s.portfolioOfKey(p) + " has";
+    for (const std::uint32_t g : s.groupsOfPortfolio(p)) out += " " + std::to_string(g);
+    out += "\n";
+  }
+  return out;
+}
+
+// Folding a whole log fills the groups in one pass at the end; the result must be what applying the
+// records one at a time gives: the same state, the same groups in the same order with the same
+// trades, each group at a version no other group has.
+TEST(FoldTest, AWholeLogFoldsAsRecordsAppliedOneAtATime) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<Json> log = churningLog(seed, 400);
+    AccountState single;
+    for (const Json& r : log) single.apply(r);
+    std::vector<Rec> recs;
+    for (const Json& j : log) recs.push_back(Rec::fromJson(j));
+
+    // Also a batch opened on a state that already holds listed trades, some of which the batch
+    // replaces, voids and hides.
+    AccountState halves;
+    for (std::size_t i = 0; i < log.size() / 2; ++i) halves.apply(log[i]);
+    {
+      AccountState::Batch batch(halves);
+      for (std::size_t i = log.size() / 2; i < log.size(); ++i) halves.apply(log[i]);
+    }
+
+    const std::string expected = single.toJson().dump();
+    const std::string expectedGroups = groupsText(single);
+    ASSERT_GT(single.tradeGroups().size(), 10u);
+    const AccountState envelopes = foldAll(log);
+    const AccountState records = fold(std::span<const Rec>(recs));
+    for (const AccountState* s : std::initializer_list<const AccountState*>{&halves, &envelopes, &records}) {
+      EXPECT_EQ(s->toJson().dump(), expected);
+      EXPECT_EQ(groupsText(*s), expectedGroups);
+      std::set<std::uint64_t> versions;
+      for (const TradeGroup& g : s->tradeGroups()) versions.insert(g.version);
+      EXPECT_EQ(versions.size(), s->tradeGroups().size());
+      EXPECT_FALSE(versions.contains(0));
+    }
+  }
+}
+
+// A trade's texts are kept once per state however often trades repeat them; each trade must still
+// hold its own record's texts, also where consecutive trades differ in one of them only.
+TEST(FoldTest, RepeatedTradeTextsStayEachTradesOwn) {
+  const std::vector<Json> log = churningLog(5, 600);
+  const AccountState s = foldAll(log);
+  std::map<std::string, const Json*> lastAdd;
+  for (const Json& r : log) {
+    if (r["kind"] == "trade.add") lastAdd[r["entity_id"]] = &r["payload"];
+    if (r["kind"] == "trade.amend")
+      lastAdd.erase(r["entity_id"].get<std::string>());  // may change the broker
+  }
+  ASSERT_GT(lastAdd.size(), 5u);
+  for (const auto& [id, payload] : lastAdd) {
+    SCOPED_TRACE(id);
+    const Trade* t = s.trades().find(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ticker, (*payload)["ticker"]);
+    EXPECT_EQ(t->nativeCurrency, (*payload)["native_currency"]);
+    EXPECT_EQ(t->enteredCurrency, (*payload)["entered_currency"]);
+    EXPECT_EQ(t->priceSource, (*payload)["price_source"]);
+    EXPECT_EQ(t->tradeTime, (*payload)["trade_time"]);
+    EXPECT_EQ(t->broker, payload->value("broker", ""));
+  }
 }
 
 }  // namespace VANTORY_TEST_FILE_ID

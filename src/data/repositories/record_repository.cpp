@@ -199,10 +199,11 @@ bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_v
 // Applies many stored bodies in order, each parsed one body ahead of being applied: while a record
 // is applied, the place where the state will look up the next record's id is already being loaded
 // (in a large log it is seldom in the cache). Two parsers take turns, so the parsed record waiting
-// to be applied stays valid while the next is parsed.
+// to be applied stays valid while the next is parsed. The bodies are applied as one batch, which
+// `finish` closes.
 class BodyFolder {
  public:
-  explicit BodyFolder(AccountState& state) : state_(state) {}
+  explicit BodyFolder(AccountState& state) : state_(state), batch_(state) {}
   BodyFolder(const BodyFolder&) = delete;
   BodyFolder& operator=(const BodyFolder&) = delete;
   ~BodyFolder() = default;
@@ -215,7 +216,10 @@ class BodyFolder {
     turn_ ^= 1;
   }
   // Applies the last body added.
-  void finish() { applyWaiting(); }
+  void finish() {
+    applyWaiting();
+    batch_.close();
+  }
 
  private:
   void applyWaiting() {
@@ -225,6 +229,7 @@ class BodyFolder {
   }
 
   AccountState& state_;
+  AccountState::Batch batch_;
   simdjson::dom::parser parsers_[2];
   std::optional<ParsedBody> parsed_[2];
   unsigned turn_ = 0;
