@@ -12,16 +12,22 @@ namespace {
 
 const std::string kPerStock = "per_stock";
 
-// A JSON number as a double, remembering whether it was written as a whole number.
+// A JSON number as a double, remembering whether it was written as a whole number. The typed
+// pointers rather than `get`, whose general conversion is not inlined.
 bool readNumber(const Json& value, double& out, bool& whole) {
-  if (value.is_number_integer()) {  // signed or unsigned
-    out = value.get<double>();
+  if (const auto* f = value.get_ptr<const Json::number_float_t*>()) {
+    out = *f;
+    whole = false;
+    return true;
+  }
+  if (const auto* i = value.get_ptr<const Json::number_integer_t*>()) {
+    out = static_cast<double>(*i);
     whole = true;
     return true;
   }
-  if (value.is_number_float()) {
-    out = value.get<double>();
-    whole = false;
+  if (const auto* u = value.get_ptr<const Json::number_unsigned_t*>()) {
+    out = static_cast<double>(*u);
+    whole = true;
     return true;
   }
   return false;
@@ -51,7 +57,7 @@ EnvelopeParts partsOf(const Json& record) {
   const Json* kind = nullptr;
   const Json* entity = nullptr;
   const Json* payload = nullptr;
-  for (const auto& [k, v] : record.get_ref<const Json::object_t&>()) {
+  for (const auto& [k, v] : *record.get_ptr<const Json::object_t*>()) {
     if (sameText(k, "kind")) {
       if (kind == nullptr) kind = &v;
     } else if (sameText(k, "entity_id")) {
@@ -61,8 +67,8 @@ EnvelopeParts partsOf(const Json& record) {
     }
   }
   EnvelopeParts parts;
-  if (kind && kind->is_string()) parts.kind = &kind->get_ref<const std::string&>();
-  if (entity && entity->is_string()) parts.entity = &entity->get_ref<const std::string&>();
+  if (kind) parts.kind = kind->get_ptr<const Json::string_t*>();
+  if (entity) parts.entity = entity->get_ptr<const Json::string_t*>();
   if (payload && payload->is_object()) parts.payload = payload;
   return parts;
 }
@@ -72,15 +78,17 @@ class JsonValueView {
  public:
   explicit JsonValueView(const Json& v) : v_(v) {}
   bool text(std::string_view& out) const {
-    if (!v_.is_string()) return false;
-    out = v_.get_ref<const std::string&>();
+    const auto* text = v_.get_ptr<const Json::string_t*>();
+    if (text == nullptr) return false;
+    out = *text;
     return true;
   }
   bool number(double& out, bool& whole) const { return readNumber(v_, out, whole); }
   [[nodiscard]] bool isNull() const { return v_.is_null(); }
   bool boolean(bool& out) const {
-    if (!v_.is_boolean()) return false;
-    out = v_.get<bool>();
+    const auto* flag = v_.get_ptr<const Json::boolean_t*>();
+    if (flag == nullptr) return false;
+    out = *flag;
     return true;
   }
 
@@ -93,10 +101,11 @@ struct JsonPayload {
   const Json& payload;
   template <class F>
   void forEach(F&& f) const {
-    if (!payload.is_object()) return;
+    const auto* members = payload.get_ptr<const Json::object_t*>();
+    if (members == nullptr) return;
     // The members themselves rather than the general iterator, which checks the value's type at
     // every step.
-    for (const auto& [key, value] : payload.get_ref<const Json::object_t&>()) f(key, JsonValueView(value));
+    for (const auto& [key, value] : *members) f(key, JsonValueView(value));
   }
 };
 
@@ -453,7 +462,7 @@ std::uint32_t AccountState::portfolioKeyOf(TextPool::Interned portfolio) {
 }
 
 const AccountState::Holder& AccountState::holderOf(std::string_view requested) {
-  const TextPool::Interned named = texts_.internWithId(requested);
+  const TextPool::Interned named = texts_.internWithId(requested, laneOf(Trade::kPortfolioId));
   if (keysOfText(named.id).holder.epoch != portfolioEpoch_) {
     const TextPool::Interned holder = isLive(requested) && requested != recoveredPortfolioId()
                                           ? named

@@ -349,6 +349,23 @@ class AccountState {
   OrderedSet untracked_;
   // Where the trades' ids and texts are kept.
   TextPool texts_;
+  // The pool's lane for the texts of one trade field: a field mostly repeats the last trade's.
+  static constexpr std::size_t laneOf(std::uint8_t field) {
+    switch (field) {
+      case Trade::kTicker:
+        return 0;
+      case Trade::kNativeCurrency:
+        return 1;
+      case Trade::kEnteredCurrency:
+        return 2;
+      case Trade::kPriceSource:
+        return 3;
+      case Trade::kBroker:
+        return 4;
+      default:  // the portfolio id
+        return 5;
+    }
+  }
 
   static std::uint32_t intern(OrderedMap<std::uint32_t>& keys, std::vector<std::string>& names,
                               std::string_view text);
@@ -423,7 +440,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
   auto text = [&t, this](std::uint8_t field, std::string_view& target, const auto& v) {
     std::string_view value;
     if (!v.text(value)) return;
-    target = field == Trade::kTradeTime ? texts_.store(value) : texts_.intern(value);
+    target = field == Trade::kTradeTime ? texts_.store(value) : texts_.intern(value, laneOf(field));
     t.layout.add(field);
   };
   int next = 0;
@@ -436,7 +453,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kTicker: {
         std::string_view ticker;
         if (!v.text(ticker)) break;
-        const TextPool::Interned kept = texts_.internWithId(ticker);
+        const TextPool::Interned kept = texts_.internWithId(ticker, laneOf(Trade::kTicker));
         t.ticker = kept.text;
         tickerText = kept.id;
         t.layout.add(Trade::kTicker);
@@ -466,7 +483,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kBroker: {
         // A broker given as null reads as none: "".
         std::string_view broker;
-        if (v.text(broker)) t.broker = texts_.intern(broker);
+        if (v.text(broker)) t.broker = texts_.intern(broker, laneOf(Trade::kBroker));
         t.layout.add(Trade::kBroker);
         break;
       }
@@ -505,7 +522,7 @@ void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kEnteredCurrency: {
         std::string_view value;
         if (v.text(value)) {
-          t->enteredCurrency = texts_.intern(value);
+          t->enteredCurrency = texts_.intern(value, laneOf(Trade::kEnteredCurrency));
           t->layout.add(Trade::kEnteredCurrency);
         }
         break;
@@ -513,7 +530,7 @@ void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kBroker: {
         std::string_view value;
         if (v.text(value)) {
-          t->broker = texts_.intern(value);
+          t->broker = texts_.intern(value, laneOf(Trade::kBroker));
         } else if (v.isNull()) {
           t->broker = std::string_view();
         }

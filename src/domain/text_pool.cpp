@@ -3,8 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "domain/ordered_map.h"
-
 namespace vantory {
 namespace {
 
@@ -25,6 +23,7 @@ TextPool& TextPool::operator=(const TextPool& other) {
     held_ = other.held_;
     slots_ = other.slots_;
     interned_ = other.interned_;
+    lanes_ = {};
   }
   return *this;
 }
@@ -35,7 +34,9 @@ TextPool::TextPool(TextPool&& other) noexcept
       left_(std::exchange(other.left_, 0)),
       held_(std::exchange(other.held_, 0)),
       slots_(std::move(other.slots_)),
-      interned_(std::exchange(other.interned_, 0)) {}
+      interned_(std::exchange(other.interned_, 0)) {
+  other.lanes_ = {};
+}
 
 TextPool& TextPool::operator=(TextPool&& other) noexcept {
   if (this != &other) {
@@ -45,6 +46,8 @@ TextPool& TextPool::operator=(TextPool&& other) noexcept {
     held_ = std::exchange(other.held_, 0);
     slots_ = std::move(other.slots_);
     interned_ = std::exchange(other.interned_, 0);
+    lanes_ = {};
+    other.lanes_ = {};
   }
   return *this;
 }
@@ -85,30 +88,33 @@ void TextPool::grow() {
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.data == nullptr) continue;
-    std::size_t i = s.hash & mask;
+    std::size_t i = hashOf({s.data, s.size}, s.words) & mask;
     while (slots_[i].data != nullptr) i = (i + 1) & mask;
     slots_[i] = s;
   }
 }
 
 TextPool::Interned TextPool::findOrAdd(std::string_view text, bool copy) {
+  return findOrAdd(text, wordsOf(text), copy);
+}
+
+TextPool::Interned TextPool::findOrAdd(std::string_view text, const Words& words, bool copy) {
   if ((interned_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t hash = textHash(text);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = hashOf(text, words) & mask;
   for (; slots_[i].data != nullptr; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
-    if (s.hash == hash && sameText({s.data, s.size}, text)) return {{s.data, s.size}, s.id};
+    if (s.holds(text, words)) return {{s.data, s.size}, s.id};
   }
   // The empty text is numbered like any other, but views the one empty literal.
   const std::string_view kept = text.empty() ? kEmpty : copy ? store(text) : text;
   const auto id = static_cast<std::uint32_t>(interned_++);
-  slots_[i] = Slot{hash, kept.data(), static_cast<std::uint32_t>(kept.size()), id};
+  slots_[i] = Slot{words, kept.data(), static_cast<std::uint32_t>(kept.size()), id};
   return {kept, id};
 }
 
 TextPool::Interned TextPool::internWithId(std::string_view text) {
-  return findOrAdd(text, true);
+  return lookUp(text, wordsOf(text));
 }
 
 }  // namespace vantory

@@ -8,11 +8,14 @@
 // long as the pool (or a copy of it) lives. Copies share the blocks already written: a copy never
 // writes into a block it shares, it starts a new one, so two copies may grow on different threads.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "domain/ordered_map.h"
 
 namespace vantory {
 
@@ -42,6 +45,23 @@ class TextPool {
   [[nodiscard]] Interned internWithId(std::string_view text);
   [[nodiscard]] std::size_t internedCount() const { return interned_; }
 
+  // The same for a caller that interns one kind of text after another (a trade's ticker, then its
+  // currency ...): each kind uses its own `lane`, below kLanes, which remembers the last text interned
+  // through it, so that a text repeating its predecessor is found by one comparison. The answer is
+  // the same as without a lane.
+  static constexpr std::size_t kLanes = 8;
+  [[nodiscard]] Interned internWithId(std::string_view text, std::size_t lane) {
+    const Words words = wordsOf(text);
+    Slot& last = lanes_[lane];
+    if (last.data != nullptr && last.holds(text, words)) return {{last.data, last.size}, last.id};
+    const Interned found = lookUp(text, words);
+    last = Slot{words, found.text.data(), static_cast<std::uint32_t>(found.text.size()), found.id};
+    return found;
+  }
+  [[nodiscard]] std::string_view intern(std::string_view text, std::size_t lane) {
+    return internWithId(text, lane).text;
+  }
+
   // Takes `block` (of `size` bytes) into the pool, so that views into it stay valid as long as the
   // pool does; nothing is copied. For a reader that keeps texts where it read them.
   void adopt(std::shared_ptr<const char[]> block, std::size_t size);
@@ -54,14 +74,55 @@ class TextPool {
   [[nodiscard]] std::size_t bytesHeld() const { return held_; }
 
  private:
+  // A text's first and last eight bytes (fewer for a shorter text), read where it lies. For a text
+  // of up to 16 bytes they hold every byte, so with its size they tell it from any other such text
+  // without reading the pool's copy; a longer text is compared in full when they match.
+  struct Words {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+  };
+  static Words wordsOf(std::string_view text) {
+    using text_detail::load32;
+    using text_detail::load64;
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) return {load64(p), load64(p + n - 8)};
+    if (n >= 4) return {load32(p), load32(p + n - 4)};
+    if (n == 0) return {};
+    return {(std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+                (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) |
+                static_cast<unsigned char>(p[n - 1]),
+            0};
+  }
+  static std::uint64_t hashOf(std::string_view text, const Words& words) {
+    if (text.size() > 16) return textHash(text);
+    // A short text is its words; one multiplication spreads them over the table.
+    return text_detail::mix(words.head ^ 0xa0761d6478bd642full,
+                            words.tail ^ (0xe7037ed1a0b428dbull + text.size()));
+  }
+  // An interned text with its words; `data` is null in an empty slot.
   struct Slot {
-    std::uint64_t hash = 0;
+    Words words;
     const char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t id = 0;
+    [[nodiscard]] bool holds(std::string_view text, const Words& w) const {
+      return size == text.size() && words.head == w.head && words.tail == w.tail &&
+             (size <= 16 || sameText({data, size}, text));
+    }
   };
+  // The interned copy of `text`: found at its first place in the table here, anywhere else (or
+  // added) by findOrAdd.
+  Interned lookUp(std::string_view text, const Words& words) {
+    if (!slots_.empty()) {
+      const Slot& s = slots_[hashOf(text, words) & (slots_.size() - 1)];
+      if (s.data != nullptr && s.holds(text, words)) return {{s.data, s.size}, s.id};
+    }
+    return findOrAdd(text, words, true);
+  }
   char* room(std::size_t n);
   Interned findOrAdd(std::string_view text, bool copy);
+  Interned findOrAdd(std::string_view text, const Words& words, bool copy);
   void grow();
 
   std::vector<std::shared_ptr<const char[]>> blocks_;
@@ -70,6 +131,9 @@ class TextPool {
   std::size_t held_ = 0;
   std::vector<Slot> slots_;  // open addressing over the interned texts
   std::size_t interned_ = 0;
+  // The last text of each lane. Never copied nor moved: a pool starts its lanes afresh, so that they
+  // only ever name texts of the pool that holds them.
+  std::array<Slot, kLanes> lanes_{};
 };
 
 }  // namespace vantory

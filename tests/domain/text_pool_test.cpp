@@ -104,6 +104,61 @@ TEST(TextPoolTest, InternedTextsAreNumberedInFirstUseOrderAndCopiesKeepTheNumber
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(copy.internWithId("T" + std::to_string(i)).id, 6u + unsigned(i));
 }
 
+// A lane remembers the last text interned through it; it must answer exactly as the pool does,
+// also for texts that share their size and first and last eight bytes with the one remembered.
+TEST(TextPoolTest, ALaneAnswersAsThePoolDoes) {
+  const std::vector<std::string> texts = {"SEK",
+                                          "SEK",
+                                          "SEL",
+                                          "",
+                                          "",
+                                          "aba",
+                                          "aab",
+                                          "ab",
+                                          "b",
+                                          "abcd",
+                                          "abcdabcd",
+                                          "abcdabcd",
+                                          "AAAAAAAA-x-BBBBBBBB",
+                                          "AAAAAAAA-y-BBBBBBBB",
+                                          "AAAAAAAA-y-BBBBBBBB",
+                                          "AAAAAAAA--BBBBBBBB",
+                                          "0123456789abcdef",
+                                          "0123456789abcdeF",
+                                          "0123456789abcdef",
+                                          "SEK"};
+  TextPool pool;
+  TextPool plain;
+  for (const std::size_t lane : {std::size_t{0}, TextPool::kLanes - 1}) {
+    for (const std::string& text : texts) {
+      const std::string copy = text;  // the caller's own bytes, elsewhere each time
+      const TextPool::Interned viaLane = pool.internWithId(copy, lane);
+      const TextPool::Interned direct = pool.internWithId(text);
+      ASSERT_EQ(viaLane.text, text) << lane;
+      ASSERT_EQ(viaLane.text.data(), direct.text.data()) << text;
+      ASSERT_EQ(viaLane.id, direct.id) << text;
+      ASSERT_EQ(viaLane.id, plain.internWithId(text).id) << text;
+    }
+  }
+
+  // A pool that was moved from or assigned to starts its lanes afresh: they never name texts of the
+  // blocks it held before.
+  TextPool moved(std::move(pool));
+  EXPECT_EQ(moved.intern("SEK", 0), "SEK");
+  const TextPool::Interned fresh = pool.internWithId("SEK", 0);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(fresh.text, "SEK");
+  EXPECT_EQ(fresh.id, 0u);
+  TextPool other;
+  (void)other.intern("USD", 1);
+  TextPool target;
+  (void)target.intern(std::string(100, 'x'), 1);
+  target = other;
+  EXPECT_EQ(target.intern(std::string(100, 'x'), 1), std::string(100, 'x'));
+  EXPECT_EQ(target.internWithId("USD", 1).id, 0u);
+  target = std::move(moved);
+  EXPECT_EQ(target.internWithId("SEK", 1).id, plain.internWithId("SEK").id);
+}
+
 // The hash and comparison the maps and the pool look texts up by: every byte counts, at every length
 // (the word-wise reading has separate paths below 4, 8 and 16 bytes and for longer texts).
 TEST(TextHashTest, EveryByteCountsAtEveryLength) {
