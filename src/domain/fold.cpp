@@ -477,7 +477,7 @@ void AccountState::finishTrade(Trade& t, std::string_view requested, std::uint32
   t.layout.add(Trade::kBroker);
   t.layout.add(Trade::kPortfolioId);
   // An unreadable time cannot come from a validated record; such a trade sorts at the epoch.
-  t.timeMicros = instantMicros(t.tradeTime).value_or(0);
+  t.timeMicros = tradeTimes_.read(t.tradeTime).value_or(0);
 
   const Holder& holder = holderOf(requested);
   t.portfolioId = holder.text;

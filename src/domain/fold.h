@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "domain/instant_reader.h"
 #include "domain/ordered_map.h"
 #include "domain/records.h"
 #include "domain/text_pool.h"
@@ -72,6 +74,44 @@ inline int fieldIndex(FieldNames names, std::string_view key, int& next) {
   return field;
 }
 
+// The same for a kind whose keys are all at most 16 bytes long: each key is matched by its size and
+// words (TextWords) against those of the names, worked out at compile time, instead of byte by byte.
+template <std::size_t N>
+class FieldKeys {
+ public:
+  constexpr explicit FieldKeys(const std::array<std::string_view, N>& names) {
+    for (std::size_t i = 0; i < N; ++i) {
+      // A longer name would need its middle compared too.
+      if (names[i].size() > 16) throw std::logic_error("a field name longer than 16 bytes");
+      sizes_[i] = names[i].size();
+      words_[i] = textWords(names[i]);
+    }
+  }
+  // The field `key` names, or -1.
+  [[nodiscard]] int index(std::string_view key) const { return find(key.size(), textWords(key)); }
+  // The same, trying the field `next` first (see fieldIndex).
+  int index(std::string_view key, int& next) const {
+    const TextWords words = textWords(key);
+    if (next >= 0 && static_cast<std::size_t>(next) < N && matches(next, key.size(), words)) return next++;
+    const int field = find(key.size(), words);
+    next = field + 1;
+    return field;
+  }
+
+ private:
+  [[nodiscard]] bool matches(int field, std::size_t size, const TextWords& words) const {
+    return sizes_[field] == size && words_[field] == words;
+  }
+  [[nodiscard]] int find(std::size_t size, const TextWords& words) const {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (matches(static_cast<int>(i), size, words)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::array<std::size_t, N> sizes_{};
+  std::array<TextWords, N> words_{};
+};
+
 struct Portfolio {
   std::string name;
   bool deleted = false;
@@ -124,6 +164,8 @@ struct Trade {
 
   [[nodiscard]] Json toJson() const;
 };
+
+inline constexpr FieldKeys<Trade::kFieldNames.size()> kTradeFieldKeys{Trade::kFieldNames};
 
 // Trades by trade id; the ids are kept in the state's text pool too.
 using TradeMap = OrderedMap<Trade, std::string_view>;
@@ -390,6 +432,7 @@ class AccountState {
     Holder holder;
   };
   std::vector<TextKeys> textKeys_;
+  InstantReader tradeTimes_;
   std::uint64_t portfolioEpoch_ = 1;
   TextKeys& keysOfText(std::uint32_t text);
   std::uint32_t tickerKeyOf(TextPool::Interned ticker);
@@ -445,7 +488,7 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
   };
   int next = 0;
   payload.forEach([&](std::string_view key, const auto& v) {
-    switch (fieldIndex(Trade::kFieldNames, key, next)) {
+    switch (kTradeFieldKeys.index(key, next)) {
       case Trade::kPortfolioId:
         v.text(requested);
         t.layout.add(Trade::kPortfolioId);
@@ -509,7 +552,7 @@ void AccountState::amendTradeFrom(std::string_view id, const Payload& payload) {
     t->layout.setWhole(field, whole);
   };
   payload.forEach([&](std::string_view key, const auto& v) {
-    switch (fieldIndex(Trade::kFieldNames, key)) {
+    switch (kTradeFieldKeys.index(key)) {
       case Trade::kShares:
         number(Trade::kShares, t->shares, v);
         break;

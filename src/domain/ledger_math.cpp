@@ -5,74 +5,11 @@
 #include <limits>
 #include <unordered_map>
 
-#include "domain/civil.h"
 #include "domain/ids.h"
+#include "domain/instant_reader.h"
 
 namespace vantory {
 namespace {
-
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
-
-inline int twoDigits(const char* p) {
-  return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
-using civil::isDigit;
-
-// The form the system writes: YYYY-MM-DDTHH:MM:SS, an optional fraction of one to six digits, then
-// "Z" or "+HH:MM"/"-HH:MM". Nothing when the text has any other shape or an impossible value, so
-// that the general reader decides those.
-std::optional<std::int64_t> fastInstant(std::string_view s) {
-  const std::size_t n = s.size();
-  const char* p = s.data();
-  if (n <= 19 || p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':') {
-    return std::nullopt;
-  }
-  constexpr int kDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-  for (const int i : kDigitAt) {
-    if (!isDigit(p[i])) return std::nullopt;
-  }
-  const int year = twoDigits(p) * 100 + twoDigits(p + 2);
-  const int month = twoDigits(p + 5);
-  const int day = twoDigits(p + 8);
-  const int hour = twoDigits(p + 11);
-  const int minute = twoDigits(p + 14);
-  const int second = twoDigits(p + 17);
-
-  std::size_t pos = 19;
-  std::int64_t fraction = 0;
-  if (p[pos] == '.') {
-    ++pos;
-    std::int64_t weight = 100000;
-    const std::size_t start = pos;
-    while (pos < n && pos - start < 6 && isDigit(p[pos])) {
-      fraction += (p[pos] - '0') * weight;
-      weight /= 10;
-      ++pos;
-    }
-    if (pos == start) return std::nullopt;
-  }
-  std::int64_t offsetMinutes = 0;
-  if (pos + 1 == n && p[pos] == 'Z') {
-    offsetMinutes = 0;
-  } else if (pos + 6 == n && (p[pos] == '+' || p[pos] == '-') && isDigit(p[pos + 1]) && isDigit(p[pos + 2]) &&
-             p[pos + 3] == ':' && isDigit(p[pos + 4]) && isDigit(p[pos + 5])) {
-    const int oh = twoDigits(p + pos + 1);
-    const int om = twoDigits(p + pos + 4);
-    if (oh > 23 || om > 59) return std::nullopt;
-    offsetMinutes = (p[pos] == '-' ? -1 : 1) * (oh * 60 + om);
-  } else {
-    return std::nullopt;
-  }
-  if (month < 1 || month > 12 || day < 1 ||
-      static_cast<unsigned>(day) > civil::daysInMonth(year, static_cast<unsigned>(month)) || hour > 23 ||
-      minute > 59 || second > 59) {
-    return std::nullopt;
-  }
-  const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
-  return seconds * kMicrosPerSecond + fraction;
-}
 
 // The sort key of a trade: its instant, then its id. It carries what the walk needs, so that the
 // walk never returns to the trade itself.
@@ -106,10 +43,7 @@ double lowestPoint(std::vector<SortKey>& history) {
 }  // namespace
 
 std::optional<std::int64_t> instantMicros(std::string_view text) {
-  if (const auto fast = fastInstant(text)) return fast;
-  const auto parsed = parseIsoInstant(text);
-  if (!parsed) return std::nullopt;
-  return parsed->time_since_epoch().count();
+  return InstantReader().read(text);
 }
 
 std::vector<TradeEntry> orderedTrades(std::vector<TradeEntry> entries) {

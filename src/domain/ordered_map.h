@@ -13,6 +13,7 @@
 // elsewhere (a state's TextPool); new keys then come only through `placeOf(key, store)`, which asks
 // the owner of that text for the key to keep.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,46 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 }
 
 }  // namespace text_detail
+
+// A text's first and last eight bytes as little-endian numbers (its first and last four for a
+// shorter text; below four bytes, its first, middle and last byte). For a text of up to 16 bytes
+// they hold every byte, so that with its size they tell it apart from every other such text. Usable
+// at compile time, to match texts against fixed names.
+struct TextWords {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  bool operator==(const TextWords&) const = default;
+};
+
+namespace text_detail {
+
+constexpr std::uint64_t bytesAt(const char* p, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return v;
+}
+
+}  // namespace text_detail
+
+constexpr TextWords textWords(std::string_view text) {
+  using text_detail::bytesAt;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n < 4) {
+    if (n == 0) return {};
+    return {(std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+                (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) |
+                static_cast<unsigned char>(p[n - 1]),
+            0};
+  }
+  if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+    return n >= 8 ? TextWords{bytesAt(p, 8), bytesAt(p + n - 8, 8)}
+                  : TextWords{bytesAt(p, 4), bytesAt(p + n - 4, 4)};
+  }
+  using text_detail::load32;
+  using text_detail::load64;
+  return n >= 8 ? TextWords{load64(p), load64(p + n - 8)} : TextWords{load32(p), load32(p + n - 4)};
+}
 
 // A 64-bit hash of `text`; both halves are well mixed (maps take slots from the low bits and a tag
 // from the high ones).

@@ -74,26 +74,10 @@ class TextPool {
   [[nodiscard]] std::size_t bytesHeld() const { return held_; }
 
  private:
-  // A text's first and last eight bytes (fewer for a shorter text), read where it lies. For a text
-  // of up to 16 bytes they hold every byte, so with its size they tell it from any other such text
-  // without reading the pool's copy; a longer text is compared in full when they match.
-  struct Words {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-  };
-  static Words wordsOf(std::string_view text) {
-    using text_detail::load32;
-    using text_detail::load64;
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    if (n >= 8) return {load64(p), load64(p + n - 8)};
-    if (n >= 4) return {load32(p), load32(p + n - 4)};
-    if (n == 0) return {};
-    return {(std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
-                (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) |
-                static_cast<unsigned char>(p[n - 1]),
-            0};
-  }
+  // Texts of up to 16 bytes are told apart by their words alone (see TextWords), without reading
+  // the pool's copy; a longer text is compared in full when they match.
+  using Words = TextWords;
+  static Words wordsOf(std::string_view text) { return textWords(text); }
   static std::uint64_t hashOf(std::string_view text, const Words& words) {
     if (text.size() > 16) return textHash(text);
     // A short text is its words; one multiplication spreads them over the table.

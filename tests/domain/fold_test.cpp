@@ -381,6 +381,34 @@ TEST(FoldTest, RecordsAndEnvelopesFoldAlike) {
   EXPECT_EQ(fold(std::span<const Rec>(recs)).toJson().dump(), foldAll(log).toJson().dump());
 }
 
+// Trade payload keys are matched by their size and words; every key must be told as a byte-wise
+// comparison tells it: each name, each name with one byte changed, cut short or made longer, also
+// when tried first as the expected next field.
+TEST(FoldTest, TradeKeysMatchAsByteWiseComparisonDoes) {
+  std::vector<std::string> keys = {"", "x", "ab", "abc", "sharesx", "a_key_longer_than_sixteen_bytes"};
+  for (const std::string_view name : Trade::kFieldNames) {
+    const std::string n(name);
+    keys.push_back(n);
+    keys.push_back(n + "_");
+    keys.push_back(n.substr(0, n.size() - 1));
+    for (std::size_t i = 0; i < n.size(); ++i) {
+      std::string changed = n;
+      changed[i] = static_cast<char>(changed[i] ^ 0x20);
+      keys.push_back(changed);
+    }
+  }
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    const int expected = fieldIndex(Trade::kFieldNames, key);
+    EXPECT_EQ(kTradeFieldKeys.index(key), expected);
+    for (int next = 0; next <= static_cast<int>(Trade::kFieldNames.size()); ++next) {
+      int tried = next;
+      ASSERT_EQ(kTradeFieldKeys.index(key, tried), expected) << "tried " << next << " first";
+      ASSERT_EQ(tried, expected + 1);
+    }
+  }
+}
+
 // ---- a whole log at once ----
 
 // A log of the changes trade groups must follow: portfolios deleted and created again, trades added
