@@ -101,6 +101,15 @@ void releaseLoadedPages(AppDatabase& database) {
   db.exec("PRAGMA mmap_size = " + std::to_string(mapped));
 }
 
+// The state snapshot is a cache: a failure to write it costs the next start a full fold, no data.
+void writeSnapshot(RecordRepository& records) {
+  try {
+    records.saveSnapshot();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantory: state snapshot not written: %s\n", e.what());
+  }
+}
+
 constexpr const char* kHostUsage =
     "usage: vantory [--hidden]\n"
     "       vantory --background-check | --background-sync\n"
@@ -186,6 +195,7 @@ int appMain(int argc, char* argv[]) {
   const auto mark = [probe](const char* step) {
     if (probe != nullptr) probe->mark(step);
   };
+  mark("application");
   const StartOptions options = parseStartOptions(QApplication::arguments());
   const QString databasePath = QString::fromStdString(LocalStore::pathFromEnvironment());
 
@@ -198,6 +208,7 @@ int appMain(int argc, char* argv[]) {
     }
     return 0;
   }
+  mark("single instance");
 
   try {
     // 1. The user-interface bindings: fonts, theme and language before any view exists.
@@ -209,7 +220,10 @@ int appMain(int argc, char* argv[]) {
     // 2. The local store: the database in the application-support folder (VANTORY_DB picks another
     // file) and the repositories on it, loaded one after the other.
     SystemClock clock;
-    LocalStore store(databasePath.toStdString(), clock, mark);
+    // A snapshot the load made anew is written once the first frame is on screen (encoding it is
+    // tens of milliseconds on a large ledger), and the state as it is at the end before the program
+    // ends, so that the next start reads it rather than folding the whole log again.
+    LocalStore store(databasePath.toStdString(), clock, mark, RecordRepository::SnapshotWrite::whenAsked);
     releaseLoadedPages(store.database());
 
     // 3. The market data: the quote client (one-second pause before its retry, ten-second request
@@ -324,9 +338,14 @@ int appMain(int argc, char* argv[]) {
       });
     }
     if (updateCheck != nullptr) root.afterFirstFrame([&updateCheck] { updateCheck->start(); });
+    root.afterFirstFrame([&store] {
+      if (store.records().snapshotDue()) writeSnapshot(store.records());
+    });
     // Start-up is over: from now on memory freed at the top of the heap goes back to the system.
     root.afterFirstFrame([] { keepHeapTight(); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    writeSnapshot(store.records());
+    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());
     // Started from the desktop, standard error is seen by nobody: the reason goes on screen too. The

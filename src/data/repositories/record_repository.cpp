@@ -253,6 +253,14 @@ void RecordRepository::waitForSnapshot() {
   snapshots_->wait();
 }
 
+void RecordRepository::saveSnapshot() {
+  snapshotDue_ = false;
+  // The state is the fold of the table in load order only while this holds; the key is taken from
+  // the table now, so rows appended since the load are in both.
+  if (!stateMatchesTable_ || deviceId_.empty()) return;
+  snapshots_->save(*state_, snapshots_->shape(db_.db(), deviceId_));
+}
+
 void RecordRepository::ensureDeviceId() {
   db_.transaction([&] {
     SQLite::Statement select(db_.db(), "SELECT value FROM device WHERE key = 'device_id'");
@@ -268,7 +276,7 @@ void RecordRepository::ensureDeviceId() {
   });
 }
 
-void RecordRepository::load() {
+void RecordRepository::load(SnapshotWrite write) {
   ensureDeviceId();
   StateSnapshotStore::Check check = snapshots_->check(db_.db(), deviceId_);
   std::shared_ptr<AccountState> state;
@@ -291,7 +299,12 @@ void RecordRepository::load() {
     forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
     folder.finish();
   }
-  snapshots_->save(*state, check);
+  if (write == SnapshotWrite::atLoad) {
+    snapshots_->save(*state, check);
+    snapshotDue_ = false;
+  } else {
+    snapshotDue_ = snapshots_->wouldWrite(check);
+  }
   loadedFromSnapshot_ = check.state.has_value();
   state_ = std::move(state);
   stateMatchesTable_ = true;
