@@ -11,9 +11,11 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,14 +63,16 @@ double residentMiB() {
   return -1;
 }
 
+void printStartupStep(const QElapsedTimer& sinceStart, const char* step) {
+  std::fprintf(stderr, "startup: %-28s %7.1f ms  %6.1f MiB\n", step, sinceStart.nsecsElapsed() / 1e6,
+               residentMiB());
+}
+
 // Prints the start-up timing once the window has painted its first frame.
 class FirstFrameProbe : public QObject {
  public:
   FirstFrameProbe(QElapsedTimer timer, QObject* parent) : QObject(parent), timer_(timer) {}
-  void mark(const char* step) {
-    std::fprintf(stderr, "startup: %-28s %7.1f ms  %6.1f MiB\n", step, timer_.nsecsElapsed() / 1e6,
-                 residentMiB());
-  }
+  void mark(const char* step) { printStartupStep(timer_, step); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -99,6 +103,15 @@ void releaseLoadedPages(AppDatabase& database) {
   if (mapped <= 0) return;
   db.exec("PRAGMA mmap_size = 0");
   db.exec("PRAGMA mmap_size = " + std::to_string(mapped));
+}
+
+// The state snapshot is a cache: a failure to write it costs the next start a full fold, no data.
+void writeSnapshot(RecordRepository& records) {
+  try {
+    records.saveSnapshot();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vantory: state snapshot not written: %s\n", e.what());
+  }
 }
 
 constexpr const char* kHostUsage =
@@ -174,30 +187,58 @@ int appMain(int argc, char* argv[]) {
   }
   QElapsedTimer sinceStart;
   sinceStart.start();
+  const bool timing = qEnvironmentVariable("VANTORY_STARTUP_TIMING") == QStringLiteral("1");
+  // Called from the loading thread too.
+  const auto mark = [timing, sinceStart](const char* step) {
+    if (timing) printStartupStep(sinceStart, step);
+  };
+  // Named before anything asks for a folder: the database's default place is named after them.
+  QCoreApplication::setApplicationName(QStringLiteral("Vantory"));
+  QCoreApplication::setOrganizationName(QStringLiteral("Tessaly"));
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const StartOptions options = parseStartOptions(arguments);
+  const QString databasePath = QString::fromStdString(LocalStore::pathFromEnvironment());
+
+  // One program per database file: a later start brings the running window forward (unless it was
+  // started hidden, at log-in) and ends. The lock comes first, so that only the program that will
+  // run reads the database.
+  SingleInstance instance(databasePath);
+  const bool claimed = instance.lock();
+
+  // The local store: the database in the application-support folder (VANTORY_DB picks another file)
+  // and the repositories on it, loaded one after the other on a thread of their own while the
+  // application object and the user-interface bindings are made; the event thread takes them over
+  // before it uses them. A snapshot the load made anew is written once the first frame is on screen
+  // (encoding it is tens of milliseconds on a large ledger), and the state as it is at the end before
+  // the program ends, so that the next start reads it rather than folding the whole log again.
+  SystemClock clock;
+  std::future<std::unique_ptr<LocalStore>> loading;
+  if (claimed) {
+    loading = std::async(std::launch::async, [&clock, &mark, eventThread = QThread::currentThread(),
+                                              path = databasePath.toStdString()] {
+      auto store =
+          std::make_unique<LocalStore>(path, clock, mark, RecordRepository::SnapshotWrite::whenAsked);
+      store->records().moveToThread(eventThread);
+      return store;
+    });
+  }
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vantory"));
-  QApplication::setOrganizationName(QStringLiteral("Tessaly"));
   QApplication::setApplicationVersion(QString::fromLatin1(kAppVersion));
   // The desktop entry's name lets the desktop match the window to its launcher and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.tessaly.Vantory"));
   QApplication::setWindowIcon(QIcon(DesktopTray::kIconPath));
-  const bool timing = qEnvironmentVariable("VANTORY_STARTUP_TIMING") == QStringLiteral("1");
   auto* probe = timing ? new FirstFrameProbe(sinceStart, &app) : nullptr;
-  const auto mark = [probe](const char* step) {
-    if (probe != nullptr) probe->mark(step);
-  };
-  const StartOptions options = parseStartOptions(QApplication::arguments());
-  const QString databasePath = QString::fromStdString(LocalStore::pathFromEnvironment());
-
-  // One program per database file: a later start brings the running window forward (unless it was
-  // started hidden, at log-in) and ends.
-  SingleInstance instance(databasePath);
-  if (!instance.claim()) {
+  mark("application");
+  if (!claimed) {
     if (!options.hidden && !instance.askForward()) {
       std::fputs("vantory: already running on this database, and it did not answer\n", stderr);
     }
     return 0;
   }
+  instance.listen();
+  mark("single instance");
 
   try {
     // 1. The user-interface bindings: fonts, theme and language before any view exists.
@@ -206,10 +247,10 @@ int appMain(int argc, char* argv[]) {
     (void)Language::instance();
     mark("ui bindings");
 
-    // 2. The local store: the database in the application-support folder (VANTORY_DB picks another
-    // file) and the repositories on it, loaded one after the other.
-    SystemClock clock;
-    LocalStore store(databasePath.toStdString(), clock, mark);
+    // 2. The local store, loaded meanwhile.
+    const std::unique_ptr<LocalStore> loaded = loading.get();
+    LocalStore& store = *loaded;
+    mark("local store taken over");
     releaseLoadedPages(store.database());
 
     // 3. The market data: the quote client (one-second pause before its retry, ten-second request
@@ -324,9 +365,14 @@ int appMain(int argc, char* argv[]) {
       });
     }
     if (updateCheck != nullptr) root.afterFirstFrame([&updateCheck] { updateCheck->start(); });
+    root.afterFirstFrame([&store] {
+      if (store.records().snapshotDue()) writeSnapshot(store.records());
+    });
     // Start-up is over: from now on memory freed at the top of the heap goes back to the system.
     root.afterFirstFrame([] { keepHeapTight(); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    writeSnapshot(store.records());
+    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Start-up failed: %s\n", e.what());
     // Started from the desktop, standard error is seen by nobody: the reason goes on screen too. The

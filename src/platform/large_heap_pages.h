@@ -33,6 +33,10 @@ inline void preferLargeHeapPages() {
   mallopt(M_TOP_PAD, static_cast<int>(kReserve));
   // Blocks up to this size come from the heap, not from mappings of their own with small pages.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // One heap for every thread: the ledger is read on a thread of its own while the window is made,
+  // and a second heap would be one of small pages. A desktop program has few threads that allocate
+  // at the same time, and one heap also keeps less memory in reserve.
+  mallopt(M_ARENA_MAX, 1);
   // A block larger than what is left on top grows the heap by it and the pad; given back, the pad
   // stays.
   const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));

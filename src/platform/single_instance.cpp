@@ -46,6 +46,12 @@ QString SingleInstance::keyFor(const QString& databasePath) {
 }
 
 bool SingleInstance::claim() {
+  if (!lock()) return false;
+  listen();
+  return true;
+}
+
+bool SingleInstance::lock() {
   lock_ = std::make_unique<QLockFile>(lockFolder_ + QLatin1Char('/') + key_ + QStringLiteral(".lock"));
   // A lock left by a program that died is taken over (QLockFile checks whether its process lives).
   lock_->setStaleLockTime(0);
@@ -57,13 +63,17 @@ bool SingleInstance::claim() {
                  qPrintable(lockFolder_));
     return true;
   }
+  return true;
+}
+
+void SingleInstance::listen() {
+  if (lock_ == nullptr) return;  // running unguarded
   // Holding the lock, any socket of that name is a leftover of a program that crashed.
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_.listen(key_)) {
     QLocalServer::removeServer(key_);
     server_.listen(key_);
   }
-  return true;
 }
 
 bool SingleInstance::askForward(int waitMs) {

@@ -27,6 +27,11 @@ class SingleInstance : public QObject {
   // True when this process is now the one running on the database (and listens for later starts).
   // Where no lock file can be made at all, the program runs unguarded rather than not at all.
   bool claim();
+  // The two halves of `claim`. The lock file needs no application object, so a start can take it
+  // first thing (and begin reading its database meanwhile); the socket needs the application's event
+  // loop. `listen` does nothing unless `lock` took the lock.
+  bool lock();
+  void listen();
   // From a later start: asks the running program to bring its window forward. False when it did not
   // take the request (it may be starting up, or gone).
   bool askForward(int waitMs = 3000);

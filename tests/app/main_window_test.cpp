@@ -66,14 +66,20 @@ TEST(ProgramTest, ReportsStartupTimingWhenAsked) {
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitCode(), 0);
   const QString err = QString::fromUtf8(program.readAllStandardError());
-  qsizetype from = 0;
-  for (const char* step :
-       {"ui bindings", "database open", "record log loaded", "stores loaded", "market data ready",
-        "account and sync ready", "root view built", "first frame painted", "resident memory"}) {
-    const qsizetype at = err.indexOf(QLatin1String(step), from);
-    EXPECT_GE(at, 0) << step << " missing or out of order in:\n" << err.toStdString();
-    if (at >= 0) from = at;
-  }
+  // The store is loaded on a thread of its own while the application is made: each of the two
+  // sequences in order, and the store's before the event thread takes it over.
+  const auto expectInOrder = [&err](std::initializer_list<const char*> steps) {
+    qsizetype from = 0;
+    for (const char* step : steps) {
+      const qsizetype at = err.indexOf(QLatin1String(step), from);
+      EXPECT_GE(at, 0) << step << " missing or out of order in:\n" << err.toStdString();
+      if (at >= 0) from = at;
+    }
+  };
+  expectInOrder({"application", "single instance", "ui bindings", "local store taken over",
+                 "market data ready", "account and sync ready", "root view built", "first frame painted",
+                 "resident memory"});
+  expectInOrder({"database open", "record log loaded", "stores loaded", "local store taken over"});
 }
 
 }  // namespace VANTORY_TEST_FILE_ID

@@ -82,8 +82,20 @@ class RecordRepository : public QObject {
   // Whether the last load started from the snapshot rather than folding every record.
   [[nodiscard]] bool loadedFromSnapshot() const { return loadedFromSnapshot_; }
 
+  // When a load writes the snapshot it made anew: at once, or only when `saveSnapshot` is called (a
+  // program that paints its first frame meanwhile: writing encodes the whole state).
+  enum class SnapshotWrite { atLoad, whenAsked };
+
   // Ensures the device id, reads every record in load order and folds them into a new state.
-  void load();
+  void load(SnapshotWrite write = SnapshotWrite::atLoad);
+
+  // Writes the snapshot of the state as it is now, unless the stored one is that already: after a
+  // load that left it to be asked for, and before the program ends, so that the next start reads it
+  // instead of folding every record again. Nothing while the state is behind the table (sync moved
+  // rows in load order without folding again: the next load writes it).
+  void saveSnapshot();
+  // Whether a load left its snapshot unwritten (SnapshotWrite::whenAsked) and no save has run since.
+  [[nodiscard]] bool snapshotDue() const { return snapshotDue_; }
 
   // Makes, validates, stores and applies one record. Throws RecordRejected.
   Rec append(const std::string& kind, const std::string& entityId, const Json& payload);
@@ -179,6 +191,7 @@ class RecordRepository : public QObject {
   // makes it true.
   bool stateMatchesTable_ = false;
   bool loadedFromSnapshot_ = false;
+  bool snapshotDue_ = false;
 };
 
 }  // namespace vantory

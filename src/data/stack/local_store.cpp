@@ -13,13 +13,14 @@ std::unique_ptr<AppDatabase> opened(const std::string& path, const LocalStore::P
 
 }  // namespace
 
-LocalStore::LocalStore(const std::string& path, const Clock& clock, const Progress& progress)
+LocalStore::LocalStore(const std::string& path, const Clock& clock, const Progress& progress,
+                       RecordRepository::SnapshotWrite snapshotWrite)
     : clock_(clock),
       database_(opened(path, progress)),
       records_(*database_, clock),
       prefs_(*database_),
       instruments_(*database_, clock) {
-  records_.load();
+  records_.load(snapshotWrite);
   if (progress) progress("record log loaded");
   prefs_.load();
   instruments_.load();

@@ -24,8 +24,10 @@ class LocalStore {
 
   // Opens (creating when missing) and upgrades the database at `path`, then loads the record log,
   // the preferences and the instruments, one after the other (one connection, one thread). Throws
-  // DatabaseError. `clock` must outlive the store.
-  LocalStore(const std::string& path, const Clock& clock, const Progress& progress = {});
+  // DatabaseError. `clock` must outlive the store. `snapshotWrite`: when the record log's load writes
+  // the state snapshot it made anew (RecordRepository::load).
+  LocalStore(const std::string& path, const Clock& clock, const Progress& progress = {},
+             RecordRepository::SnapshotWrite snapshotWrite = RecordRepository::SnapshotWrite::atLoad);
   LocalStore(const LocalStore&) = delete;
   LocalStore& operator=(const LocalStore&) = delete;
 

@@ -179,15 +179,24 @@ void StateSnapshotStore::wait() {
 }
 
 StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const std::string& deviceId) {
-  Check out;
-  if (file_.empty()) return out;
-
+  if (file_.empty()) return {};
   // The stored key first: it says up to which row the snapshot reaches.
   wait();
   const FileBytes bytes(file_);
   std::optional<StateSnapshot::Opened> opened = StateSnapshot::open(bytes.view());
-  const KeyParts stored = opened ? splitKey(opened->key) : KeyParts{};
   storedKey_ = opened ? opened->key : std::string();
+  return examine(db, deviceId, opened);
+}
+
+StateSnapshotStore::Check StateSnapshotStore::shape(SQLite::Database& db, const std::string& deviceId) {
+  if (file_.empty()) return {};
+  return examine(db, deviceId, std::nullopt);
+}
+
+StateSnapshotStore::Check StateSnapshotStore::examine(SQLite::Database& db, const std::string& deviceId,
+                                                      const std::optional<StateSnapshot::Opened>& opened) {
+  Check out;
+  const KeyParts stored = opened ? splitKey(opened->key) : KeyParts{};
   const std::int64_t upTo = numberOf(stored, "pos").value_or(-1);
 
   OrderDigest all;
@@ -251,7 +260,7 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
 }
 
 void StateSnapshotStore::save(const AccountState& state, const Check& check) {
-  if (file_.empty() || check.currentKey.empty() || check.currentKey == storedKey_) return;
+  if (!wouldWrite(check)) return;
   wait();
   storedKey_ = check.currentKey;
   std::string bytes = StateSnapshot::encode(state, check.currentKey);

@@ -22,6 +22,7 @@
 
 #include "data/storage/database.h"
 #include "domain/fold.h"
+#include "domain/state_snapshot.h"
 
 namespace vantory {
 
@@ -55,16 +56,26 @@ class StateSnapshotStore {
   };
   // Reads the snapshot file and the log's shape. Never throws for a bad or missing file.
   Check check(SQLite::Database& db, const std::string& deviceId);
+  // The log's shape only (`currentKey`, `rows`, `order`), without reading the file: for writing the
+  // state of a log that changed since it was loaded.
+  Check shape(SQLite::Database& db, const std::string& deviceId);
 
   // Writes `state`, the fold of the log whose key is `key`, to the file when it does not hold that key
   // already. The bytes are made here; the file is written on another thread, replacing the old one
   // whole. A failure to write is logged: the next start folds in full and tries again.
   void save(const AccountState& state, const Check& check);
+  // Whether `save` would write for `check`.
+  [[nodiscard]] bool wouldWrite(const Check& check) const {
+    return !file_.empty() && !check.currentKey.empty() && check.currentKey != storedKey_;
+  }
 
   // Waits for a write in flight.
   void wait();
 
  private:
+  Check examine(SQLite::Database& db, const std::string& deviceId,
+                const std::optional<StateSnapshot::Opened>& opened);
+
   std::string file_;
   std::int64_t minRows_ = kDefaultMinRows;
   std::string storedKey_;  // the key of the file as last read or written

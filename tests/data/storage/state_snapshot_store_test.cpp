@@ -59,13 +59,13 @@ class SnapshotLoadTest : public ::testing::Test {
 
   [[nodiscard]] std::string path() const { return dir_.file("vantory.sqlite"); }
 
-  void reopen() {
+  void reopen(RecordRepository::SnapshotWrite write = RecordRepository::SnapshotWrite::atLoad) {
     repo_.reset();
     db_.reset();
     db_ = AppDatabase::open(path());
     repo_ = std::make_unique<RecordRepository>(*db_, clock_);
     repo_->setSnapshotMinRows(0);
-    repo_->load();
+    repo_->load(write);
     repo_->waitForSnapshot();
   }
 
@@ -183,6 +183,58 @@ TEST_F(SnapshotLoadTest, EveryChangeOfTheLogLoadsLikeAFullFold) {
   repo_->eraseAll();
   EXPECT_FALSE(repo_->loadedFromSnapshot());
   expectRestartEqualsFold("everything erased", true);
+}
+
+TEST_F(SnapshotLoadTest, ASnapshotLeftForLaterIsWrittenWhenAskedWithTheStateAsItIsThen) {
+  constexpr auto kLater = RecordRepository::SnapshotWrite::whenAsked;
+  const std::string file = repo_->snapshotPath();
+  // The snapshot a load that folds anew writes at once, to compare against.
+  const auto writtenAtLoad = [&] {
+    fs::remove(file);
+    reopen();
+    return readBytes(file);
+  };
+  std::int64_t seq = 0;
+  acceptOutbox(seq);
+  const std::string afterSync = writtenAtLoad();
+
+  // A start that folds anew leaves the file alone until asked.
+  fs::remove(file);
+  reopen(kLater);
+  EXPECT_FALSE(repo_->loadedFromSnapshot());
+  EXPECT_TRUE(repo_->snapshotDue());
+  EXPECT_FALSE(fs::exists(file));
+  repo_->saveSnapshot();
+  repo_->waitForSnapshot();
+  EXPECT_FALSE(repo_->snapshotDue());
+  EXPECT_EQ(readBytes(file), afterSync);
+
+  // A start through a current snapshot owes nothing. Records appended afterwards are in the snapshot
+  // written at the end, keyed like the one a fresh fold of the longer log writes, so the next start
+  // takes them from it and does not apply them a second time.
+  reopen(kLater);
+  EXPECT_TRUE(repo_->loadedFromSnapshot());
+  EXPECT_FALSE(repo_->snapshotDue());
+  appendTrade(4);
+  repo_->append(tradeVoid(someTrade(2)));
+  repo_->saveSnapshot();
+  repo_->waitForSnapshot();
+  const std::string atEnd = readBytes(file);
+  const auto keyOf = [](const std::string& bytes) {
+    const auto opened = StateSnapshot::open(bytes);
+    return opened ? opened->key : std::string("(unreadable)");
+  };
+  EXPECT_EQ(keyOf(atEnd), keyOf(writtenAtLoad()));
+  writeBytes(file, atEnd);
+  expectRestartEqualsFold("appends written at the end", true);
+
+  // A sync pass that has not been folded yet: the state is behind the table, so nothing is written.
+  appendTrade(1);
+  acceptOutbox(seq);
+  repo_->saveSnapshot();
+  repo_->waitForSnapshot();
+  EXPECT_EQ(readBytes(file), atEnd);
+  expectRestartEqualsFold("a sync pass before the end", false);
 }
 
 TEST_F(SnapshotLoadTest, ADamagedOldOrForeignSnapshotIsIgnoredAndMadeAgain) {

@@ -124,6 +124,30 @@ TEST_F(PerformanceViewModelTest, RealisedGainsByLocalMonthThisYearAndWinRate) {
 
 // Sales in the last hour before local midnight in UTC terms fall in the next local month, with
 // summer time (+2) and winter time (+1) each applied on its own side of the changes.
+// Tickers come in the order of their first live trade in this portfolio; a ticker is converted from
+// the currency of its first trade anywhere, as the portfolio view model names it.
+TEST_F(PerformanceViewModelTest, TickersByFirstLiveTradeAndRatedByTheirFirstTradeAnywhere) {
+  const std::string other = device_->portfolio("Other");
+  device_->trade(other, "NOKIA", 5, 4, "USD", "2024-01-02T09:00:00Z");
+  const std::string voided = device_->trade(main_, "ABB.ST", 1, 400, "SEK", "2024-01-03T09:00:00Z");
+  device_->records->append(tradeVoid(voided));
+  device_->trade(main_, "NOKIA", 10, 40, "SEK", "2024-01-04T09:00:00Z");
+  device_->trade(main_, "AAPL", 1, 150, "USD", "2024-01-05T09:00:00Z");
+  device_->trade(main_, "ABB.ST", 2, 410, "SEK", "2024-01-06T09:00:00Z");
+  device_->trade(main_, "NOKIA", -3, 45, "SEK", "2024-01-07T09:00:00Z");
+
+  PerformanceViewModel& vm = start();
+  std::vector<std::string> tickers;
+  for (const auto& e : vm.trades()) tickers.push_back(e.key());
+  EXPECT_EQ(tickers, (std::vector<std::string>{"NOKIA", "AAPL", "ABB.ST"}));
+  EXPECT_EQ(vm.trades().find("NOKIA")->size(), 2u) << "only this portfolio's trades";
+  EXPECT_EQ(vm.trades().find("ABB.ST")->size(), 1u) << "the voided buy is left out";
+  const double usd = portfolio_->fx("USD", "SEK");
+  ASSERT_GT(usd, 5);
+  EXPECT_DOUBLE_EQ(vm.toRef("NOKIA"), usd);
+  EXPECT_DOUBLE_EQ(vm.toRef("ABB.ST"), 1);
+}
+
 TEST_F(PerformanceViewModelTest, MonthsFollowSummerAndWinterTime) {
   device_->trade(main_, "VOLV-B.ST", 10, 100, "SEK", "2023-03-01T09:00:00Z");
   device_->trade(main_, "VOLV-B.ST", -1, 110, "SEK", "2023-03-31T22:30:00Z");  // 1 April, 00:30 summer time

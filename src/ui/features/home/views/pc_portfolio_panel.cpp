@@ -3,14 +3,11 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QWidgetAction>
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/fit_text.h"
 #include "ui/core/kit/icon_button.h"
+#include "ui/core/kit/lazy_rows.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/text_styles.h"
@@ -297,14 +295,13 @@ PcPortfolioPanel::PcPortfolioPanel(PortfolioViewModel* portfolio, Router* router
   legend_->setContentsMargins(0, 0, 0, 0);
   legend_->setSpacing(9);
   legendColumn->addLayout(legend_);
-  unplacedLegend_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-  legendColumn->addItem(unplacedLegend_);
+  auto* unplacedLegend = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  legendColumn->addItem(unplacedLegend);
   legendColumn->addStretch(1);
   legendScroll->setWidget(legendBox);
   // Rows further down are made as they are scrolled to, or as the legend grows taller.
-  connect(legendScroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-          [this] { rebuildLegend(0, false); });
-  legendScroll->viewport()->installEventFilter(this);
+  lazyLegend_ = new LazyRows(
+      legendScroll, legend_, unplacedLegend, [this] { rebuildLegend(0, false); }, this);
   allocationRow->addWidget(legendScroll, 1);
   column->addWidget(allocation, 1);
 
@@ -402,25 +399,9 @@ void PcPortfolioPanel::refreshStale() {
   }
 }
 
-bool PcPortfolioPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (legendScroll_ != nullptr && watched == legendScroll_->viewport() && event->type() == QEvent::Resize)
-    rebuildLegend(0, false);
-  return PcPanel::eventFilter(watched, event);
-}
-
 void PcPortfolioPanel::rebuildLegend(std::size_t atLeast, bool rewrite) {
   // Rows are kept and rewritten; only their number changes the layout. Those made stay made.
   const std::size_t count = slices_.size();
-  int bottom = legendScroll_->verticalScrollBar()->value() + legendScroll_->viewport()->height();
-  if (!legendScroll_->isVisible()) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
-  }
-  const auto wanted = [&](std::size_t made) {
-    if (made < atLeast) return true;
-    if (legendPitch_ == 0) return made == 0;
-    return static_cast<int>(made) * legendPitch_ < bottom + 2 * legendPitch_;
-  };
   std::size_t target = std::min(count, static_cast<std::size_t>(legend_->count()));
   while (legend_->count() > static_cast<int>(target)) {
     QLayoutItem* item = legend_->takeAt(legend_->count() - 1);
@@ -431,19 +412,15 @@ void PcPortfolioPanel::rebuildLegend(std::size_t atLeast, bool rewrite) {
   if (rewrite) {
     for (std::size_t i = 0; i < target; ++i) writeLegendRow(i, locale);
   }
-  while (target < count && wanted(target)) {
+  while (target < count && lazyLegend_->due(target, atLeast)) {
     writeLegendRow(target, locale);
     QWidget* row = legend_->itemAt(static_cast<int>(target))->widget();
     // Rows are of one height; with rows left unmade the legend is taller than its view, so each has
     // its minimum height.
-    if (legendPitch_ == 0) legendPitch_ = row->minimumSizeHint().height() + legend_->spacing();
+    lazyLegend_->measure(*row, legend_->spacing());
     ++target;
   }
-  unplacedLegend_->changeSize(0, static_cast<int>(count - target) * legendPitch_, QSizePolicy::Fixed,
-                              QSizePolicy::Fixed);
-  legend_->invalidate();
-  // Made while scrolling: laid out now, so that no new row is painted before it has its place.
-  if (legendScroll_->widget()->isVisible()) legendScroll_->widget()->layout()->activate();
+  lazyLegend_->reserve(count - target);
 }
 
 void PcPortfolioPanel::writeLegendRow(std::size_t i, const QString& locale) {

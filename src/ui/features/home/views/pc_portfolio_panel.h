@@ -24,6 +24,7 @@ class QSpacerItem;
 
 namespace vantory {
 
+class LazyRows;
 class PortfolioViewModel;
 class Router;
 
@@ -83,7 +84,6 @@ class PcPortfolioPanel : public PcPanel {
 
  protected:
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
@@ -106,8 +106,7 @@ class PcPortfolioPanel : public PcPanel {
   TextLine* centreCaption_;
   QScrollArea* legendScroll_ = nullptr;
   QVBoxLayout* legend_ = nullptr;
-  QSpacerItem* unplacedLegend_ = nullptr;
-  int legendPitch_ = 0;  // a row's height and the space under it
+  LazyRows* lazyLegend_ = nullptr;  // the rows' pitch is a row's height and the space under it
   TextLine* gainKey_;
   FitText* gainValue_;
   TextLine* stale_;

@@ -7,9 +7,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <algorithm>
 #include <exception>
@@ -22,6 +20,7 @@
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/fit_text.h"
 #include "ui/core/kit/icon_button.h"
+#include "ui/core/kit/lazy_rows.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/text_line.h"
 #include "ui/core/kit/text_styles.h"
@@ -265,8 +264,8 @@ PcPositionsPanel::PcPositionsPanel(PortfolioViewModel* portfolio, Router* router
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(0);
   list_->addStretch(1);
-  unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-  list_->insertItem(0, unplaced_);
+  auto* unplaced = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  list_->insertItem(0, unplaced);
   scroll_->setWidget(listBox);
   // The list shows the panel's own surface through it.
   scroll_->viewport()->setAutoFillBackground(false);
@@ -274,8 +273,8 @@ PcPositionsPanel::PcPositionsPanel(PortfolioViewModel* portfolio, Router* router
   stack_->addWidget(scroll_);
   setBody(stack_);
   // Cards further down are made as they are scrolled to, or as the list grows taller.
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
-  scroll_->viewport()->installEventFilter(this);
+  rows_ = new LazyRows(
+      scroll_, list_, unplaced, [this] { placeCards(); }, this);
 
   if (vm_) connect(vm_, &PortfolioViewModel::changed, this, &PcPositionsPanel::refresh);
   refresh();
@@ -321,11 +320,6 @@ void PcPositionsPanel::changeEvent(QEvent* event) {
     refresh();
   }
   PcPanel::changeEvent(event);
-}
-
-bool PcPositionsPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeCards();
-  return PcPanel::eventFilter(watched, event);
 }
 
 void PcPositionsPanel::askWeekChange(const std::string& ticker) {
@@ -405,29 +399,18 @@ std::vector<bool> PcPositionsPanel::arrange(const std::vector<Holding>& holdings
   return made;
 }
 
-std::size_t PcPositionsPanel::cardsToPlace(std::size_t atLeast) const {
-  const std::size_t count = tickers_.size();
-  if (cardPitch_ == 0) return std::min(count, std::max<std::size_t>(atLeast, 1));
-  // Down to two cards below the seen part; before the list is laid out, as far as a screen is tall.
-  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-  if (!scroll_->isVisible()) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
-  }
-  const auto seen = static_cast<std::size_t>(bottom / cardPitch_ + 3);
-  return std::min(count, std::max(atLeast, seen));
-}
-
 void PcPositionsPanel::placeCards(std::size_t atLeast) {
   const PortfolioFigures* figures = vm_ && vm_->figures() ? &*vm_->figures() : nullptr;
   if (figures == nullptr || figures->holdings.size() != tickers_.size()) return;
   const auto& holdings = figures->holdings;
   QWidget* listBox = scroll_->widget();
   // Cards are of one height; with cards left unplaced the list is taller than its view, so each has
-  // its minimum height.
-  if (cardPitch_ == 0 && !cards_.empty()) cardPitch_ = cards_.front()->minimumSizeHint().height() + 1;
+  // its minimum height. A rule of one pixel goes under each.
+  if (!cards_.empty()) rows_->measure(*cards_.front(), 1);
   bool placed = false;
-  for (std::size_t target = cardsToPlace(atLeast); cards_.size() < target; target = cardsToPlace(atLeast)) {
+  const std::size_t count = tickers_.size();
+  for (std::size_t target = rows_->dueCount(count, atLeast); cards_.size() < target;
+       target = rows_->dueCount(count, atLeast)) {
     const std::size_t i = cards_.size();
     const std::string& ticker = holdings[i].ticker;
     // Figures newer than the list are placed by the refresh that follows them.
@@ -449,19 +432,10 @@ void PcPositionsPanel::placeCards(std::size_t atLeast) {
     writeCard(i, holdings[i], true);
     c->show();
     askWeekChange(ticker);
-    if (cardPitch_ == 0) cardPitch_ = c->minimumSizeHint().height() + 1;
+    rows_->measure(*c, 1);
     placed = true;
   }
-  if (!placed) return;
-  sizeUnplaced();
-  // Placed while scrolling: laid out now, so that no new card is painted before it has its place.
-  if (listBox->isVisible()) list_->activate();
-}
-
-void PcPositionsPanel::sizeUnplaced() {
-  const int rest = static_cast<int>(tickers_.size() - cards_.size());
-  unplaced_->changeSize(0, rest * cardPitch_, QSizePolicy::Fixed, QSizePolicy::Fixed);
-  list_->invalidate();
+  if (placed) rows_->reserve(tickers_.size() - cards_.size());
 }
 
 void PcPositionsPanel::writeCard(std::size_t index, const Holding& h, bool now) {
@@ -508,7 +482,7 @@ void PcPositionsPanel::refresh() {
     askWeekChange(holdings[i].ticker);
   }
   placeCards();
-  sizeUnplaced();
+  rows_->reserve(tickers_.size() - cards_.size(), false);
 }
 
 }  // namespace vantory

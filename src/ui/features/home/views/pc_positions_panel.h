@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "domain/portfolio.h"
+#include "ui/core/kit/lazy_rows.h"
 #include "ui/core/kit/panel.h"
 
 class QHBoxLayout;
@@ -114,7 +115,6 @@ class PcPositionsPanel : public PcPanel {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
@@ -124,9 +124,7 @@ class PcPositionsPanel : public PcPanel {
   // Makes and writes the cards from the last placed one down to a little below the seen part of the
   // list (and at least `atLeast` of them); the space of the others is kept by one spacer.
   void placeCards(std::size_t atLeast = 0);
-  [[nodiscard]] std::size_t cardsToPlace(std::size_t atLeast) const;
   void writeCard(std::size_t index, const Holding& holding, bool now);
-  void sizeUnplaced();
   void askWeekChange(const std::string& ticker);
   PositionCard* newCard(const std::string& ticker);
   // A card already made for the ticker, placed or not; makes none.
@@ -142,8 +140,7 @@ class PcPositionsPanel : public PcPanel {
   std::vector<PositionCard*> cards_;            // the placed ones: the first of `tickers_`
   std::map<std::string, PositionCard*> spare_;  // made, not placed now; kept for their tickers
   std::vector<QWidget*> rules_;
-  QSpacerItem* unplaced_ = nullptr;
-  int cardPitch_ = 0;  // a card's height and the rule under it
+  LazyRows* rows_ = nullptr;  // the cards' pitch is a card's height and the rule under it
   // Made the first time the panel is shown; one answer per ticker for the panel's life.
   std::unique_ptr<WeekChange> week_;
   std::map<std::string, std::optional<double>> weekPct_;

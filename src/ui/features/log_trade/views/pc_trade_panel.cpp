@@ -8,9 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 #include <exception>
 #include <set>
@@ -27,6 +25,7 @@
 #include "ui/core/kit/date_picker.h"
 #include "ui/core/kit/dot.h"
 #include "ui/core/kit/field.h"
+#include "ui/core/kit/lazy_rows.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/scroll_area.h"
 #include "ui/core/kit/text_field.h"
@@ -254,13 +253,13 @@ PcTradePanel::PcTradePanel(TradeServices services, QWidget* parent)
   rowsLayout_ = new QVBoxLayout(rowsBox_);
   rowsLayout_->setContentsMargins(0, 0, 4, 0);
   rowsLayout_->setSpacing(6);
-  unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-  rowsLayout_->addItem(unplaced_);
+  auto* unplaced = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  rowsLayout_->addItem(unplaced);
   rowsLayout_->addStretch(1);
   scroll_->setWidget(rowsBox_);
   // Rows further down are placed as they are scrolled to, or as the list grows taller.
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
-  scroll_->viewport()->installEventFilter(this);
+  lazy_ = new LazyRows(
+      scroll_, rowsLayout_, unplaced, [this] { placeRows(); }, this);
   holdingsLayout->addWidget(scroll_, 1);
   column->addWidget(holdings_, 1);
   column->addStretch(0);
@@ -474,7 +473,6 @@ void PcTradePanel::choose(const Instrument& instrument) {
 }
 
 bool PcTradePanel::eventFilter(QObject* watched, QEvent* event) {
-  if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeRows();
   if (watched == stock_) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -614,28 +612,17 @@ PcTradePanel::HoldingRow& PcTradePanel::rowFor(const std::string& ticker) {
 void PcTradePanel::placeRows(std::size_t atLeast) {
   const std::size_t count = shown_.size();
   if (placed_ >= count) return;
-  // Down to two rows below the visible part; before the list is laid out, as far as a screen is tall.
-  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-  if (!scroll_->isVisible()) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
-  }
-  while (placed_ < count && (placed_ < atLeast || rowPitch_ == 0 ||
-                             static_cast<int>(placed_) * rowPitch_ < bottom + 2 * rowPitch_)) {
+  while (placed_ < count && lazy_->due(placed_, atLeast)) {
     HoldingRow& row = rowFor(shown_[placed_]);
     rowsLayout_->insertWidget(static_cast<int>(placed_), row.row);
     writeRow(placed_);
     row.row->show();
     // Rows are of one height; with rows left unplaced the list is taller than its view, so each
     // has its minimum height.
-    if (rowPitch_ == 0) rowPitch_ = row.row->minimumSizeHint().height() + rowsLayout_->spacing();
+    lazy_->measure(*row.row, rowsLayout_->spacing());
     ++placed_;
   }
-  unplaced_->changeSize(0, static_cast<int>(count - placed_) * rowPitch_, QSizePolicy::Fixed,
-                        QSizePolicy::Fixed);
-  rowsLayout_->invalidate();
-  // Placed while scrolling: laid out now, so that no new row is painted before it has its place.
-  if (rowsBox_->isVisible()) rowsLayout_->activate();
+  lazy_->reserve(count - placed_);
 }
 
 void PcTradePanel::writeRow(std::size_t index) {
@@ -680,9 +667,10 @@ void PcTradePanel::refreshHoldings() {
   // rewrites texts. Rows stay (hidden) when a holding goes, so each ticker keeps its quantity box.
   if (order != shown_) {
     while (rowsLayout_->count() > 0) delete rowsLayout_->takeAt(0);
-    unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    rowsLayout_->addItem(unplaced_);
+    auto* unplaced = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    rowsLayout_->addItem(unplaced);
     rowsLayout_->addStretch(1);
+    lazy_->setSpacer(unplaced);
     shown_ = order;
     placed_ = 0;
     placeRows();

@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace vantory {
 
+class LazyRows;
 class PcDot;
 class PcField;
 class TradeOptionsBox;
@@ -145,8 +146,7 @@ class PcTradePanel : public PcPanel {
   std::vector<std::string> shown_;
   // How many of the shown holdings have their row in the list; the rest is the spacer's.
   std::size_t placed_ = 0;
-  QSpacerItem* unplaced_ = nullptr;
-  int rowPitch_ = 0;  // a row's height and the space under it
+  LazyRows* lazy_ = nullptr;  // the rows' pitch is a row's height and the space under it
   QString sellErrorText_;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <limits>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -124,27 +126,45 @@ void PerformanceViewModel::recompute() {
   walked_ = pvm.walks();
   thisMonth_ = localMonth(pvm.clock().instant(), perfLocalOffsetAt);
 
-  // One pass over the state: the selected portfolio's live trades grouped by ticker in state order,
-  // and the currency of every ticker as the portfolio view model names it (its first trade anywhere).
+  // The selected portfolio's live trades by ticker, the tickers in the state order of their first
+  // live trade; and the currency of each ticker as the portfolio view model names it (its first trade
+  // anywhere). Read through the state's trade groups, which hold every trade once, so that the
+  // portfolio's own trades are looked at and not the whole log's.
+  const AccountState& state = pvm.state();
   const auto& selected = pvm.selectedId();
-  OrderedMap<std::vector<TradeEntry>> entries;
-  std::unordered_map<std::string_view, std::string_view> currencies;  // views into the state
-  for (const auto& entry : pvm.state().trades()) {
-    const Trade& t = entry.value;
-    currencies.try_emplace(t.ticker, t.nativeCurrency);
-    if (!selected || t.voided || t.hidden || t.portfolioId != *selected) continue;
-    entries[t.ticker].push_back(TradeEntry{entry.key(), &t});
+  const std::optional<std::uint32_t> key = selected ? state.portfolioKey(*selected) : std::nullopt;
+  struct Holding {
+    std::uint32_t firstLive = 0;  // place of its first live trade
+    std::vector<TradeEntry> entries;
+  };
+  std::vector<Holding> holdings;
+  for (const std::uint32_t g : key ? state.groupsOfPortfolio(*key) : std::span<const std::uint32_t>()) {
+    Holding h;
+    for (const std::uint32_t place : state.tradeGroups()[g].trades) {
+      const auto& entry = state.trades().at(place);
+      if (entry.value.voided || entry.value.hidden) continue;
+      if (h.entries.empty()) h.firstLive = place;
+      h.entries.push_back(TradeEntry{entry.key(), &entry.value});
+    }
+    if (!h.entries.empty()) holdings.push_back(std::move(h));
+  }
+  std::sort(holdings.begin(), holdings.end(),
+            [](const Holding& a, const Holding& b) { return a.firstLive < b.firstLive; });
+  std::vector<std::uint32_t> firstOfTicker(state.tickerKeyCount(), std::numeric_limits<std::uint32_t>::max());
+  for (const TradeGroup& g : state.tradeGroups()) {
+    if (!g.trades.empty())
+      firstOfTicker[g.tickerKey] = std::min(firstOfTicker[g.tickerKey], g.trades.front());
   }
   const std::string ref = pvm.refCurrency();
-  trades_.reserve(entries.size());
-  for (auto& e : entries) {
-    const auto ordered = orderedTrades(std::move(e.value));
-    std::vector<TradeRow> rows = tradeRows(ordered);
+  trades_.reserve(holdings.size());
+  for (Holding& h : holdings) {
+    const Trade& first = *h.entries.front().trade;
+    const std::string ticker(first.ticker);
+    const std::string from(state.trades().at(firstOfTicker[first.tickerKey]).value.nativeCurrency);
+    std::vector<TradeRow> rows = tradeRows(orderedTrades(std::move(h.entries)));
     if (!rows.empty()) empty_ = false;
-    trades_.insertOrAssign(e.key(), std::move(rows));
-    const auto currency = currencies.find(e.key());
-    const std::string from = currency != currencies.end() ? std::string(currency->second) : ref;
-    rates_[e.key()] = pvm.fx(from, ref);
+    trades_.insertOrAssign(ticker, std::move(rows));
+    rates_[ticker] = pvm.fx(from, ref);
   }
 
   // Local months of the sales.

@@ -8,9 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QtMath>
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "ui/core/kit/chip.h"
 #include "ui/core/kit/fit_text.h"
 #include "ui/core/kit/icon_button.h"
+#include "ui/core/kit/lazy_rows.h"
 #include "ui/core/kit/notice.h"
 #include "ui/core/kit/rule.h"
 #include "ui/core/kit/sparkline.h"
@@ -482,8 +481,8 @@ PcTrackedPanel::PcTrackedPanel(WatchlistViewModel* watch, PortfolioViewModel* po
   list_ = new QVBoxLayout(listBox);
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(0);
-  unplaced_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-  list_->addItem(unplaced_);
+  auto* unplaced = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  list_->addItem(unplaced);
   empty_ = new TextLine(QString(), PcText::body(13).font, &VantoryColors::muted, listBox);
   empty_->setObjectName(QStringLiteral("trackedEmpty"));
   list_->addWidget(empty_);
@@ -495,8 +494,8 @@ PcTrackedPanel::PcTrackedPanel(WatchlistViewModel* watch, PortfolioViewModel* po
   scroll_->setWidget(listBox);
   scroll_->viewport()->setAutoFillBackground(false);
   // Rows further down are placed as they are scrolled to, or as the list grows taller.
-  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
-  scroll_->viewport()->installEventFilter(this);
+  lazy_ = new LazyRows(
+      scroll_, list_, unplaced, [this] { placeRows(); }, this);
   listBox->setAutoFillBackground(false);
   split_->addWidget(scroll_, 11);
   divider_ = new Rule(splitBox);
@@ -602,11 +601,6 @@ void PcTrackedPanel::changeEvent(QEvent* event) {
 void PcTrackedPanel::resizeEvent(QResizeEvent* event) {
   PcPanel::resizeEvent(event);
   placeQuickLook();
-}
-
-bool PcTrackedPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) placeRows();
-  return PcPanel::eventFilter(watched, event);
 }
 
 void PcTrackedPanel::toggleFilter() {
@@ -743,15 +737,8 @@ void PcTrackedPanel::writeRow(WatchRowItem* item, const WatchRow& r) {
 
 void PcTrackedPanel::placeRows(std::size_t atLeast) {
   const std::size_t count = shown_.size();
-  // Down to two rows below the visible part; before the list is laid out, as far as a screen is tall.
-  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-  if (!scroll_->isVisible()) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
-  }
   bool placedAny = false;
-  while (placed_.size() < count && (placed_.size() < atLeast || rowPitch_ == 0 ||
-                                    static_cast<int>(placed_.size()) * rowPitch_ < bottom + 2 * rowPitch_)) {
+  while (placed_.size() < count && lazy_->due(placed_.size(), atLeast)) {
     const WatchRow& r = shown_[placed_.size()];
     WatchRowItem* item = madeRow(r.ticker);
     writeRow(item, r);
@@ -759,16 +746,11 @@ void PcTrackedPanel::placeRows(std::size_t atLeast) {
     item->show();
     // Rows are of one height; with rows left unplaced the list is taller than its view, so each
     // has its minimum height.
-    if (rowPitch_ == 0) rowPitch_ = item->minimumSizeHint().height() + list_->spacing();
+    lazy_->measure(*item, list_->spacing());
     placed_.push_back(item);
     placedAny = true;
   }
-  const int unplacedHeight = static_cast<int>(count - placed_.size()) * rowPitch_;
-  if (!placedAny && unplaced_->sizeHint().height() == unplacedHeight) return;
-  unplaced_->changeSize(0, unplacedHeight, QSizePolicy::Fixed, QSizePolicy::Fixed);
-  list_->invalidate();
-  // Placed while scrolling: laid out now, so that no new row is painted before it has its place.
-  if (scroll_->widget()->isVisible()) list_->activate();
+  lazy_->reserve(count - placed_.size(), placedAny);
 }
 
 void PcTrackedPanel::updateQuickLook() {

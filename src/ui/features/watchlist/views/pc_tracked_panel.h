@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace vantory {
 
 class FitText;
+class LazyRows;
 class MarketTab;
 class PcBadge;
 class PcButtonRow;
@@ -165,7 +166,6 @@ class PcTrackedPanel : public PcPanel {
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
@@ -214,9 +214,8 @@ class PcTrackedPanel : public PcPanel {
   std::vector<WatchRow> shown_;
   std::map<std::string, WatchRowItem*, std::less<>> rows_;
   std::vector<WatchRowItem*> placed_;  // the first rows of `shown_`, in the list
-  QSpacerItem* unplaced_ = nullptr;
-  int rowPitch_ = 0;  // a row's height and the space under it
-  QString noPrice_;   // what a row without a price shows, as of the last rebuild
+  LazyRows* lazy_ = nullptr;           // the rows' pitch is a row's height and the space under it
+  QString noPrice_;                    // what a row without a price shows, as of the last rebuild
   std::vector<UntrackedResultItem*> results_;
   QuickLook* quickLook_ = nullptr;
 

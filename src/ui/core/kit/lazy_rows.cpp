@@ -1,0 +1,59 @@
+#include "ui/core/kit/lazy_rows.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <algorithm>
+#include <utility>
+
+namespace vantory {
+
+LazyRows::LazyRows(QScrollArea* scroll, QLayout* layout, QSpacerItem* spacer, std::function<void()> place,
+                   QObject* parent)
+    : QObject(parent), scroll_(scroll), layout_(layout), spacer_(spacer), place_(std::move(place)) {
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_(); });
+  scroll_->viewport()->installEventFilter(this);
+}
+
+int LazyRows::seenBottom() const {
+  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+  if (!scroll_->isVisible()) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
+  }
+  return bottom;
+}
+
+bool LazyRows::due(std::size_t made, std::size_t atLeast) const {
+  if (made < atLeast || pitch_ == 0) return true;
+  return static_cast<int>(made) * pitch_ < seenBottom() + 2 * pitch_;
+}
+
+std::size_t LazyRows::dueCount(std::size_t count, std::size_t atLeast) const {
+  if (pitch_ == 0) return std::min(count, std::max<std::size_t>(atLeast, 1));
+  const auto seen = static_cast<std::size_t>((seenBottom() + pitch_ - 1) / pitch_ + 2);
+  return std::min(count, std::max(atLeast, seen));
+}
+
+void LazyRows::measure(const QWidget& row, int gap) {
+  if (pitch_ == 0) pitch_ = row.minimumSizeHint().height() + gap;
+}
+
+void LazyRows::reserve(std::size_t unmade, bool changed) {
+  const int height = static_cast<int>(unmade) * pitch_;
+  if (!changed && spacer_->sizeHint().height() == height) return;
+  spacer_->changeSize(0, height, QSizePolicy::Fixed, QSizePolicy::Fixed);
+  layout_->invalidate();
+  if (scroll_->widget() != nullptr && scroll_->widget()->isVisible()) scroll_->widget()->layout()->activate();
+}
+
+bool LazyRows::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) place_();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vantory
