@@ -268,6 +268,8 @@ class PipelinedFolder {
       filled_.store(published_ | kFinished, std::memory_order_release);
       filled_.notify_one();
     });
+    // Applied as one batch (see AccountState::Batch), closed also when applying fails.
+    AccountState::Batch batch(state_);
     try {
       consume();
     } catch (...) {
@@ -279,6 +281,7 @@ class PipelinedFolder {
       throw;
     }
     reader.join();
+    batch.close();
     if (readFailure) std::rethrow_exception(readFailure);
   }
 

@@ -628,6 +628,22 @@ TEST_F(RecordRepositoryTest, BodiesNestedTooDeepAreNeitherStoredFromTheServerNor
   EXPECT_EQ(portfolioNames(), std::vector<std::string>{"Own"});
 }
 
+// A state's trade groups in order, each with its trades, then each portfolio's groups.
+std::vector<std::string> groupsOf(const AccountState& s) {
+  std::vector<std::string> out;
+  for (const TradeGroup& g : s.tradeGroups()) {
+    std::string line = s.portfolioOfKey(g.portfolioKey) + "/" + s.tickerOfKey(g.tickerKey) + ":";
+    for (const std::uint32_t place : g.trades) line += " " + std::to_string(place);
+    out.push_back(std::move(line));
+  }
+  for (std::uint32_t p = 0; p < s.portfolioKeyCount(); ++p) {
+    std::string line = s.portfolioOfKey(p) + " has";
+    for (const std::uint32_t g : s.groupsOfPortfolio(p)) line += " " + std::to_string(g);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
 // A large log with unreadable rows among its records, at its start and at its end: the load skips
 // exactly those and folds every other record in order, as folding the records themselves does. A log
 // this size loads on one thread, a larger one reads and applies on two.
@@ -683,6 +699,10 @@ TEST_P(LargeLogLoadTest, ALoadSkipsUnreadableBodiesAndFoldsTheRestInOrder) {
   repo_->load();
   EXPECT_FALSE(repo_->loadedFromSnapshot());
   EXPECT_EQ(repo_->state().toJson(), expected);
+  // The trade groups, which a load fills in one pass, as applying the records one at a time makes them.
+  AccountState oneByOne;
+  for (const Json& r : ledger.records) oneByOne.apply(r);
+  EXPECT_EQ(groupsOf(repo_->state()), groupsOf(oneByOne));
   // The same with an unreadable row last.
   insertUnreadable();
   repo_->load();
