@@ -346,7 +346,7 @@ class PipelinedFolder {
 
   AccountState& state_;
   std::array<Block, kBlocks> blocks_;
-  std::uint64_t published_ = 0;            // reader thread only
+  std::uint64_t published_ = 0;  // reader thread only
   std::atomic<std::uint64_t> filled_{0};   // blocks published, with kFinished once the reader is done
   std::atomic<std::uint64_t> applied_{0};  // blocks applied and handed back
   std::atomic<bool> stopped_{false};
@@ -421,9 +421,8 @@ void RecordRepository::load(SnapshotWrite write) {
     // Every row may be a trade: room for them all at once spares the trade map its regrowth.
     state->reserveTrades(static_cast<std::size_t>(std::max<std::int64_t>(check.rows, 0)));
     if (check.rows >= kPipelinedRows) {
-      PipelinedFolder(*state).run([&](const std::function<void(std::string_view)>& add) {
-        forEachBodyInLoadOrder(add, check.order);
-      });
+      PipelinedFolder(*state).run(
+          [&](const std::function<void(std::string_view)>& add) { forEachBodyInLoadOrder(add, check.order); });
     } else {
       BodyFolder folder(*state);
       forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
