@@ -4,11 +4,7 @@
 
 #include <QDebug>
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <exception>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
 #include "data/logging.h"
@@ -239,130 +235,6 @@ class BodyFolder {
   unsigned turn_ = 0;
 };
 
-// Folds a large log on two threads: a reader steps through the stored bodies and parses them while
-// the calling thread applies them, in the same order. Reading and parsing are about half the time of
-// a load; overlapped with applying, a large log loads in little more than the time applying takes.
-// Parsed records pass from the reader in blocks through a ring; every slot has a parser of its own,
-// so a record stays valid until it has been applied and its block handed back.
-class PipelinedFolder {
- public:
-  // `read(add)` calls `add(body)` for each body in load order; it runs on the reader thread, which
-  // is the only one using the database meanwhile (the calling thread waits in `run`).
-  using Reader = std::function<void(const std::function<void(std::string_view)>& add)>;
-
-  explicit PipelinedFolder(AccountState& state) : state_(state) {}
-  PipelinedFolder(const PipelinedFolder&) = delete;
-  PipelinedFolder& operator=(const PipelinedFolder&) = delete;
-  ~PipelinedFolder() = default;
-
-  // Applies every body `read` gives, in order. Rethrows what the reader threw, after applying what it
-  // read before.
-  void run(const Reader& read) {
-    std::exception_ptr readFailure;
-    std::thread reader([&] {
-      try {
-        produce(read);
-      } catch (...) {
-        readFailure = std::current_exception();
-      }
-      filled_.store(published_ | kFinished, std::memory_order_release);
-      filled_.notify_one();
-    });
-    // Applied as one batch (see AccountState::Batch), closed also when applying fails.
-    AccountState::Batch batch(state_);
-    try {
-      consume();
-    } catch (...) {
-      // The reader must not wait for blocks no one will hand back.
-      stopped_.store(true, std::memory_order_release);
-      applied_.store(kStop, std::memory_order_release);
-      applied_.notify_one();
-      reader.join();
-      throw;
-    }
-    reader.join();
-    batch.close();
-    if (readFailure) std::rethrow_exception(readFailure);
-  }
-
- private:
-  static constexpr std::size_t kSlots = 32;
-  static constexpr std::size_t kBlocks = 4;
-  static constexpr std::uint64_t kFinished = std::uint64_t{1} << 63;
-  static constexpr std::uint64_t kStop = ~std::uint64_t{0} >> 1;
-
-  struct Block {
-    std::array<simdjson::dom::parser, kSlots> parsers;
-    std::array<std::optional<ParsedBody>, kSlots> parsed;
-    std::size_t count = 0;
-  };
-
-  // Waits until the block after the last published one is free again; false when told to stop.
-  bool openBlock() {
-    for (;;) {
-      const std::uint64_t applied = applied_.load(std::memory_order_acquire);
-      if (stopped_.load(std::memory_order_acquire)) return false;
-      if (published_ - applied < kBlocks) break;
-      applied_.wait(applied, std::memory_order_acquire);
-    }
-    blocks_[published_ % kBlocks].count = 0;
-    return true;
-  }
-
-  void publish() {
-    ++published_;
-    filled_.store(published_, std::memory_order_release);
-    filled_.notify_one();
-  }
-
-  void produce(const Reader& read) {
-    struct Stopped {};
-    if (!openBlock()) return;
-    try {
-      read([this](std::string_view body) {
-        Block& block = blocks_[published_ % kBlocks];
-        block.parsed[block.count] = parseBody(block.parsers[block.count], body);
-        if (++block.count < kSlots) return;
-        publish();
-        if (!openBlock()) throw Stopped{};
-      });
-    } catch (const Stopped&) {
-      return;
-    }
-    if (blocks_[published_ % kBlocks].count > 0) publish();
-  }
-
-  void consume() {
-    for (std::uint64_t next = 0;; ++next) {
-      std::uint64_t filled = filled_.load(std::memory_order_acquire);
-      while ((filled & ~kFinished) <= next) {
-        if ((filled & kFinished) != 0) return;
-        filled_.wait(filled, std::memory_order_acquire);
-        filled = filled_.load(std::memory_order_acquire);
-      }
-      Block& block = blocks_[next % kBlocks];
-      for (std::size_t i = 0; i < block.count; ++i) {
-        // Where the state looks up the next record's id starts loading while this one is applied.
-        if (i + 1 < block.count && block.parsed[i + 1]) state_.prefetchTrade(block.parsed[i + 1]->entity);
-        if (block.parsed[i]) applyParsed(state_, *block.parsed[i]);
-        block.parsed[i].reset();
-      }
-      applied_.store(next + 1, std::memory_order_release);
-      applied_.notify_one();
-    }
-  }
-
-  AccountState& state_;
-  std::array<Block, kBlocks> blocks_;
-  std::uint64_t published_ = 0;            // reader thread only
-  std::atomic<std::uint64_t> filled_{0};   // blocks published, with kFinished once the reader is done
-  std::atomic<std::uint64_t> applied_{0};  // blocks applied and handed back
-  std::atomic<bool> stopped_{false};
-};
-
-// Below this many rows a load folds on the calling thread: a second thread would not pay for itself.
-constexpr std::int64_t kPipelinedRows = 4096;
-
 }  // namespace
 
 RecordRepository::RecordRepository(AppDatabase& database, const Clock& clock, QObject* parent)
@@ -428,15 +300,9 @@ void RecordRepository::load(SnapshotWrite write) {
     state = std::make_shared<AccountState>();
     // Every row may be a trade: room for them all at once spares the trade map its regrowth.
     state->reserveTrades(static_cast<std::size_t>(std::max<std::int64_t>(check.rows, 0)));
-    if (check.rows >= kPipelinedRows) {
-      PipelinedFolder(*state).run([&](const std::function<void(std::string_view)>& add) {
-        forEachBodyInLoadOrder(add, check.order);
-      });
-    } else {
-      BodyFolder folder(*state);
-      forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
-      folder.finish();
-    }
+    BodyFolder folder(*state);
+    forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
+    folder.finish();
   }
   if (write == SnapshotWrite::atLoad) {
     snapshots_->save(*state, check);

@@ -645,12 +645,9 @@ std::vector<std::string> groupsOf(const AccountState& s) {
 }
 
 // A large log with unreadable rows among its records, at its start and at its end: the load skips
-// exactly those and folds every other record in order, as folding the records themselves does. A log
-// this size loads on one thread, a larger one reads and applies on two.
-class LargeLogLoadTest : public RecordRepositoryTest, public ::testing::WithParamInterface<std::size_t> {};
-
-TEST_P(LargeLogLoadTest, ALoadSkipsUnreadableBodiesAndFoldsTheRestInOrder) {
-  const GeneratedLedger ledger = generateLedger({.records = GetParam(), .seed = 5, .tickers = 30});
+// exactly those and folds every other record in order, as folding the records themselves does.
+TEST_F(RecordRepositoryTest, ALoadSkipsUnreadableBodiesAndFoldsTheRestInOrder) {
+  const GeneratedLedger ledger = generateLedger({.records = 3000, .seed = 5, .tickers = 30});
   const std::string firstPortfolio = ledger.records[1]["entity_id"].get<std::string>();
   ASSERT_EQ(ledger.records[1]["kind"], "portfolio.create");
   // Each would change the state if it were read as a record.
@@ -708,8 +705,6 @@ TEST_P(LargeLogLoadTest, ALoadSkipsUnreadableBodiesAndFoldsTheRestInOrder) {
   repo_->load();
   EXPECT_EQ(repo_->state().toJson(), expected);
 }
-
-INSTANTIATE_TEST_SUITE_P(Sizes, LargeLogLoadTest, ::testing::Values(std::size_t{3000}, std::size_t{9000}));
 
 }  // namespace VANTORY_TEST_FILE_ID
 }  // namespace vantory

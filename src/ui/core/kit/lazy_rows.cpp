@@ -40,7 +40,8 @@ std::size_t LazyRows::dueCount(std::size_t count, std::size_t atLeast) const {
 }
 
 void LazyRows::measure(const QWidget& row, int gap) {
-  if (pitch_ == 0) pitch_ = row.minimumSizeHint().height() + gap;
+  // A row without a size of its own leaves the pitch unknown: then every row is made.
+  if (pitch_ == 0) pitch_ = std::max(0, row.minimumSizeHint().height() + gap);
 }
 
 void LazyRows::reserve(std::size_t unmade, bool changed) {
