@@ -514,9 +514,17 @@ void AccountState::addTradeFrom(std::string_view id, const Payload& payload) {
       case Trade::kEnteredPrice:
         number(Trade::kEnteredPrice, t.enteredPrice, v);
         break;
-      case Trade::kEnteredCurrency:
-        text(Trade::kEnteredCurrency, t.enteredCurrency, v);
+      case Trade::kEnteredCurrency: {
+        // Mostly the trade's own currency, already kept.
+        std::string_view currency;
+        if (v.text(currency) && !t.nativeCurrency.empty() && sameText(currency, t.nativeCurrency)) {
+          t.enteredCurrency = t.nativeCurrency;
+          t.layout.add(Trade::kEnteredCurrency);
+        } else {
+          text(Trade::kEnteredCurrency, t.enteredCurrency, v);
+        }
         break;
+      }
       case Trade::kTradeTime:
         text(Trade::kTradeTime, t.tradeTime, v);
         break;
