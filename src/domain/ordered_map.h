@@ -178,6 +178,8 @@ class OrderedMap {
   class Entry {
    public:
     Entry(Key key, std::size_t hash, V value) : key_(std::move(key)), hash_(hash), value(std::move(value)) {}
+    // With a default value made in place: for a large value, one write instead of a copy.
+    Entry(Key key, std::size_t hash) : key_(std::move(key)), hash_(hash), value() {}
     [[nodiscard]] const Key& key() const noexcept { return key_; }
 
    private:
@@ -291,7 +293,7 @@ class OrderedMap {
     const std::size_t hash = hashOf(key);
     const std::size_t slot = findSlot(key, hash);
     if (slot != kNone) return {slots_[slot].index, false};
-    append(Key(store(key)), hash, V{});
+    appendDefault(Key(store(key)), hash);
     return {entries_.size() - 1, true};
   }
   // The place of `key`, or `npos` when it is not set.
@@ -380,6 +382,14 @@ class OrderedMap {
     place(index);
     ++live_;
     return entries_.back().value;
+  }
+
+  void appendDefault(Key key, std::size_t hash) {
+    if ((live_ + 1) * 2 > slots_.size()) rehash((live_ + 1) * 2);
+    const auto index = static_cast<std::uint32_t>(entries_.size());
+    entries_.emplace_back(std::move(key), hash);
+    place(index);
+    ++live_;
   }
 
   void place(std::uint32_t index) {
