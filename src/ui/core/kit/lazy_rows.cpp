@@ -33,12 +33,6 @@ bool LazyRows::due(std::size_t made, std::size_t atLeast) const {
   return static_cast<int>(made) * pitch_ < seenBottom() + 2 * pitch_;
 }
 
-std::size_t LazyRows::dueCount(std::size_t count, std::size_t atLeast) const {
-  if (pitch_ == 0) return std::min(count, std::max<std::size_t>(atLeast, 1));
-  const auto seen = static_cast<std::size_t>((seenBottom() + pitch_ - 1) / pitch_ + 2);
-  return std::min(count, std::max(atLeast, seen));
-}
-
 void LazyRows::measure(const QWidget& row, int gap) {
   // A row without a size of its own leaves the pitch unknown: then every row is made.
   if (pitch_ == 0) pitch_ = std::max(0, row.minimumSizeHint().height() + gap);

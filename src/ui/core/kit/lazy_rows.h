@@ -32,8 +32,6 @@ class LazyRows : public QObject {
   // Whether, with `made` rows made, one more is due: until `atLeast`, then as far as seen. The first
   // row is always due, since it tells the pitch.
   [[nodiscard]] bool due(std::size_t made, std::size_t atLeast = 0) const;
-  // How many of `count` rows are due at once, by the pitch known already.
-  [[nodiscard]] std::size_t dueCount(std::size_t count, std::size_t atLeast = 0) const;
 
   // The first row made tells the pitch: its height and `gap` below it (the layout's spacing, a rule).
   void measure(const QWidget& row, int gap);

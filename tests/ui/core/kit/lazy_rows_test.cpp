@@ -81,7 +81,6 @@ TEST(LazyRowsTest, RowsAreMadeAsFarAsSeenAndTheRestKeepsItsHeight) {
   // 200 pixels seen: ten rows, and two more below.
   EXPECT_EQ(list.made(), 12U);
   EXPECT_EQ(list.rows().pitch(), kRowHeight);
-  EXPECT_EQ(list.rows().dueCount(100), 12U);
   EXPECT_EQ(list.contentHeight(), 100 * kRowHeight) << "the scroll range is that of the whole list";
 
   // Scrolling makes the rows that come into view, and the height stays that of the whole list.
@@ -112,7 +111,6 @@ TEST(LazyRowsTest, AskedForRowsAreMadeAtOnceAndAShortListWhole) {
   shortList.show();
   shortList.place();
   EXPECT_EQ(shortList.made(), 5U);
-  EXPECT_EQ(shortList.rows().dueCount(5), 5U);
 }
 
 TEST(LazyRowsTest, AListNotShownYetIsMadeAsFarAsAScreenIsTall) {
@@ -121,7 +119,6 @@ TEST(LazyRowsTest, AListNotShownYetIsMadeAsFarAsAScreenIsTall) {
   // Not shown: as far as the screen is tall, so its first frame is filled however tall it ends up.
   EXPECT_GT(list.made(), 12U);
   EXPECT_LT(list.made(), 1000U);
-  EXPECT_EQ(list.rows().dueCount(1000), list.made());
 }
 
 }  // namespace VANTORY_TEST_FILE_ID

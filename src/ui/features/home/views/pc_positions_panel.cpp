@@ -408,9 +408,7 @@ void PcPositionsPanel::placeCards(std::size_t atLeast) {
   // its minimum height. A rule of one pixel goes under each.
   if (!cards_.empty()) rows_->measure(*cards_.front(), 1);
   bool placed = false;
-  const std::size_t count = tickers_.size();
-  for (std::size_t target = rows_->dueCount(count, atLeast); cards_.size() < target;
-       target = rows_->dueCount(count, atLeast)) {
+  while (cards_.size() < tickers_.size() && rows_->due(cards_.size(), atLeast)) {
     const std::size_t i = cards_.size();
     const std::string& ticker = holdings[i].ticker;
     // Figures newer than the list are placed by the refresh that follows them.

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <limits>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "data/logging.h"
