@@ -505,8 +505,14 @@ bool watchlistShots(const QString& out, const QString& suffix, const QString& la
   auto window = std::make_unique<MainWindow>(device.app->rootView());
   WatchlistViewModel* watch = device.app->watchlist();
   QCoro::waitFor(watch->refresh());
+  // The home panels are made the first time the grid is shown.
+  window->show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
   auto* panel = window->findChild<PcTrackedPanel*>();
-  if (panel == nullptr) return false;
+  if (panel == nullptr) {
+    std::printf("FAILED no tracked panel for the watchlist pictures\n");
+    return false;
+  }
   const auto rows = watch->rows();
   if (rows.size() > 1) watch->togglePin(rows[1].ticker);
   if (!rows.empty()) panel->select(rows.front().ticker);
@@ -572,7 +578,10 @@ bool settingsShots(const QString& out, const QString& suffix, const QString& lan
   file["records"].push_back(odd);
   const QString path = dir.path() + QStringLiteral("/mixed.json");
   QFile mixed(path);
-  if (!mixed.open(QIODevice::WriteOnly)) return false;
+  if (!mixed.open(QIODevice::WriteOnly)) {
+    std::printf("FAILED %s not written\n", qPrintable(path));
+    return false;
+  }
   mixed.write(QByteArray::fromStdString(file.dump()));
   mixed.close();
   SettingsActions actions;
@@ -600,7 +609,10 @@ bool alertsShots(const QString& out, const QString& suffix, const QString& langu
   WatchlistViewModel* watch = device.app->watchlist();
   QCoro::waitFor(watch->refresh());
   const auto rows = watch->rows();
-  if (rows.size() < 3) return false;
+  if (rows.size() < 3) {
+    std::printf("FAILED fewer than three tracked tickers for the watchlist pictures\n");
+    return false;
+  }
   const std::string first = rows[0].ticker;
   const std::string second = rows[1].ticker;
   const std::string third = rows[2].ticker;
