@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>

@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -671,8 +670,7 @@ void PcTrackedPanel::rebuild() {
     if (std::find(placed_.begin(), placed_.end(), r) == placed_.end()) r->hide();
   }
   QWidget* listBox = scroll_->widget();
-  const std::vector<WatchRow>& shownRows = shown_;
-  empty_->setVisible(shownRows.empty() && untracked.empty());
+  empty_->setVisible(shown_.empty() && untracked.empty());
   notTracked_->setVisible(!untracked.empty());
   int at = list_->indexOf(notTracked_) + 1;
   for (const Instrument& i : untracked) {
@@ -690,7 +688,7 @@ void PcTrackedPanel::rebuild() {
     list_->insertWidget(at++, item);
     results_.push_back(item);
   }
-  unavailable_->setVisible(watch_->pricesUnavailable() && !shownRows.empty());
+  unavailable_->setVisible(watch_->pricesUnavailable() && !shown_.empty());
   const QString trackingError = watch_->trackingError();
   trackingFailed_->setVisible(!trackingError.isEmpty());
   if (!trackingError.isEmpty()) {
