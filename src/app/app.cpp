@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <future>
@@ -248,6 +249,9 @@ int appMain(int argc, char* argv[]) {
     mark("ui bindings");
 
     // 2. The local store, loaded meanwhile.
+    // Waiting for it, this thread makes ready the heap the window will use once it is loaded.
+    warmHeapWhile(
+        [&loading] { return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     const std::unique_ptr<LocalStore> loaded = loading.get();
     LocalStore& store = *loaded;
     mark("local store taken over");

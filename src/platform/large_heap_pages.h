@@ -50,6 +50,31 @@ inline void preferLargeHeapPages() {
 #endif
 }
 
+// Makes the pages of a block of heap while `ready()` answers false, a 2 MiB step at a time, and
+// gives the block back to the heap for the allocations that follow. For a thread that would
+// otherwise only wait: once a large ledger is read, start-up makes some forty megabytes of new
+// heap, and on a virtual machine the zeroes the kernel fills each new page with were a third of
+// that time. The block stays below the size that would be a mapping of its own (see above), so its
+// pages remain the heap's when it is freed.
+template <class Ready>
+void warmHeapWhile(Ready ready) {
+#if defined(__linux__) && defined(__GLIBC__)
+  constexpr std::size_t kBlock = std::size_t{30} << 20;
+  constexpr std::size_t kStep = std::size_t{2} << 20;
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::size_t pageSize = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  if (ready()) return;
+  auto* block = static_cast<volatile char*>(malloc(kBlock));
+  if (block == nullptr) return;
+  for (std::size_t done = 0; done < kBlock && !ready(); done += kStep) {
+    for (std::size_t at = done; at < done + kStep; at += pageSize) block[at] = 0;
+  }
+  free(const_cast<char*>(block));  // NOLINT(cppcoreguidelines-pro-type-const-cast): malloc'd above
+#else
+  (void)ready;
+#endif
+}
+
 inline void keepHeapTight() {
 #if defined(__linux__) && defined(__GLIBC__)
   mallopt(M_TOP_PAD, 128 * 1024);  // the C library's own default
