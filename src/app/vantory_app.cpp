@@ -473,10 +473,14 @@ void VantoryApp::startUp() {
     alertTick_.start();
     tick();
     // Shown again: a background check may have fired alerts meanwhile, so the log is read afresh first.
+    // The first check draws nothing in the first frame, so it runs right after it.
     new ShownWatcher(root_, [this, first = true](bool shown) mutable {
       if (!shown) return;
-      if (!first) services_.records.load();
-      first = false;
+      if (std::exchange(first, false)) {
+        afterFirstFrame([this] { tick(); });
+        return;
+      }
+      services_.records.load();
       tick();
     });
   }

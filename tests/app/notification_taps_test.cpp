@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <QCoreApplication>
+#include <QTest>
 
 #include "../data/alerts/recording_platform.h"
 #include "../support/test_device.h"
@@ -65,7 +66,8 @@ TEST(NotificationTaps, OpenTheirPlaces) {
   EXPECT_EQ(ticketRefreshes, 1);
 }
 
-// The alert tick beats and checks only while the window is shown; showing it again checks at once.
+// The alert tick beats and checks only while the window is shown, the first time right after its first
+// frame; showing it again checks at once.
 TEST(AlertTick, OnlyWhileTheWindowIsShown) {
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
   // Nothing to price, so the checks never reach the (absent) quote service.
@@ -90,9 +92,9 @@ TEST(AlertTick, OnlyWhileTheWindowIsShown) {
 
   const auto utc = [&] { return clock.now().toUTC().toString(Qt::ISODateWithMs).toStdString(); };
   root->show();
-  QCoreApplication::processEvents();
   const std::string first = utc();
-  EXPECT_EQ(heartbeat(), first);
+  // The first check follows the first frame.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return heartbeat() == first; }, 5000)) << heartbeat();
 
   clock.advance(60 * 1000);
   root->hide();
