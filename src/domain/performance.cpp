@@ -113,7 +113,7 @@ ValueHistory valueHistory(const OrderedMap<PriceHistory>& histories, const ToRef
   for (const auto& e : rows) {
     const PriceHistory* prices = histories.find(e.key());
     if (prices == nullptr || prices->empty()) continue;
-    lines.push_back({&e.value, prices, toRef(e.key())});
+    lines.push_back({&e.value.all(), prices, toRef(e.key())});
   }
 
   ValueHistory out;

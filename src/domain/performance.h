@@ -25,8 +25,9 @@ struct YearMonth {
   auto operator<=>(const YearMonth&) const = default;
 };
 
-// Trade rows of one portfolio, by ticker, each list in time order (as `tradeRows` gives them).
-using RowsByTicker = OrderedMap<std::vector<TradeRow>>;
+// Trade rows of one portfolio, by ticker, each list in time order (as `tradeRows` gives them). An
+// open holding's rows are those of the portfolio's figures, shared rather than walked again.
+using RowsByTicker = OrderedMap<TradeRows>;
 // The rate from a ticker's quote currency to the reference currency.
 using ToRef = std::function<double(const std::string& ticker)>;
 // The local clock's offset from UTC, in seconds, at an instant (positive east of Greenwich).

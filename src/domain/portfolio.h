@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,6 +63,10 @@ class TradeRows {
 
   TradeRows() = default;
   explicit TradeRows(std::shared_ptr<const std::vector<TradeRow>> rows) : rows_(std::move(rows)) {}
+  // Rows made on their own, held as the only owner.
+  TradeRows(std::vector<TradeRow> rows)  // NOLINT(google-explicit-constructor): stands for the vector
+      : rows_(std::make_shared<std::vector<TradeRow>>(std::move(rows))), owned_(true) {}
+  TradeRows(std::initializer_list<TradeRow> rows) : TradeRows(std::vector<TradeRow>(rows)) {}
 
   [[nodiscard]] bool empty() const { return all().empty(); }
   [[nodiscard]] std::size_t size() const { return all().size(); }

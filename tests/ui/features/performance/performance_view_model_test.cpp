@@ -187,6 +187,46 @@ TEST_F(PerformanceViewModelTest, BestAndWorstArePricedHoldingsByReturnAndNoneWit
   EXPECT_FALSE(vm.worst());
 }
 
+// An open holding's rows come from the portfolio's figures and a sold-out one's are walked here: both
+// kinds count alike, and a trade that sells a holding out, or opens it again, moves it across.
+TEST_F(PerformanceViewModelTest, SoldOutAndOpenHoldingsCountAlikeAsTradesMoveThemAcross) {
+  device_->trade(main_, "AAA", 10, 100, "SEK", "2024-01-02T09:00:00Z");
+  device_->trade(main_, "AAA", -10, 120, "SEK", "2024-01-03T09:00:00Z");  // +200, sold out
+  device_->trade(main_, "BBB", 10, 50, "SEK", "2024-01-04T09:00:00Z");
+  device_->trade(main_, "BBB", -4, 60, "SEK", "2024-01-05T09:00:00Z");  // +40, 6 left
+
+  PerformanceViewModel& vm = start();
+  struct Expected {
+    std::size_t aaaRows;
+    std::size_t bbbRows;
+    double bbbHeld;
+    int sales;
+    int wins;
+    double realized;
+  };
+  const auto check = [&vm](const Expected& e, const char* when) {
+    ASSERT_NE(vm.trades().find("AAA"), nullptr) << when;
+    ASSERT_NE(vm.trades().find("BBB"), nullptr) << when;
+    EXPECT_EQ(vm.trades().find("AAA")->size(), e.aaaRows) << when;
+    ASSERT_EQ(vm.trades().find("BBB")->size(), e.bbbRows) << when;
+    EXPECT_DOUBLE_EQ(vm.trades().find("BBB")->back().heldAfter, e.bbbHeld) << when;
+    EXPECT_EQ(vm.wins().sales, e.sales) << when;
+    EXPECT_EQ(vm.wins().wins, e.wins) << when;
+    double realized = 0;
+    for (const auto& m : vm.lastMonths(36)) realized += m.gain;
+    EXPECT_NEAR(realized, e.realized, 1e-9) << when;
+  };
+  check({2, 2, 6, 2, 2, 240}, "one sold out, one open");
+
+  device_->trade(main_, "BBB", -6, 40, "SEK", "2024-01-06T09:00:00Z");  // −60, sold out
+  check({2, 3, 0, 3, 2, 180}, "the open one sold out");
+
+  device_->trade(main_, "AAA", 5, 90, "SEK", "2024-01-07T09:00:00Z");
+  device_->trade(main_, "AAA", -1, 99, "SEK", "2024-01-08T09:00:00Z");  // +9
+  check({4, 3, 0, 4, 3, 189}, "the sold-out one bought again");
+  EXPECT_DOUBLE_EQ(vm.trades().find("AAA")->back().heldAfter, 4);
+}
+
 TEST_F(PerformanceViewModelTest, EmptyWithoutLiveTrades) {
   PerformanceViewModel& vm = start();
   EXPECT_TRUE(vm.empty());

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "data/logging.h"
@@ -132,9 +134,16 @@ void PerformanceViewModel::recompute() {
   const AccountState& state = pvm.state();
   const auto& selected = pvm.selectedId();
   const std::optional<std::uint32_t> key = selected ? state.portfolioKey(*selected) : std::nullopt;
+  // An open holding's rows are walked already, for the figures: they are shared, not walked again.
+  std::unordered_map<std::string_view, const TradeRows*> walkedRows;
+  if (pvm.figures()) {
+    for (const vantory::Holding& h : pvm.figures()->holdings) walkedRows.emplace(h.ticker, &h.rows);
+  }
   struct Holding {
     std::uint32_t firstLive = 0;  // place of its first live trade
-    std::vector<TradeEntry> entries;
+    const Trade* first = nullptr;
+    const TradeRows* walked = nullptr;
+    std::vector<TradeEntry> entries;  // its live trades, unless walked
   };
   std::vector<Holding> holdings;
   for (const std::uint32_t g : key ? state.groupsOfPortfolio(*key) : std::span<const std::uint32_t>()) {
@@ -142,10 +151,18 @@ void PerformanceViewModel::recompute() {
     for (const std::uint32_t place : state.tradeGroups()[g].trades) {
       const auto& entry = state.trades().at(place);
       if (entry.value.voided || entry.value.hidden) continue;
-      if (h.entries.empty()) h.firstLive = place;
+      if (h.first == nullptr) {
+        h.firstLive = place;
+        h.first = &entry.value;
+        const auto walked = walkedRows.find(entry.value.ticker);
+        if (walked != walkedRows.end()) {
+          h.walked = walked->second;
+          break;
+        }
+      }
       h.entries.push_back(TradeEntry{entry.key(), &entry.value});
     }
-    if (!h.entries.empty()) holdings.push_back(std::move(h));
+    if (h.first != nullptr) holdings.push_back(std::move(h));
   }
   std::sort(holdings.begin(), holdings.end(),
             [](const Holding& a, const Holding& b) { return a.firstLive < b.firstLive; });
@@ -157,10 +174,10 @@ void PerformanceViewModel::recompute() {
   const std::string ref = pvm.refCurrency();
   trades_.reserve(holdings.size());
   for (Holding& h : holdings) {
-    const Trade& first = *h.entries.front().trade;
-    const std::string ticker(first.ticker);
-    const std::string from(state.trades().at(firstOfTicker[first.tickerKey]).value.nativeCurrency);
-    std::vector<TradeRow> rows = tradeRows(orderedTrades(std::move(h.entries)));
+    const std::string ticker(h.first->ticker);
+    const std::string from(state.trades().at(firstOfTicker[h.first->tickerKey]).value.nativeCurrency);
+    TradeRows rows =
+        h.walked != nullptr ? *h.walked : TradeRows(tradeRows(orderedTrades(std::move(h.entries))));
     if (!rows.empty()) empty_ = false;
     trades_.insertOrAssign(ticker, std::move(rows));
     rates_[ticker] = pvm.fx(from, ref);
