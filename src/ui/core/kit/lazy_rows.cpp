@@ -1,13 +1,10 @@
 #include "ui/core/kit/lazy_rows.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLayout>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <algorithm>
 #include <utility>
 
 namespace vantory {
@@ -20,12 +17,9 @@ LazyRows::LazyRows(QScrollArea* scroll, QLayout* layout, QSpacerItem* spacer, st
 }
 
 int LazyRows::seenBottom() const {
-  int bottom = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
-  if (!scroll_->isVisible()) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    bottom = std::max(bottom, screen != nullptr ? screen->availableGeometry().height() : 1080);
-  }
-  return bottom;
+  // Before the list is shown its view may not have its size yet; the size it is shown with reaches
+  // the resize hook before the first frame, which makes the rows then due.
+  return scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
 }
 
 bool LazyRows::due(std::size_t made, std::size_t atLeast) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Rows of one height in a scrolled list, made only as far as they are seen: from the top down to two
-// rows below the visible part (before the list is shown, as far as a screen is tall), with a spacer
+// rows below the visible part (before the list is shown, of the view as it then is), with a spacer
 // the height of the rows not made yet, so that the scroll range is that of the whole list. A list of
 // hundreds of holdings or tickers then costs a start only the rows on screen.
 //

@@ -55,8 +55,8 @@ class LazyList {
     rows_->reserve(count_ - made_.size(), made);
   }
 
-  void show() {
-    scroll_.resize(300, 200);
+  void show(int height = 200) {
+    scroll_.resize(300, height);
     scroll_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll_));
   }
@@ -113,12 +113,20 @@ TEST(LazyRowsTest, AskedForRowsAreMadeAtOnceAndAShortListWhole) {
   EXPECT_EQ(shortList.made(), 5U);
 }
 
-TEST(LazyRowsTest, AListNotShownYetIsMadeAsFarAsAScreenIsTall) {
+TEST(LazyRowsTest, AListNotShownYetMakesWhatItsViewHoldsAndTheRestWhenShown) {
   LazyList list(1000);
   list.place();
-  // Not shown: as far as the screen is tall, so its first frame is filled however tall it ends up.
-  EXPECT_GT(list.made(), 12U);
-  EXPECT_LT(list.made(), 1000U);
+  // Rows that reach into a view of this height, and two more below it.
+  const auto dueFor = [](int height) {
+    return static_cast<std::size_t>((height + kRowHeight - 1) / kRowHeight + 2);
+  };
+  // Not shown: as far as its view is tall for now.
+  const int view = list.scroll().viewport()->height();
+  EXPECT_EQ(list.made(), dueFor(view));
+  // Shown taller: the size reaches the list before its first frame, and with it the rows.
+  list.show(view + 400);
+  EXPECT_EQ(list.made(), dueFor(view + 400));
+  EXPECT_EQ(list.contentHeight(), 1000 * kRowHeight);
 }
 
 }  // namespace VANTORY_TEST_FILE_ID
