@@ -36,6 +36,9 @@ struct NumberFormatterDeleter {
 struct DateFormatDeleter {
   void operator()(UDateFormat* f) const { udat_close(f); }
 };
+struct PatternGeneratorDeleter {
+  void operator()(UDateTimePatternGenerator* g) const { udatpg_close(g); }
+};
 
 // ICU formatters are costly to build and cheap to reuse; the program formats on one thread, so one
 // cache per kind is enough.
@@ -236,11 +239,14 @@ QString formatSkeleton(const QDateTime& time, const QString& skeleton, const QSt
   if (it == cache.end()) {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray loc = icuLocale(locale);
-    UDateTimePatternGenerator* generator = udatpg_open(loc.constData(), &status);
+    // A locale's pattern generator reads much of its data: one per locale serves every skeleton.
+    static std::map<QByteArray, std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorDeleter>>
+        generators;
+    auto& generator = generators[loc];
+    if (!generator) generator.reset(udatpg_open(loc.constData(), &status));
     UChar pattern[96];
-    const int32_t length = udatpg_getBestPattern(generator, u16(skeleton),
+    const int32_t length = udatpg_getBestPattern(generator.get(), u16(skeleton),
                                                  static_cast<int32_t>(skeleton.size()), pattern, 96, &status);
-    udatpg_close(generator);
     const QString zone = QString::fromLatin1(tzId);
     UDateFormat* format = udat_open(UDAT_PATTERN, UDAT_PATTERN, loc.constData(), u16(zone),
                                     static_cast<int32_t>(zone.size()), pattern, length, &status);
