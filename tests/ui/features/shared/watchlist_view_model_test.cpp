@@ -160,6 +160,27 @@ TEST_F(WatchlistModelTest, VoidedTradesDoNotTrack) {
   EXPECT_FALSE(watch->isTracked("SAND.ST"));
 }
 
+// Tickers owned in one batch are tracked in the order of their first trade not voided, anywhere, and
+// with that trade's currency.
+TEST_F(WatchlistModelTest, OwnedTickersAreTrackedInTheOrderAndCurrencyOfTheirFirstLiveTrade) {
+  const std::string main = ledger->makePortfolio();
+  const std::string other = ledger->makePortfolio("Other");
+  const auto id = [this] { return newId(ledger->clock.instant()); };
+  const std::string voided = id();
+  ledger->records->appendAll({
+      testing::typedTrade(voided, main, "BBB", 1, 10, "USD", "2024-01-02T09:00:00.000Z"),
+      testing::typedTrade(id(), other, "AAA", 1, 10, "SEK", "2024-01-03T09:00:00.000Z"),
+      testing::typedTrade(id(), main, "BBB", 1, 10, "EUR", "2024-01-04T09:00:00.000Z"),
+      testing::typedTrade(id(), main, "AAA", 1, 10, "USD", "2024-01-05T09:00:00.000Z"),
+      testing::typedTrade(id(), other, "CCC", 1, 10, "NOK", "2024-01-06T09:00:00.000Z"),
+      tradeVoid(voided),
+  });
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& e : watch->state().tracked()) got.emplace_back(e.key(), e.value.currency);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"AAA", "SEK"}, {"BBB", "EUR"}, {"CCC", "NOK"}}));
+}
+
 TEST_F(WatchlistModelTest, StarTogglesAndATrackAgainLeavesItUnpinned) {
   get(watch->track("VOLV-B.ST"));
   watch->togglePin("VOLV-B.ST");

@@ -1,9 +1,11 @@
 #include "ui/features/shared/view_models/watchlist_view_model.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "data/logging.h"
@@ -358,12 +360,26 @@ QCoro::Task<void> WatchlistViewModel::fetch() {
 void WatchlistViewModel::trackOwned() {
   if (trackingOwned_ || disposed_) return;
   const AccountState& s = state();
+  // Each ticker's first trade not voided, in state order. Read through the trade groups, which hold
+  // every trade once in state order, so that a change costs the groups' first trades and not a walk
+  // of the whole log.
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> firstOfTicker(s.tickerKeyCount(), kNone);
+  for (const TradeGroup& g : s.tradeGroups()) {
+    for (const std::uint32_t place : g.trades) {
+      if (s.trades().at(place).value.voided) continue;
+      firstOfTicker[g.tickerKey] = std::min(firstOfTicker[g.tickerKey], place);
+      break;
+    }
+  }
+  std::vector<std::uint32_t> firsts;
+  for (const std::uint32_t place : firstOfTicker) {
+    if (place != kNone) firsts.push_back(place);
+  }
+  std::sort(firsts.begin(), firsts.end());
   std::vector<RecordDraft> drafts;
-  // Views into the state's own strings: a long ledger is walked on every change without copying.
-  std::unordered_set<std::string_view> seen;
-  for (const auto& entry : s.trades()) {
-    const Trade& t = entry.value;
-    if (t.voided || !seen.insert(t.ticker).second) continue;
+  for (const std::uint32_t place : firsts) {
+    const Trade& t = s.trades().at(place).value;
     if (s.tracked().find(t.ticker) != nullptr || s.untracked().contains(t.ticker)) continue;
     drafts.push_back(
         tickerTrack(TickerTrack{.ticker = std::string(t.ticker), .currency = std::string(t.nativeCurrency)}));
