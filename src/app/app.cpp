@@ -248,12 +248,15 @@ int appMain(int argc, char* argv[]) {
     (void)Language::instance();
     mark("ui bindings");
 
-    // 2. The local store, loaded meanwhile.
-    // Waiting for it, this thread makes ready the heap the window will use once it is loaded.
-    warmHeapWhile(
-        [&loading] { return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    const std::unique_ptr<LocalStore> loaded = loading.get();
-    LocalStore& store = *loaded;
+    // 2. The local store, loaded meanwhile. Waiting for it, this thread makes ready the typefaces and
+    // the heap the window will use once it is loaded.
+    const auto loaded = [&loading] {
+      return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    Fonts::prepareWhile([&loaded] { return !loaded(); });
+    warmHeapWhile(loaded);
+    const std::unique_ptr<LocalStore> taken = loading.get();
+    LocalStore& store = *taken;
     mark("local store taken over");
     releaseLoadedPages(store.database());
 

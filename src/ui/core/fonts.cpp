@@ -2,7 +2,9 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QStringList>
+#include <utility>
 
 #include "data/logging.h"
 
@@ -65,6 +67,18 @@ QFont mono(double px, int weight) {
   QFont font = make(kMono, px, weight);
   font.setFixedPitch(true);
   return font;
+}
+
+void prepareWhile(const std::function<bool()>& worthIt) {
+  const std::pair<const char*, int> faces[] = {
+      {kBody, QFont::Normal}, {kBody, QFont::Medium},    {kBody, QFont::DemiBold}, {kMono, QFont::Normal},
+      {kMono, QFont::Medium}, {kTitle, QFont::DemiBold}, {kMono, QFont::DemiBold}, {kBody, QFont::Bold},
+  };
+  for (const auto& [family, weight] : faces) {
+    if (!worthIt()) return;
+    // Measuring makes the face's engine, which reads the font file.
+    (void)QFontMetricsF(make(family, 13, weight)).horizontalAdvance(QStringLiteral("0Aa"));
+  }
 }
 
 }  // namespace vantory::Fonts

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QString>
+#include <functional>
 
 namespace vantory {
 
@@ -24,6 +25,10 @@ QFont body(double px, int weight = QFont::Normal);
 // Space Grotesk 600 with letter spacing of `spacing` × size (the display styles use −0.2 px).
 QFont title(double px, double spacingPerSize = -0.01);
 QFont mono(double px, int weight = QFont::Normal);
+
+// Makes ready the faces the first frame draws with, one after the other for as long as `worthIt`
+// answers true: reading a face's file otherwise falls to the first text measured in it.
+void prepareWhile(const std::function<bool()>& worthIt);
 
 // The body face at `px` logical pixels and `weight` as style-sheet declarations, for controls
 // dressed by a style sheet.
