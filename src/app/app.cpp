@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -248,12 +249,16 @@ int appMain(int argc, char* argv[]) {
     (void)Language::instance();
     mark("ui bindings");
 
-    // 2. The local store, loaded meanwhile. Waiting for it, this thread makes ready the typefaces and
-    // the heap the window will use once it is loaded.
+    // 2. The local store, loaded meanwhile. Waiting for it, this thread makes ready what the window
+    // will first use once it is loaded: typefaces, libraries and heap.
     const auto loaded = [&loading] {
       return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
     Fonts::prepareWhile([&loaded] { return !loaded(); });
+    // The keyring's client library and the TLS back end are loaded at their first use, right after
+    // the ledger.
+    if (!loaded()) KeychainSecureStore::prepare();
+    if (!loaded()) (void)QSslSocket::supportsSsl();
     warmHeapWhile(loaded);
     const std::unique_ptr<LocalStore> taken = loading.get();
     LocalStore& store = *taken;

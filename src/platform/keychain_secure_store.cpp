@@ -5,6 +5,7 @@
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLibrary>
 #include <memory>
 
 namespace vantory {
@@ -64,6 +65,15 @@ QString KeychainSecureStore::serviceFor(const QString& databasePath, const QStri
   const QByteArray digest =
       QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
   return QStringLiteral("Vantory (") + QString::fromLatin1(digest) + QLatin1Char(')');
+}
+
+void KeychainSecureStore::prepare() {
+#if defined(__linux__)
+  // The library QtKeychain's Secret Service back end opens at its first job; kept loaded, so that
+  // the job finds it loaded.
+  static QLibrary secretService(QStringLiteral("secret-1"), 0);
+  (void)secretService.load();
+#endif
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {

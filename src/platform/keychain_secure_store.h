@@ -25,6 +25,10 @@ class KeychainSecureStore final : public SecureStore {
 
   [[nodiscard]] const QString& service() const { return service_; }
 
+  // Loads what the keyring's first use would load (on Linux the Secret Service client library), for
+  // a moment when the program would otherwise wait. Nothing is read; a failure shows at first use.
+  static void prepare();
+
  private:
   QString service_;
 };
