@@ -283,10 +283,36 @@ void RecordRepository::ensureDeviceId() {
 
 void RecordRepository::load(SnapshotWrite write) {
   ensureDeviceId();
-  StateSnapshotStore::Check check = snapshots_->check(db_.db(), deviceId_);
+  // Without a snapshot file there is nothing to check the log against. A snapshot left for later is
+  // keyed when it is written, and the load finds the load order as it reads, which spares a scan of
+  // the log on the way to the first frame.
+  const bool unchecked = write == SnapshotWrite::whenAsked && !snapshots_->fileExists();
+  StateSnapshotStore::Check check =
+      unchecked ? StateSnapshotStore::Check{} : snapshots_->check(db_.db(), deviceId_);
   std::shared_ptr<AccountState> state;
   simdjson::dom::parser parser;
-  if (check.state) {
+  const auto foldAll = [&](const std::function<bool(BodyFolder&)>& read) {
+    state = std::make_shared<AccountState>();
+    // Every row may be a trade: room for them all at once spares the trade map its regrowth.
+    state->reserveTrades(static_cast<std::size_t>(std::max<std::int64_t>(check.rows, 0)));
+    BodyFolder folder(*state);
+    const bool whole = read(folder);
+    if (whole) folder.finish();
+    return whole;
+  };
+  if (unchecked) {
+    // Positions only grow, so the last one bounds the number of rows.
+    check.rows = db_.db().execAndGet("SELECT coalesce(max(pos), 0) FROM records").getInt64();
+    const bool whole = foldAll([&](BodyFolder& folder) {
+      return forEachBodyWhileInsertionIsLoadOrder([&](std::string_view body) { folder.add(body); });
+    });
+    if (!whole) {
+      foldAll([&](BodyFolder& folder) {
+        forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); });
+        return true;
+      });
+    }
+  } else if (check.state) {
     // The snapshot is the fold of the rows up to its last one; the rows after it are unsent, so
     // they come last in load order.
     state = std::make_shared<AccountState>(std::move(*check.state));
@@ -297,18 +323,16 @@ void RecordRepository::load(SnapshotWrite write) {
       applyBody(*state, parser, std::string_view(body.getText(), static_cast<std::size_t>(body.getBytes())));
     }
   } else {
-    state = std::make_shared<AccountState>();
-    // Every row may be a trade: room for them all at once spares the trade map its regrowth.
-    state->reserveTrades(static_cast<std::size_t>(std::max<std::int64_t>(check.rows, 0)));
-    BodyFolder folder(*state);
-    forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
-    folder.finish();
+    foldAll([&](BodyFolder& folder) {
+      forEachBodyInLoadOrder([&](std::string_view body) { folder.add(body); }, check.order);
+      return true;
+    });
   }
   if (write == SnapshotWrite::atLoad) {
     snapshots_->save(*state, check);
     snapshotDue_ = false;
   } else {
-    snapshotDue_ = snapshots_->wouldWrite(check);
+    snapshotDue_ = unchecked ? snapshots_->enabled() : snapshots_->wouldWrite(check);
   }
   loadedFromSnapshot_ = check.state.has_value();
   state_ = std::move(state);
@@ -352,6 +376,28 @@ void RecordRepository::forEachBodyInLoadOrder(const std::function<void(std::stri
   each(numbered);
   SQLite::Statement unsent(db_.db(), "SELECT body FROM records WHERE seq IS NULL ORDER BY pos");
   each(unsent);
+}
+
+bool RecordRepository::forEachBodyWhileInsertionIsLoadOrder(
+    const std::function<void(std::string_view)>& visit) {
+  // Load order is insertion order when the numbered rows' sequence numbers never fall along it and no
+  // numbered row follows an unsent one.
+  SQLite::Statement all(db_.db(), "SELECT seq, body FROM records ORDER BY pos");
+  std::optional<std::int64_t> lastSeq;
+  bool unsentSeen = false;
+  while (all.executeStep()) {
+    const SQLite::Column seq = all.getColumn(0);
+    if (seq.isNull()) {
+      unsentSeen = true;
+    } else {
+      const std::int64_t number = seq.getInt64();
+      if (unsentSeen || (lastSeq && number < *lastSeq)) return false;
+      lastSeq = number;
+    }
+    const SQLite::Column body = all.getColumn(1);
+    visit(std::string_view(body.getText(), static_cast<std::size_t>(body.getBytes())));
+  }
+  return true;
 }
 
 RecordRepository::NewRecord RecordRepository::makeRecord(const std::string& kind, const std::string& entityId,

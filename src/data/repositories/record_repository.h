@@ -181,6 +181,9 @@ class RecordRepository : public QObject {
   // `order`, when known, says how load order relates to insertion order, sparing a scan of the log.
   void forEachBodyInLoadOrder(const std::function<void(std::string_view)>& visit,
                               std::optional<StateSnapshotStore::Check::Order> order = std::nullopt);
+  // Every stored body in insertion order, for as long as that is load order as the sequence numbers
+  // read on the way show: false, after a part was visited, at the first row that shows it is not.
+  bool forEachBodyWhileInsertionIsLoadOrder(const std::function<void(std::string_view)>& visit);
 
   AppDatabase& db_;
   const Clock& clock_;

@@ -188,6 +188,12 @@ StateSnapshotStore::Check StateSnapshotStore::check(SQLite::Database& db, const 
   return examine(db, deviceId, opened);
 }
 
+bool StateSnapshotStore::fileExists() {
+  if (file_.empty()) return false;
+  wait();
+  return QFile::exists(QString::fromStdString(file_));
+}
+
 StateSnapshotStore::Check StateSnapshotStore::shape(SQLite::Database& db, const std::string& deviceId) {
   if (file_.empty()) return {};
   return examine(db, deviceId, std::nullopt);

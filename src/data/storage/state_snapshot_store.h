@@ -69,6 +69,10 @@ class StateSnapshotStore {
     return !file_.empty() && !check.currentKey.empty() && check.currentKey != storedKey_;
   }
 
+  // Whether snapshots are kept at all, and whether the file is there now (after a write in flight).
+  [[nodiscard]] bool enabled() const { return !file_.empty(); }
+  bool fileExists();
+
   // Waits for a write in flight.
   void wait();
 

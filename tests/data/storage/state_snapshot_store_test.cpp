@@ -451,6 +451,11 @@ TEST(StateSnapshotStoreTest, ALoadMeansWhatTheStoredTextsSayInLoadOrder) {
         {body(2, "portfolio.rename", p, R"({"name":"Third"})"), 3},
         {body(3, "portfolio.rename", p, R"({"name":"Second"})"), 2},
         {body(4, "portfolio.rename", p, R"({"name":"Unsent"})"), {}}}},
+      {"downloaded records in sequence order, then unsent ones",
+       {{body(1, "portfolio.create", p, R"({"name":"Main"})"), 1},
+        {body(2, "portfolio.rename", p, R"({"name":"Second"})"), 2},
+        {body(3, "portfolio.rename", p, R"({"name":"Unsent"})"), {}},
+        {body(4, "portfolio.rename", p, R"({"name":"Unsent again"})"), {}}}},
   };
   FixedClock clock(QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00Z"), Qt::ISODate));
   for (const auto& [name, rows] : cases) {
@@ -472,6 +477,24 @@ TEST(StateSnapshotStoreTest, ALoadMeansWhatTheStoredTextsSayInLoadOrder) {
       EXPECT_EQ(repo.loadedFromSnapshot(), throughSnapshot);
       EXPECT_EQ(repo.state().toJson().dump(), expected);
     }
+    // With no snapshot file and the snapshot left for later, the load finds the order as it reads;
+    // the snapshot written when asked serves the next load.
+    {
+      RecordRepository repo(*db, clock);
+      repo.setSnapshotMinRows(0);
+      fs::remove(repo.snapshotPath());
+      repo.load(RecordRepository::SnapshotWrite::whenAsked);
+      EXPECT_FALSE(repo.loadedFromSnapshot());
+      EXPECT_EQ(repo.state().toJson().dump(), expected);
+      EXPECT_TRUE(repo.snapshotDue());
+      repo.saveSnapshot();
+      repo.waitForSnapshot();
+    }
+    RecordRepository again(*db, clock);
+    again.setSnapshotMinRows(0);
+    again.load(RecordRepository::SnapshotWrite::whenAsked);
+    EXPECT_TRUE(again.loadedFromSnapshot());
+    EXPECT_EQ(again.state().toJson().dump(), expected);
   }
 }
 
