@@ -380,6 +380,8 @@ void StateSnapshot::read(Reader& in, AccountState& s) {
 
   const std::uint32_t trades = in.count(60);
   s.reserveTrades(trades);
+  // The trades come in state order: their groups learn them in one pass at the end.
+  AccountState::Batch batch(s);
   for (std::uint32_t n = trades; n > 0; --n) {
     const auto [place, isNew] = s.trades_.placeOf(in.view(), store);
     if (!isNew) throw Unreadable{};
@@ -405,6 +407,7 @@ void StateSnapshot::read(Reader& in, AccountState& s) {
     t.ticker = tickerTexts[t.tickerKey];
     s.attachTrade(static_cast<std::uint32_t>(place), t);
   }
+  batch.close();
 
   for (std::uint32_t n = in.count(18); n > 0; --n) {
     TrackedTicker& t = fresh(s.tracked_, in.view());
