@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -255,10 +254,8 @@ int appMain(int argc, char* argv[]) {
       return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
     Fonts::prepareWhile([&loaded] { return !loaded(); });
-    // The keyring's client library and the TLS back end are loaded at their first use, right after
-    // the ledger.
+    // The keyring's client library is loaded at its first use, right after the ledger.
     if (!loaded()) KeychainSecureStore::prepare();
-    if (!loaded()) (void)QSslSocket::supportsSsl();
     warmHeapWhile(loaded);
     const std::unique_ptr<LocalStore> taken = loading.get();
     LocalStore& store = *taken;
