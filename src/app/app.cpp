@@ -44,6 +44,7 @@
 #include "platform/single_instance.h"
 #include "platform/update_installer.h"
 #include "ui/core/fonts.h"
+#include "ui/core/format.h"
 #include "ui/core/notification_texts.h"
 #include "ui/core/theme.h"
 #include "ui/desktop/close_question.h"
@@ -256,6 +257,7 @@ int appMain(int argc, char* argv[]) {
     Fonts::prepareWhile([&loaded] { return !loaded(); });
     // The keyring's client library is loaded at its first use, right after the ledger.
     if (!loaded()) KeychainSecureStore::prepare();
+    if (!loaded()) prepareFormats(Language::currentName());
     warmHeapWhile(loaded);
     const std::unique_ptr<LocalStore> taken = loading.get();
     LocalStore& store = *taken;

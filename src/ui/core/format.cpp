@@ -277,6 +277,11 @@ QString formatWhen(const std::optional<QDateTime>& time, const QDateTime& now, c
   return day + QLatin1Char(' ') + clock;
 }
 
+void prepareFormats(const QString& locale) {
+  (void)formatMoney(QStringLiteral("SEK"), locale, 0);
+  (void)formatSkeleton(QDateTime::currentDateTime(), QStringLiteral("MMM"), locale);
+}
+
 QString pluralCategory(const QString& locale, double count) {
   UErrorCode status = U_ZERO_ERROR;
   UPluralRules* rules = uplrules_open(icuLocale(locale).constData(), &status);

@@ -51,6 +51,10 @@ QString formatCompact(const QString& locale, double value);
 // The same for an amount, with the currency's narrow symbol: "$3.4B", "3,4 md kr".
 QString formatCompactMoney(const QString& currencyCode, const QString& locale, double value);
 
+// Reads the locale data that writing amounts and dates needs, which the first amount and the first
+// date written would otherwise read: for a moment when the program would only wait.
+void prepareFormats(const QString& locale);
+
 // The locale's plural category of a count ("one", "other", ...).
 QString pluralCategory(const QString& locale, double count);
 
