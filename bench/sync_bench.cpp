@@ -1,5 +1,6 @@
 // Sync of a large ledger against a local vantory-server: the first pass of a 100,000-record ledger
-// to an empty account, and a fresh device pulling it all back. Wall time and records per second.
+// to an empty account, a fresh device pulling it all back, and the pass after one new record on a
+// device that holds it all. Wall time and records per second.
 //   build/release/bench/bench_sync   (VANTORY_SYNC_BENCH_RECORDS=N for another size)
 // The benchmark's CPU column is this process's (the client's); the server's is in the counter
 // server_cpu_ms, read from /proc when the pass is over.
@@ -103,8 +104,9 @@ class Server {
 
 // One installation: a database file with the account and sync stack over it.
 struct Device {
-  Device(const QString& path, const QString& server)
-      : store(path.toStdString(), clock),
+  Device(const QString& path, const QString& server,
+         RecordRepository::SnapshotWrite write = RecordRepository::SnapshotWrite::atLoad)
+      : store(path.toStdString(), clock, {}, write),
         account(store, secrets,
                 {.identity = DeviceIdentity(DevicePlatform::other, {}, {}), .defaultServerUrl = server}) {
     // VANTORY_SYNC_BENCH_INDEX=1 measures with a partial index over the unsent rows, which the
@@ -227,6 +229,31 @@ void BM_FreshDevicePullsTheLedger(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FreshDevicePullsTheLedger)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pass that follows one new record on a device that holds the whole ledger, as the desktop
+// program runs it (its snapshot written when asked): the record goes out, comes back numbered, and
+// the state must be the log's fold again. Wall time of the whole pass, the round trip included.
+void BM_PassAfterOneNewRecord(benchmark::State& state) {
+  Shared& s = shared();
+  if (s.accounts == 0) {
+    state.SkipWithError("runs after BM_FirstSyncToAnEmptyAccount");
+    return;
+  }
+  Device device(s.folder->filePath(QStringLiteral("bench1.sqlite")), s.server->base(),
+                RecordRepository::SnapshotWrite::whenAsked);
+  device.signIn(QStringLiteral("/v1/sessions"), QStringLiteral("bench1"));
+  if (!get(device.sync.syncNow())) state.SkipWithError("the device did not catch up");
+  for (auto _ : state) {
+    state.PauseTiming();
+    device.records.append(portfolioCreate(newId(device.clock.instant()), "Bench"));
+    state.ResumeTiming();
+    const bool ok = get(device.sync.syncNow());
+    state.PauseTiming();
+    if (!ok || device.records.pendingCount() != 0) state.SkipWithError("the record did not go out");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PassAfterOneNewRecord)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vantory

@@ -188,6 +188,14 @@ void applyParsed(AccountState& state, const ParsedBody& parsed) {
   state.applyFrom(parsed.kind, parsed.entity, SimdPayload{parsed.payload});
 }
 
+// Whether two texts are the same JSON value, whatever the order of their keys; false when either
+// cannot be read.
+bool sameJson(const std::string& a, const std::string& b) {
+  const nlohmann::json left = nlohmann::json::parse(a, nullptr, false);
+  const nlohmann::json right = nlohmann::json::parse(b, nullptr, false);
+  return !left.is_discarded() && !right.is_discarded() && left == right;
+}
+
 // Applies one stored body to `state` as a load of the log would. Returns false (and changes nothing)
 // for a body that is not a readable envelope.
 bool applyBody(AccountState& state, simdjson::dom::parser& parser, std::string_view body) {
@@ -337,6 +345,64 @@ void RecordRepository::load(SnapshotWrite write) {
   loadedFromSnapshot_ = check.state.has_value();
   state_ = std::move(state);
   stateMatchesTable_ = true;
+  loadWrite_ = write;
+  pass_.reset();
+  Q_EMIT changed();
+}
+
+void RecordRepository::beginPass() {
+  pass_.reset();
+  if (!stateMatchesTable_) return;
+  PassBase base;
+  base.maxSeq = db_.db().execAndGet("SELECT coalesce(max(seq), 0) FROM records").getInt64();
+  SQLite::Statement unsent(db_.db(), "SELECT pos, record_id FROM records WHERE seq IS NULL ORDER BY pos");
+  while (unsent.executeStep()) {
+    base.unsent.push_back(unsent.getColumn(0).getInt64());
+    base.unsentIds.insert(unsent.getColumn(1).getString());
+  }
+  pass_ = std::move(base);
+}
+
+void RecordRepository::reloadAfterPass() {
+  std::optional<PassBase> base = std::exchange(pass_, std::nullopt);
+  // Rows numbered before the pass keep their place only when every number given in it is higher.
+  if (!base || base->reordered || base->lowestNewSeq <= base->maxSeq) {
+    load(loadWrite_);
+    return;
+  }
+  // Load order after the rows numbered before the pass: the rows numbered since, then the unsent.
+  std::vector<std::int64_t> after;
+  {
+    SQLite::Statement numbered(db_.db(), "SELECT pos FROM records WHERE seq > ? ORDER BY seq, pos");
+    numbered.bind(1, base->maxSeq);
+    while (numbered.executeStep()) after.push_back(numbered.getColumn(0).getInt64());
+    SQLite::Statement unsent(db_.db(), "SELECT pos FROM records WHERE seq IS NULL ORDER BY pos");
+    while (unsent.executeStep()) after.push_back(unsent.getColumn(0).getInt64());
+  }
+  // Applying row by row is for the few rows of a usual pass; a large download folds in one go.
+  constexpr std::size_t kApplyAtMost = 5000;
+  // It must begin with the rows that were unsent, in the order they were folded.
+  if (after.size() < base->unsent.size() || after.size() - base->unsent.size() > kApplyAtMost ||
+      !std::equal(base->unsent.begin(), base->unsent.end(), after.begin())) {
+    load(loadWrite_);
+    return;
+  }
+  simdjson::dom::parser parser;
+  SQLite::Statement select(db_.db(), "SELECT body FROM records WHERE pos = ?");
+  for (std::size_t i = base->unsent.size(); i < after.size(); ++i) {
+    select.reset();
+    select.bind(1, after[i]);
+    // A row that cannot be read is skipped by a load as well; only the full fold says what it leaves.
+    if (!select.executeStep() ||
+        !applyBody(*state_, parser,
+                   std::string_view(select.getColumn(0).getText(),
+                                    static_cast<std::size_t>(select.getColumn(0).getBytes())))) {
+      load(loadWrite_);
+      return;
+    }
+  }
+  stateMatchesTable_ = true;
+  if (loadWrite_ == SnapshotWrite::atLoad) saveSnapshot();
   Q_EMIT changed();
 }
 
@@ -427,6 +493,10 @@ RecordRepository::NewRecord RecordRepository::makeRecord(const std::string& kind
 Rec RecordRepository::append(const std::string& kind, const std::string& entityId, const Json& payload) {
   NewRecord made = makeRecord(kind, entityId, payload, clock_.instant());
   RowInserter(db_.db()).insert(made.envelope, made.envelope.dump(), std::nullopt);
+  if (pass_) {
+    pass_->unsent.push_back(db_.db().getLastInsertRowid());
+    pass_->unsentIds.insert(made.rec.recordId);
+  }
   state_->apply(made.envelope);
   Q_EMIT changed();
   return std::move(made.rec);
@@ -444,10 +514,18 @@ std::vector<Rec> RecordRepository::appendAll(const std::vector<RecordDraft>& dra
   made.reserve(drafts.size());
   for (const RecordDraft& d : drafts) made.push_back(makeRecord(d.kind, d.entityId, d.payload, now));
   if (made.empty()) return {};
+  std::vector<std::int64_t> positions;
   db_.transaction([&] {
     RowInserter inserter(db_.db());
-    for (const NewRecord& m : made) inserter.insert(m.envelope, m.envelope.dump(), std::nullopt);
+    for (const NewRecord& m : made) {
+      inserter.insert(m.envelope, m.envelope.dump(), std::nullopt);
+      positions.push_back(db_.db().getLastInsertRowid());
+    }
   });
+  if (pass_) {
+    pass_->unsent.insert(pass_->unsent.end(), positions.begin(), positions.end());
+    for (const NewRecord& m : made) pass_->unsentIds.insert(m.rec.recordId);
+  }
   std::vector<Rec> out;
   out.reserve(made.size());
   for (NewRecord& m : made) {
@@ -596,6 +674,7 @@ std::vector<std::string> RecordRepository::storeServer(const std::vector<Chained
   SQLite::Statement update(
       db_.db(), "UPDATE records SET body = ?, seq = ?, rejected_reason = NULL WHERE record_id = ?");
   RowInserter inserter(db_.db());
+  SQLite::Statement stored(db_.db(), "SELECT body FROM records WHERE record_id = ?");
   for (const auto& record : batch) {
     const auto seq = static_cast<std::int64_t>(record.seq);
     // Most downloaded records are this device's own coming back numbered, so only the record id is
@@ -603,6 +682,20 @@ std::vector<std::string> RecordRepository::storeServer(const std::vector<Chained
     const std::optional<std::string> recordId = textMember(parser, record.body, "record_id");
     std::optional<Json> envelope;
     if (!recordId) envelope = reader.parse(record.body);
+    if (pass_) {
+      pass_->lowestNewSeq = std::min(pass_->lowestNewSeq, seq);
+      // A record of ours folded unsent that comes back reading differently changes what was folded.
+      // (Any other record stored here before has a number the pass does not allow.)
+      const std::string id = recordId ? *recordId : field(*envelope, "record_id");
+      if (pass_->unsentIds.contains(id)) {
+        stored.reset();
+        stored.bind(1, id);
+        if (stored.executeStep()) {
+          const std::string before = stored.getColumn(0).getString();
+          if (before != record.body && !sameJson(before, record.body)) pass_->reordered = true;
+        }
+      }
+    }
     update.reset();
     update.bindNoCopy(1, record.body);
     update.bind(2, seq);
@@ -621,6 +714,7 @@ void RecordRepository::applyAccepted(const std::vector<std::pair<std::string, st
   SQLite::Statement update(db_.db(),
                            "UPDATE records SET seq = ?, rejected_reason = NULL WHERE record_id = ?");
   for (const auto& [recordId, seq] : accepted) {
+    if (pass_) pass_->lowestNewSeq = std::min(pass_->lowestNewSeq, seq);
     update.reset();
     update.bind(1, seq);
     update.bind(2, recordId);
@@ -643,6 +737,7 @@ void RecordRepository::applyRejected(const std::vector<std::pair<std::string, st
 
 void RecordRepository::resetForRepair() {
   stateMatchesTable_ = false;
+  if (pass_) pass_->reordered = true;
   SQLite::Statement drop(db_.db(), "DELETE FROM records WHERE device_id <> ? AND seq IS NOT NULL");
   drop.bind(1, deviceId_);
   drop.exec();
@@ -654,6 +749,7 @@ void RecordRepository::resetForRepair() {
 
 void RecordRepository::unsyncAll() {
   stateMatchesTable_ = false;
+  if (pass_) pass_->reordered = true;
   db_.db().exec("UPDATE records SET seq = NULL WHERE rejected_reason IS NULL");
 }
 
@@ -802,6 +898,8 @@ ImportResult RecordRepository::commitImport(PreparedImport prepared) {
       ++result.added;
     }
   });
+  // A sync pass under way folds everything again at its end.
+  pass_.reset();
   if (next) {
     state_ = std::move(next);
     Q_EMIT changed();

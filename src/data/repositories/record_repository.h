@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -130,6 +132,13 @@ class RecordRepository : public QObject {
   // (record id, reason) of the records the server refused, in insertion order.
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> rejected();
 
+  // A sync pass. `beginPass` notes which rows the state holds, when it is the fold of the table.
+  // After a pass that changed the table, `reloadAfterPass` applies the rows load order now has after
+  // those, when it still begins with them (the usual pass: this device's records numbered, others'
+  // records after them); otherwise, or without `beginPass`, it folds the whole log again.
+  void beginPass();
+  void reloadAfterPass();
+
   // The server-side operations of a sync pass; the caller runs them inside its transaction. None of
   // them touches the state: the caller reloads when the pass changed anything.
   // Stores downloaded records and returns the bodies of those that were new to this device.
@@ -195,6 +204,16 @@ class RecordRepository : public QObject {
   bool stateMatchesTable_ = false;
   bool loadedFromSnapshot_ = false;
   bool snapshotDue_ = false;
+  SnapshotWrite loadWrite_ = SnapshotWrite::atLoad;  // as the last load was asked to
+  // What the state held when a sync pass began, and what the pass did that bears on load order.
+  struct PassBase {
+    std::int64_t maxSeq = 0;                    // the highest sequence number folded
+    std::vector<std::int64_t> unsent;           // positions of the unsent rows folded, in load order
+    std::unordered_set<std::string> unsentIds;  // and their record ids
+    std::int64_t lowestNewSeq = std::numeric_limits<std::int64_t>::max();  // numbered in the pass
+    bool reordered = false;  // rows folded were dropped, unsent again, or stored with other content
+  };
+  std::optional<PassBase> pass_;
 };
 
 }  // namespace vantory

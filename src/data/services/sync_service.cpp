@@ -118,7 +118,7 @@ void startOver(RecordRepository& records, SessionRepository& session, Progress& 
 }
 
 void reloadIfChanged(RecordRepository& records, const Progress& progress) {
-  if (progress.changed) records.load();
+  if (progress.changed) records.reloadAfterPass();
 }
 
 }  // namespace
@@ -207,6 +207,7 @@ QCoro::Task<bool> SyncService::pass() {
   }
   Progress progress;
   progress.at = ChainPosition{static_cast<std::uint64_t>(session_.lastSeq()), session_.lastHash()};
+  records_.beginPass();
   QPointer<SyncService> self(this);
   lastRoundTrips_ = 0;
 

@@ -185,6 +185,83 @@ TEST_F(SnapshotLoadTest, EveryChangeOfTheLogLoadsLikeAFullFold) {
   expectRestartEqualsFold("everything erased", true);
 }
 
+// After a sync pass the state must be the fold of the table in its new load order. A pass that numbers
+// this device's records and stores others' after them is applied to the state as it is; one that
+// changes the order of what was folded folds everything again.
+TEST_F(SnapshotLoadTest, ASyncPassLeavesTheStateOfAFullFold) {
+  std::int64_t seq = 0;
+  // Another device's records, numbered next.
+  const auto theirs = [&](int count) {
+    std::vector<ChainedRecord> batch;
+    for (int i = 0; i < count; ++i) {
+      clock_.advance(1000);
+      const Rec r = portfolioCreate(newId(clock_.instant()), "Theirs " + std::to_string(seq))
+                        .toRec(newId(clock_.instant()), kOtherDevice, clock_.instant());
+      batch.push_back({static_cast<std::uint64_t>(++seq), r.toJson().dump()});
+    }
+    return batch;
+  };
+  const auto store = [&](const std::vector<ChainedRecord>& batch) {
+    db_->transaction([&] { repo_->storeServer(batch); });
+  };
+  // Runs `pass` between the two ends of a pass; then the state must equal the full fold, and be the
+  // same object when it was brought forward in place.
+  const auto expectPass = [&](const std::string& step, bool inPlace, const std::function<void()>& pass) {
+    SCOPED_TRACE(step);
+    repo_->beginPass();
+    const AccountState* before = &repo_->state();
+    pass();
+    repo_->reloadAfterPass();
+    EXPECT_EQ(&repo_->state() == before, inPlace);
+    EXPECT_EQ(repo_->state().toJson().dump(), fullFold());
+  };
+
+  expectPass("the imported records numbered, others' records after them", true, [&] {
+    acceptOutbox(seq);
+    store(theirs(3));
+  });
+  expectPass("a trade logged during the pass, numbered with the one before it", true, [&] {
+    appendTrade(5);
+    appendTrade(-2);
+    acceptOutbox(seq);
+    store(theirs(1));
+  });
+  expectPass("others' records only, while a trade waits unsent", false, [&] {
+    appendTrade(1);
+    store(theirs(2));
+  });
+  expectPass("that trade numbered after the others' records", true, [&] { acceptOutbox(seq); });
+  expectPass("others' records numbered before ours", false, [&] {
+    appendTrade(4);
+    store(theirs(2));
+    acceptOutbox(seq);
+  });
+  expectPass("our record back with its keys in another order", true, [&] {
+    const Rec mine = appendTrade(6);
+    Json reordered = Json::object();
+    const Json envelope = mine.toJson();
+    for (auto it = envelope.rbegin(); it != envelope.rend(); ++it) reordered[it.key()] = it.value();
+    store({{static_cast<std::uint64_t>(++seq), reordered.dump()}});
+  });
+  expectPass("our record back reading differently", false, [&] {
+    const Rec mine = appendTrade(7);
+    Json changed = mine.toJson();
+    changed["payload"]["shares"] = 70;
+    store({{static_cast<std::uint64_t>(++seq), changed.dump()}});
+  });
+  expectPass("a repair", false, [&] {
+    db_->transaction([&] { repo_->resetForRepair(); });
+    seq = 0;
+    acceptOutbox(seq);
+  });
+  // Without the pass's beginning the whole log is folded.
+  const AccountState* before = &repo_->state();
+  acceptOutbox(seq);
+  repo_->reloadAfterPass();
+  EXPECT_NE(&repo_->state(), before);
+  EXPECT_EQ(repo_->state().toJson().dump(), fullFold());
+}
+
 TEST_F(SnapshotLoadTest, ASnapshotLeftForLaterIsWrittenWhenAskedWithTheStateAsItIsThen) {
   constexpr auto kLater = RecordRepository::SnapshotWrite::whenAsked;
   const std::string file = repo_->snapshotPath();
