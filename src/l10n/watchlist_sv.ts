@@ -171,6 +171,10 @@
         <translation>Inget bevakas ännu: klicka på + för att lägga till aktier eller en hel lista.</translation>
     </message>
     <message>
+        <source>No tracked stock matches the filter or the search.</source>
+        <translation>Ingen bevakad aktie passar filtret eller sökningen.</translation>
+    </message>
+    <message>
         <source>Not tracked yet</source>
         <translation>Bevakas inte ännu</translation>
     </message>

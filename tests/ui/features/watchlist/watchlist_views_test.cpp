@@ -245,8 +245,14 @@ TEST_F(WatchlistViewsTest, FilterBoxSwitchesKindAndTab) {
   ASSERT_EQ(panel().rowCount(), 1);
   EXPECT_EQ(panel().row(0)->ticker(), "^OMX");
   EXPECT_TRUE(panel().kindChip(AssetKind::marketIndex)->selected());
+  EXPECT_TRUE(panel().emptyText().isEmpty());
+  // A kind nothing tracked is of: the list says the filter left nothing, not that nothing is tracked.
+  QTest::mouseClick(panel().kindChip(AssetKind::currency), Qt::LeftButton);
+  EXPECT_EQ(panel().rowCount(), 0);
+  EXPECT_EQ(panel().emptyText(), QStringLiteral("No tracked stock matches the filter or the search."));
   QTest::mouseClick(panel().kindChip(std::nullopt), Qt::LeftButton);
   EXPECT_EQ(panel().rowCount(), 2);
+  EXPECT_TRUE(panel().emptyText().isEmpty());
 
   // The market tab: tiles priced as whole numbers, and a tile opens its symbol.
   QTest::mouseClick(panel().tabChip(WatchTab::market), Qt::LeftButton);
