@@ -171,8 +171,8 @@
         <translation>Inget bevakas ännu: klicka på + för att lägga till aktier eller en hel lista.</translation>
     </message>
     <message>
-        <source>No tracked stock matches the filter or the search.</source>
-        <translation>Ingen bevakad aktie passar filtret eller sökningen.</translation>
+        <source>No tracked stock matches.</source>
+        <translation>Ingen bevakad aktie passar.</translation>
     </message>
     <message>
         <source>Not tracked yet</source>

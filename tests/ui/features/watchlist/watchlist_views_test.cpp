@@ -249,7 +249,7 @@ TEST_F(WatchlistViewsTest, FilterBoxSwitchesKindAndTab) {
   // A kind nothing tracked is of: the list says the filter left nothing, not that nothing is tracked.
   QTest::mouseClick(panel().kindChip(AssetKind::currency), Qt::LeftButton);
   EXPECT_EQ(panel().rowCount(), 0);
-  EXPECT_EQ(panel().emptyText(), QStringLiteral("No tracked stock matches the filter or the search."));
+  EXPECT_EQ(panel().emptyText(), QStringLiteral("No tracked stock matches."));
   QTest::mouseClick(panel().kindChip(std::nullopt), Qt::LeftButton);
   EXPECT_EQ(panel().rowCount(), 2);
   EXPECT_TRUE(panel().emptyText().isEmpty());

@@ -673,7 +673,7 @@ void PcTrackedPanel::rebuild() {
   // Empty because nothing is tracked, or because the filter or the search leaves nothing out of what is.
   empty_->setText(watch_->state().tracked().empty()
                       ? tr("Nothing tracked yet: click + to add stocks or a whole list.")
-                      : tr("No tracked stock matches the filter or the search."));
+                      : tr("No tracked stock matches."));
   empty_->setVisible(shown_.empty() && untracked.empty());
   notTracked_->setVisible(!untracked.empty());
   int at = list_->indexOf(notTracked_) + 1;
